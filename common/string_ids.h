@@ -1,0 +1,8 @@
+#pragma once
+
+// Numbers of the texts in the string table (see navlo_strings.inc).
+enum StringId : unsigned {
+#define STRING(symbol, id, text) symbol = id,
+#include "common/navlo_strings.inc"
+#undef STRING
+};

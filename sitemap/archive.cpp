@@ -1,0 +1,147 @@
+#include "sitemap/archive.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t kWriteBuffer = 1 << 20;
+constexpr std::uint16_t kLongLength = 0xFFFF;
+constexpr std::uint16_t kWideMarker = 0xFFFE;
+
+void AppendUtf8(std::string& out, std::uint32_t code) {
+    if (code < 0x80) {
+        out.push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (code >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+}
+
+} // namespace
+
+const std::uint8_t* CArchiveReader::Take(std::size_t count) {
+    if (count > Remaining())
+        throw CArchiveFormatError("the file ends early");
+    const std::uint8_t* at = m_bytes.data() + m_offset;
+    m_offset += count;
+    return at;
+}
+
+std::uint8_t CArchiveReader::ReadU8() { return *Take(1); }
+
+std::uint16_t CArchiveReader::ReadU16() {
+    const std::uint8_t* b = Take(2);
+    return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
+}
+
+std::uint32_t CArchiveReader::ReadU32() {
+    const std::uint8_t* b = Take(4);
+    return static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
+           (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+}
+
+// One of the three narrow length forms; the wide marker is not one of them.
+std::uint32_t CArchiveReader::ReadLength() {
+    const std::uint8_t first = ReadU8();
+    if (first < 0xFF)
+        return first;
+    const std::uint16_t second = ReadU16();
+    if (second == kWideMarker)
+        throw CArchiveFormatError("a wide-text marker where a length belongs");
+    if (second < kLongLength)
+        return second;
+    return ReadU32();
+}
+
+std::string CArchiveReader::ReadText() {
+    const std::uint8_t first = ReadU8();
+    std::uint32_t length = first;
+    bool wide = false;
+    if (first == 0xFF) {
+        const std::uint16_t second = ReadU16();
+        if (second == kWideMarker) {
+            wide = true;
+            length = ReadLength();
+        } else {
+            length = second < kLongLength ? second : ReadU32();
+        }
+    }
+    if (!wide) {
+        const std::uint8_t* chars = Take(length);
+        return std::string(reinterpret_cast<const char*>(chars), length);
+    }
+    if (length > Remaining() / 2)
+        throw CArchiveFormatError("the file ends early");
+    const std::uint8_t* units = Take(std::size_t{length} * 2);
+    std::string text;
+    text.reserve(length);
+    for (std::uint32_t i = 0; i < length; ++i) {
+        std::uint32_t code = units[2 * i] | (units[2 * i + 1] << 8);
+        if (code >= 0xD800 && code < 0xDC00 && i + 1 < length) {
+            const std::uint32_t low = units[2 * i + 2] | (units[2 * i + 3] << 8);
+            if (low >= 0xDC00 && low < 0xE000) {
+                code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                ++i;
+            }
+        }
+        if (code >= 0xD800 && code < 0xE000)
+            code = 0xFFFD; // an unpaired surrogate
+        AppendUtf8(text, code);
+    }
+    return text;
+}
+
+void CArchiveWriter::WriteU16(std::uint16_t value) {
+    const std::uint8_t b[2] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};
+    Put(b, 2);
+}
+
+void CArchiveWriter::WriteU32(std::uint32_t value) {
+    const std::uint8_t b[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+                               static_cast<std::uint8_t>(value >> 16),
+                               static_cast<std::uint8_t>(value >> 24)};
+    Put(b, 4);
+}
+
+void CArchiveWriter::WriteText(const std::string& text) {
+    const std::size_t n = text.size();
+    if (n < 0xFF) {
+        WriteU8(static_cast<std::uint8_t>(n));
+    } else if (n < kWideMarker) {
+        WriteU8(0xFF);
+        WriteU16(static_cast<std::uint16_t>(n));
+    } else {
+        WriteU8(0xFF);
+        WriteU16(kLongLength);
+        WriteU32(static_cast<std::uint32_t>(n));
+    }
+    Put(text.data(), n);
+}
+
+void CArchiveWriter::Put(const void* data, std::size_t count) {
+    if (m_buffer.size() + count > kWriteBuffer)
+        Flush();
+    if (count >= kWriteBuffer) {
+        if (!m_failed && std::fwrite(data, 1, count, m_file) != count)
+            m_failed = true;
+        return;
+    }
+    m_buffer.append(static_cast<const char*>(data), count);
+}
+
+void CArchiveWriter::Flush() {
+    if (m_buffer.empty())
+        return;
+    if (!m_failed && std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_file) != m_buffer.size())
+        m_failed = true;
+    m_buffer.clear();
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+#include "common/ftp_time.h"
+
+// The byte encodings of the server and macro files: little-endian integers, 32-bit times,
+// and texts with a 1-, 3- or 7-byte length in front.
+
+// The stream ended early or held something no writer makes.
+class CArchiveFormatError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads from bytes in memory. Every read checks the bytes left first, so a corrupt length or
+// count can never make it allocate more than the input holds.
+class CArchiveReader {
+public:
+    explicit CArchiveReader(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
+
+    std::uint8_t ReadU8();
+    std::uint16_t ReadU16();
+    std::uint32_t ReadU32();
+    CTime ReadTime() { return static_cast<CTime>(ReadU32()); }
+    // Accepts the narrow forms and the wide form (UTF-16, turned into UTF-8).
+    std::string ReadText();
+
+    std::size_t Remaining() const { return m_bytes.size() - m_offset; }
+
+private:
+    const std::uint8_t* Take(std::size_t count);
+    std::uint32_t ReadLength();
+
+    std::span<const std::uint8_t> m_bytes;
+    std::size_t m_offset = 0;
+};
+
+// Writes through a buffer to an open file. Write failures are remembered, not thrown:
+// the caller checks Failed() after Flush().
+class CArchiveWriter {
+public:
+    explicit CArchiveWriter(std::FILE* file) : m_file(file) {}
+    ~CArchiveWriter() { Flush(); }
+    CArchiveWriter(const CArchiveWriter&) = delete;
+    CArchiveWriter& operator=(const CArchiveWriter&) = delete;
+
+    void WriteU8(std::uint8_t value) { Put(&value, 1); }
+    void WriteU16(std::uint16_t value);
+    void WriteU32(std::uint32_t value);
+    void WriteTime(CTime value) { WriteU32(static_cast<std::uint32_t>(value)); }
+    void WriteText(const std::string& text);
+
+    void Flush();
+    bool Failed() const { return m_failed; }
+
+private:
+    void Put(const void* data, std::size_t count);
+
+    std::FILE* m_file;
+    std::string m_buffer;
+    bool m_failed = false;
+};

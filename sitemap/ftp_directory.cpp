@@ -1,0 +1,249 @@
+#include "sitemap/ftp_directory.h"
+
+#include "sitemap/ftp_directory_link.h"
+#include "sitemap/ftp_file.h"
+#include "sitemap/ftp_file_link.h"
+
+namespace {
+
+constexpr int kSecondsPerDay = 86400;
+
+} // namespace
+
+CFTP_Directory::~CFTP_Directory() {
+    // Children first: their items lie under ours, so they go before ours does.
+    DeleteChildren();
+    m_previousFolders.Clear();
+    m_previousFiles.Clear();
+    DeleteOwnTreeItems();
+}
+
+void CFTP_Directory::DeleteChildren() {
+    m_folders.Clear();
+    m_files.Clear();
+}
+
+void CFTP_Directory::GetPath(std::string& path) const {
+    if (m_parent == nullptr) {
+        path.insert(0, "/");
+        return;
+    }
+    path.insert(0, m_name + "/");
+    m_parent->GetPath(path);
+}
+
+bool CFTP_Directory::HasFolder(const std::string& name) { return m_folders.Find(name) != nullptr; }
+
+bool CFTP_Directory::HasFile(const std::string& name) { return m_files.Find(name) != nullptr; }
+
+bool CFTP_Directory::RemoveFolder(const std::string& name) {
+    std::unique_ptr<CFTP_FolderBase> child = m_folders.Take(name);
+    if (!child)
+        return false;
+    m_revived.erase(child.get());
+    return true;
+}
+
+bool CFTP_Directory::RemoveFile(const std::string& name) {
+    std::unique_ptr<CFTP_FileBase> child = m_files.Take(name);
+    if (!child)
+        return false;
+    m_revived.erase(child.get());
+    return true;
+}
+
+template <class T>
+std::unique_ptr<T> CFTP_Directory::Revive(CNameTable<T>& previous, const std::string& name) {
+    std::unique_ptr<T> old = previous.Take(name);
+    if (old)
+        m_revived.insert(old.get());
+    return old;
+}
+
+void CFTP_Directory::ShowNewFolder(CFTP_FolderBase* child, HTREEITEM item) {
+    ITreeControl* tree = GetTree();
+    if (tree == nullptr)
+        return;
+    if (item == 0 && m_treeItem != 0) {
+        TreeItemData data;
+        data.text = child->Name();
+        child->ItemImages(data.image, data.selectedImage);
+        data.data = child;
+        item = tree->InsertItem(m_treeItem, data);
+    }
+    child->SetTreeItem(item);
+    child->InsertChildTreeItems();
+    // Copy the vector: showing the child may not change our own list, but stay safe.
+    const std::vector<HTREEITEM> extras = m_extraTreeItems;
+    for (HTREEITEM extra : extras)
+        child->AddExtraTreeItem(extra);
+}
+
+CFTP_FolderBase* CFTP_Directory::AddFolder(const std::string& name, HTREEITEM item) {
+    if (m_folders.Find(name))
+        return nullptr;
+    std::unique_ptr<CFTP_FolderBase> child;
+    if (CFTP_FolderBase* old = m_previousFolders.Find(name); old && old->GetType() != NODE_FOLDER_LINK)
+        child = Revive(m_previousFolders, name);
+    else
+        child = std::make_unique<CFTP_Directory>(this, name);
+    CFTP_FolderBase* added = child.get();
+    m_folders.Put(std::move(child));
+    ShowNewFolder(added, item);
+    return added;
+}
+
+CFTP_FolderBase* CFTP_Directory::AddFolderLink(const std::string& name, const std::string& target) {
+    if (m_folders.Find(name))
+        return nullptr;
+    std::unique_ptr<CFTP_FolderBase> child;
+    if (CFTP_FolderBase* old = m_previousFolders.Find(name); old && old->GetType() == NODE_FOLDER_LINK)
+        child = Revive(m_previousFolders, name);
+    else
+        child = std::make_unique<CFTP_DirectoryLink>(this, name);
+    static_cast<CFTP_DirectoryLink*>(child.get())->SetTarget(target);
+    CFTP_FolderBase* added = child.get();
+    m_folders.Put(std::move(child));
+    ShowNewFolder(added, 0);
+    return added;
+}
+
+CFTP_FileBase* CFTP_Directory::AddFile(const std::string& name) {
+    if (m_files.Find(name))
+        return nullptr;
+    std::unique_ptr<CFTP_FileBase> child;
+    if (CFTP_FileBase* old = m_previousFiles.Find(name); old && old->GetType() != NODE_FILE_LINK)
+        child = Revive(m_previousFiles, name);
+    else
+        child = std::make_unique<CFTP_File>(this, name);
+    CFTP_FileBase* added = child.get();
+    m_files.Put(std::move(child));
+    return added;
+}
+
+CFTP_FileBase* CFTP_Directory::AddFileLink(const std::string& name, const std::string& target) {
+    if (m_files.Find(name))
+        return nullptr;
+    std::unique_ptr<CFTP_FileBase> child;
+    if (CFTP_FileBase* old = m_previousFiles.Find(name); old && old->GetType() == NODE_FILE_LINK)
+        child = Revive(m_previousFiles, name);
+    else
+        child = std::make_unique<CFTP_FileLink>(this, name);
+    static_cast<CFTP_FileLink*>(child.get())->SetTarget(target);
+    CFTP_FileBase* added = child.get();
+    m_files.Put(std::move(child));
+    return added;
+}
+
+CFTP_FolderBase* CFTP_Directory::FindFolder(const std::string& name) {
+    if (name.empty())
+        return this;
+    return m_folders.Find(name);
+}
+
+CFTP_FileBase* CFTP_Directory::FindFile(const std::string& name) { return m_files.Find(name); }
+
+CFTP_FolderBase* CFTP_Directory::GetNextFolder(std::string& name, bool sorted) {
+    CFTP_FolderBase* next = sorted ? m_folders.NextSorted(name) : m_folders.At(m_folderCursor++);
+    if (next == nullptr) {
+        if (sorted)
+            name.clear();
+        m_folderCursor = m_folders.Size();
+        return nullptr;
+    }
+    name = next->Name();
+    return next;
+}
+
+CFTP_FileBase* CFTP_Directory::GetNextFile(std::string& name, bool sorted) {
+    CFTP_FileBase* next = sorted ? m_files.NextSorted(name) : m_files.At(m_fileCursor++);
+    if (next == nullptr) {
+        if (sorted)
+            name.clear();
+        m_fileCursor = m_files.Size();
+        return nullptr;
+    }
+    name = next->Name();
+    return next;
+}
+
+void CFTP_Directory::ReturnRevived() {
+    auto sendBack = [this](auto& current, auto& previous) {
+        while (!current.Empty()) {
+            auto child = current.Take(current.At(0)->Name());
+            if (m_revived.count(child.get()))
+                previous.Put(std::move(child));
+        }
+    };
+    sendBack(m_folders, m_previousFolders);
+    sendBack(m_files, m_previousFiles);
+    m_revived.clear();
+}
+
+void CFTP_Directory::BeginRefresh() {
+    DeleteChildTreeItems();
+    if (m_refreshing) {
+        // Begun again before the last one ended: the previous tables already hold what the
+        // folder had before; only what this refresh made so far goes.
+        ReturnRevived();
+        return;
+    }
+    m_previousFolders.Swap(m_folders);
+    m_previousFiles.Swap(m_files);
+    m_refreshing = true;
+}
+
+void CFTP_Directory::EndRefresh() {
+    m_previousFolders.Clear();
+    m_previousFiles.Clear();
+    m_revived.clear();
+    m_refreshing = false;
+    SetDate(CurrentTime());
+}
+
+void CFTP_Directory::CancelRefresh() {
+    DeleteChildTreeItems();
+    ReturnRevived();
+    m_folders.Swap(m_previousFolders);
+    m_files.Swap(m_previousFiles);
+    m_refreshing = false;
+    InsertChildTreeItems();
+}
+
+int CFTP_Directory::GetDaysSinceRefresh(HTREEITEM item) {
+    if (m_date == kUnknownTime)
+        return -1;
+    ITreeControl* tree = GetTree();
+    if (tree && item != 0 && item != m_treeItem && tree->GetChildItem(item) == 0)
+        m_folders.ForEach([item](CFTP_FolderBase& child) { child.AddExtraTreeItem(item); });
+    return static_cast<int>((static_cast<std::int64_t>(CurrentTime()) - m_date) / kSecondsPerDay);
+}
+
+void CFTP_Directory::InsertChildTreeItems() {
+    ITreeControl* tree = GetTree();
+    if (tree == nullptr)
+        return;
+    m_folders.ForEach([&](CFTP_FolderBase& child) {
+        TreeItemData data;
+        data.text = child.Name();
+        child.ItemImages(data.image, data.selectedImage);
+        data.data = &child;
+        child.SetTreeItem(tree->InsertItem(m_treeItem, data));
+        child.InsertChildTreeItems();
+    });
+}
+
+void CFTP_Directory::DeleteChildTreeItems() {
+    ITreeControl* tree = GetTree();
+    if (tree == nullptr || m_treeItem == 0)
+        return;
+    m_folders.ForEach([&](CFTP_FolderBase& child) {
+        child.DeleteChildTreeItems();
+        child.RemoveExtraTreeItem(0);
+        if (child.GetTreeItem() != 0)
+            tree->DeleteItem(child.GetTreeItem());
+        child.SetTreeItem(0);
+    });
+    while (HTREEITEM rest = tree->GetChildItem(m_treeItem))
+        tree->DeleteItem(rest);
+}

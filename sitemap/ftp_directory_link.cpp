@@ -1,0 +1,249 @@
+#include "sitemap/ftp_directory_link.h"
+
+#include "sitemap/ftp_directory.h"
+#include "sitemap/link_guard.h"
+
+namespace {
+
+constexpr int kSecondsPerDay = 86400;
+
+// Deletes the items under `item` depth first, telling each folder shown there to forget it.
+void DeleteShownItems(ITreeControl& tree, HTREEITEM item) {
+    while (HTREEITEM child = tree.GetChildItem(item)) {
+        DeleteShownItems(tree, child);
+        TreeItemData data;
+        if (tree.GetItem(child, data) && data.data && data.data->IsFolder())
+            static_cast<CFTP_FolderBase*>(data.data)->ForgetExtraTreeItem(child);
+        tree.DeleteItem(child);
+    }
+}
+
+} // namespace
+
+CFTP_DirectoryLink::~CFTP_DirectoryLink() {
+    DeleteChildTreeItems();
+    DeleteOwnTreeItems();
+}
+
+CFTP_FolderBase* CFTP_DirectoryLink::ResolveTarget() const {
+    if (m_parent == nullptr || m_target.empty())
+        return nullptr;
+    CLinkGuard guard;
+    if (!guard.Allowed())
+        return nullptr;
+    CFTP_FolderBase* target = m_parent->FindFolderByPath(m_target);
+    // A link that names itself has no folder behind it.
+    return target == this ? nullptr : target;
+}
+
+void CFTP_DirectoryLink::SetTarget(const std::string& path) {
+    std::string rest = path;
+    if (rest.empty() || rest.back() != '/')
+        rest.push_back('/');
+    if (rest.front() == '/') {
+        m_target = rest;
+        return;
+    }
+    CFTP_Directory* start = m_parent;
+    while (!rest.empty() && rest.front() == '.') {
+        if (rest.starts_with("../")) {
+            rest.erase(0, 3);
+            if (start && start->GetParent())
+                start = start->GetParent();
+        } else if (rest.starts_with("./")) {
+            rest.erase(0, 2);
+        } else {
+            break;
+        }
+    }
+    if (start && start->GetParent()) {
+        std::string base;
+        start->GetPath(base);
+        m_target = base + rest;
+    } else {
+        m_target = "/" + rest;
+    }
+}
+
+CFTP_FolderBase* CFTP_DirectoryLink::CreateTargetPath() {
+    if (m_parent == nullptr)
+        return nullptr;
+    CLinkGuard guard;
+    if (!guard.Allowed())
+        return nullptr;
+    CFTP_FolderBase* folder = m_parent;
+    while (folder->GetParent())
+        folder = folder->GetParent();
+    std::string_view path = m_target;
+    if (!path.empty() && path.back() == '/')
+        path.remove_suffix(1);
+    bool creating = false;
+    while (!path.empty()) {
+        const std::size_t slash = path.find('/');
+        const std::string component(path.substr(0, slash));
+        path.remove_prefix(slash == std::string_view::npos ? path.size() : slash + 1);
+        if (component.empty())
+            continue;
+        CFTP_FolderBase* next = creating ? nullptr : folder->FindFolder(component);
+        if (next == nullptr) {
+            creating = true;
+            next = folder->AddFolder(component, 0);
+            if (next == nullptr)
+                return nullptr;
+        }
+        folder = next;
+    }
+    return folder == this ? nullptr : folder;
+}
+
+void CFTP_DirectoryLink::GetPath(std::string& path) const {
+    if (CFTP_FolderBase* target = ResolveTarget())
+        target->GetPath(path);
+    else
+        path.insert(0, m_target);
+}
+
+bool CFTP_DirectoryLink::HasFolder(const std::string& name) {
+    CFTP_FolderBase* target = ResolveTarget();
+    return target && target->HasFolder(name);
+}
+
+bool CFTP_DirectoryLink::HasFile(const std::string& name) {
+    CFTP_FolderBase* target = ResolveTarget();
+    return target && target->HasFile(name);
+}
+
+bool CFTP_DirectoryLink::RemoveFolder(const std::string& name) {
+    CFTP_FolderBase* target = ResolveTarget();
+    const bool removed = target && target->RemoveFolder(name);
+    DeleteChildTreeItems();
+    return removed;
+}
+
+bool CFTP_DirectoryLink::RemoveFile(const std::string& name) {
+    CFTP_FolderBase* target = ResolveTarget();
+    return target && target->RemoveFile(name);
+}
+
+CFTP_FolderBase* CFTP_DirectoryLink::AddFolder(const std::string& name, HTREEITEM item) {
+    CFTP_FolderBase* target = ResolveTarget();
+    if (target == nullptr)
+        target = CreateTargetPath();
+    if (target == nullptr)
+        return nullptr;
+    CFTP_FolderBase* added = target->AddFolder(name, item);
+    if (added && GetTree() && m_treeItem)
+        added->AddExtraTreeItem(m_treeItem);
+    return added;
+}
+
+CFTP_FolderBase* CFTP_DirectoryLink::AddFolderLink(const std::string& name, const std::string& target) {
+    CFTP_FolderBase* folder = ResolveTarget();
+    if (folder == nullptr)
+        return nullptr;
+    CFTP_FolderBase* added = folder->AddFolderLink(name, target);
+    if (added && GetTree() && m_treeItem)
+        added->AddExtraTreeItem(m_treeItem);
+    return added;
+}
+
+CFTP_FileBase* CFTP_DirectoryLink::AddFile(const std::string& name) {
+    CFTP_FolderBase* target = ResolveTarget();
+    return target ? target->AddFile(name) : nullptr;
+}
+
+CFTP_FileBase* CFTP_DirectoryLink::AddFileLink(const std::string& name, const std::string& target) {
+    CFTP_FolderBase* folder = ResolveTarget();
+    return folder ? folder->AddFileLink(name, target) : nullptr;
+}
+
+CFTP_FolderBase* CFTP_DirectoryLink::FindFolder(const std::string& name) {
+    CFTP_FolderBase* target = ResolveTarget();
+    return target ? target->FindFolder(name) : nullptr;
+}
+
+CFTP_FileBase* CFTP_DirectoryLink::FindFile(const std::string& name) {
+    CFTP_FolderBase* target = ResolveTarget();
+    return target ? target->FindFile(name) : nullptr;
+}
+
+void CFTP_DirectoryLink::ResetFolderIteration() {
+    if (CFTP_FolderBase* target = ResolveTarget())
+        target->ResetFolderIteration();
+}
+
+CFTP_FolderBase* CFTP_DirectoryLink::GetNextFolder(std::string& name, bool sorted) {
+    CFTP_FolderBase* target = ResolveTarget();
+    return target ? target->GetNextFolder(name, sorted) : nullptr;
+}
+
+void CFTP_DirectoryLink::ResetFileIteration() {
+    if (CFTP_FolderBase* target = ResolveTarget())
+        target->ResetFileIteration();
+}
+
+CFTP_FileBase* CFTP_DirectoryLink::GetNextFile(std::string& name, bool sorted) {
+    CFTP_FolderBase* target = ResolveTarget();
+    return target ? target->GetNextFile(name, sorted) : nullptr;
+}
+
+std::size_t CFTP_DirectoryLink::GetFolderCount() {
+    CFTP_FolderBase* target = ResolveTarget();
+    return target ? target->GetFolderCount() : 0;
+}
+
+std::size_t CFTP_DirectoryLink::GetFileCount() {
+    CFTP_FolderBase* target = ResolveTarget();
+    return target ? target->GetFileCount() : 0;
+}
+
+void CFTP_DirectoryLink::BeginRefresh() {
+    CFTP_FolderBase* target = ResolveTarget();
+    if (target == nullptr)
+        target = CreateTargetPath();
+    if (target)
+        target->BeginRefresh();
+    DeleteChildTreeItems();
+}
+
+void CFTP_DirectoryLink::EndRefresh() {
+    if (CFTP_FolderBase* target = ResolveTarget())
+        target->EndRefresh();
+    SetDate(CurrentTime());
+}
+
+void CFTP_DirectoryLink::CancelRefresh() {
+    if (CFTP_FolderBase* target = ResolveTarget())
+        target->CancelRefresh();
+    DeleteChildTreeItems();
+}
+
+void CFTP_DirectoryLink::ShowTargetFolders(CFTP_FolderBase* target, HTREEITEM item) {
+    std::string name;
+    target->ResetFolderIteration();
+    while (CFTP_FolderBase* child = target->GetNextFolder(name, false))
+        child->AddExtraTreeItem(item);
+}
+
+int CFTP_DirectoryLink::GetDaysSinceRefresh(HTREEITEM item) {
+    CFTP_FolderBase* target = ResolveTarget();
+    if (target == nullptr) {
+        CreateTargetPath();
+        return -1;
+    }
+    if (target->GetDate() == kUnknownTime)
+        return -1;
+    if (m_date < target->GetDate())
+        SetDate(target->GetDate());
+    ITreeControl* tree = GetTree();
+    if (tree && item != 0 && tree->GetChildItem(item) == 0)
+        ShowTargetFolders(target, item);
+    return static_cast<int>((static_cast<std::int64_t>(CurrentTime()) - target->GetDate()) / kSecondsPerDay);
+}
+
+void CFTP_DirectoryLink::DeleteChildTreeItems() {
+    ITreeControl* tree = GetTree();
+    if (tree == nullptr || m_treeItem == 0)
+        return;
+    DeleteShownItems(*tree, m_treeItem);
+}

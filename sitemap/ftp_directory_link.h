@@ -1,0 +1,57 @@
+#pragma once
+
+#include "sitemap/ftp_folder_base.h"
+
+class CFTP_Directory;
+
+// A symbolic link to a folder. It keeps the absolute path of its target ("/pub/win/") and
+// forwards every folder operation to the folder found there; with no such folder, operations
+// give 0 or nothing, except those that create the missing folders first.
+class CFTP_DirectoryLink : public CFTP_FolderBase {
+public:
+    using CFTP_FolderBase::CFTP_FolderBase;
+    ~CFTP_DirectoryLink() override;
+
+    NodeType GetType() const override { return NODE_FOLDER_LINK; }
+    void GetPath(std::string& path) const override;
+    bool HasFolder(const std::string& name) override;
+    bool HasFile(const std::string& name) override;
+    bool RemoveFolder(const std::string& name) override;
+    bool RemoveFile(const std::string& name) override;
+    CFTP_FolderBase* AddFolder(const std::string& name, HTREEITEM item) override;
+    CFTP_FolderBase* AddFolderLink(const std::string& name, const std::string& target) override;
+    CFTP_FileBase* AddFile(const std::string& name) override;
+    CFTP_FileBase* AddFileLink(const std::string& name, const std::string& target) override;
+    CFTP_FolderBase* FindFolder(const std::string& name) override;
+    CFTP_FileBase* FindFile(const std::string& name) override;
+    void ResetFolderIteration() override;
+    CFTP_FolderBase* GetNextFolder(std::string& name, bool sorted) override;
+    void ResetFileIteration() override;
+    CFTP_FileBase* GetNextFile(std::string& name, bool sorted) override;
+    std::size_t GetFolderCount() override;
+    std::size_t GetFileCount() override;
+    void BeginRefresh() override;
+    void EndRefresh() override;
+    void CancelRefresh() override;
+    int GetDaysSinceRefresh(HTREEITEM item) override;
+    // A link's children are shown only when its item is expanded.
+    void InsertChildTreeItems() override {}
+    void DeleteChildTreeItems() override;
+
+    const std::string& GetTarget() const { return m_target; }
+    // Stores the target as an absolute path ending in "/", resolving "./" and "../" from the
+    // link's folder.
+    void SetTarget(const std::string& path);
+    // Stores the target exactly as given (a reader restoring a saved link).
+    void SetStoredTarget(std::string target) { m_target = std::move(target); }
+    // The folder the target names, or null.
+    CFTP_FolderBase* ResolveTarget() const;
+    // Creates the folders of the target path that are missing; returns the target, or null.
+    CFTP_FolderBase* CreateTargetPath();
+
+private:
+    // Shows the target's subfolders under `item`.
+    void ShowTargetFolders(CFTP_FolderBase* target, HTREEITEM item);
+
+    std::string m_target;
+};

@@ -1,0 +1,28 @@
+#include "sitemap/ftp_node.h"
+
+#include "sitemap/ftp_directory.h"
+#include "sitemap/link_guard.h"
+
+void CFTP_Node::GetName(std::string& name) const { name = m_parent ? m_name : std::string("/"); }
+
+void CFTP_Node::Rename(const std::string& newName) {
+    if (newName == m_name)
+        return;
+    if (m_parent == nullptr) {
+        m_name = newName;
+        return;
+    }
+    // Out of the table under the old key, renamed, back in under the new one; the displaced
+    // sibling (if any) is deleted once this node is safely back in.
+    if (IsFolder()) {
+        auto self = m_parent->m_folders.Take(m_name);
+        m_name = newName;
+        m_parent->m_folders.Put(std::move(self));
+    } else {
+        auto self = m_parent->m_files.Take(m_name);
+        m_name = newName;
+        m_parent->m_files.Put(std::move(self));
+    }
+}
+
+thread_local int CLinkGuard::s_depth = 0;

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "common/ftp_time.h"
+
+class CFTP_Directory;
+
+// The kind of a node, as the server file stores it in front of each child.
+enum NodeType : std::uint32_t {
+    NODE_FOLDER = 1,
+    NODE_FOLDER_LINK = 2,
+    NODE_FILE_LINK = 3,
+    NODE_FILE = 4,
+    NODE_SERVER = 5,
+};
+
+// A node of the site map: the server, a folder, a file or a link. Every node has a date
+// (kUnknownTime until known), a description, a name unique among its siblings of the same
+// kind, and the folder that owns it (none for the server).
+//
+// The site map lives on the user-interface thread only.
+class CFTP_Node {
+public:
+    CFTP_Node(CFTP_Directory* parent, std::string name) : m_name(std::move(name)), m_parent(parent) {}
+    virtual ~CFTP_Node() = default;
+    CFTP_Node(const CFTP_Node&) = delete;
+    CFTP_Node& operator=(const CFTP_Node&) = delete;
+
+    virtual void SetDate(CTime date) { m_date = date; }
+    virtual NodeType GetType() const = 0;
+
+    CTime GetDate() const { return m_date; }
+    const std::string& GetDescription() const { return m_description; }
+    void SetDescription(std::string description) { m_description = std::move(description); }
+
+    // The name as the user sees it: "/" for the server.
+    void GetName(std::string& name) const;
+    // The key under which the parent holds this node ("_SERVER_" for the server).
+    const std::string& Name() const { return m_name; }
+    CFTP_Directory* GetParent() const { return m_parent; }
+
+    bool IsFolder() const { return GetType() == NODE_FOLDER || GetType() == NODE_FOLDER_LINK || GetType() == NODE_SERVER; }
+
+    // Gives the node a new name, moving it within its parent's table. A sibling of the same
+    // kind that already had the new name is deleted, as the server's rename replaced it.
+    void Rename(const std::string& newName);
+
+protected:
+    CTime m_date = kUnknownTime;
+    std::string m_description;
+    std::string m_name;
+    CFTP_Directory* m_parent;
+
+    friend class CFTP_Directory;
+};

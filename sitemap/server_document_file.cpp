@@ -1,0 +1,46 @@
+#include "sitemap/server_document_file.h"
+
+#include "common/string_ids.h"
+#include "sitemap/message_host.h"
+
+unsigned ServerFileMessage(ServerFileResult::Error error, bool writing) {
+    switch (error) {
+    case ServerFileResult::Error::None:
+        return 0;
+    case ServerFileResult::Error::InvalidFormat:
+        return IDS_INVALID_FILE_FORMAT;
+    case ServerFileResult::Error::OutOfMemory:
+        return IDS_OUT_OF_MEMORY;
+    case ServerFileResult::Error::ReadFailed:
+    case ServerFileResult::Error::WriteFailed:
+        break;
+    }
+    return writing ? IDS_ERROR_WRITING_FILE : IDS_ERROR_READING_FILE;
+}
+
+std::unique_ptr<CFTP_Server> LoadServerDocument(const std::string& path, ICredentialStore* store,
+                                                IMessageHost& host) {
+    ServerFileResult result;
+    std::unique_ptr<CFTP_Server> server = ReadServerFile(path, store, result);
+    if (!result.ok()) {
+        host.ShowMessage(ServerFileMessage(result.error, false), MSG_OK | MSG_ICON_EXCLAMATION,
+                         result.detail);
+        return nullptr;
+    }
+    if (result.password == ServerFileResult::Password::NotLoaded)
+        host.ShowMessage(IDS_PASSWORD_NOT_LOADED, MSG_OK | MSG_ICON_EXCLAMATION, result.detail);
+    return server;
+}
+
+bool SaveServerDocument(const CFTP_Server& server, const std::string& path, ICredentialStore* store,
+                        IMessageHost& host) {
+    const ServerFileResult result = WriteServerFile(server, path, store);
+    if (!result.ok()) {
+        host.ShowMessage(ServerFileMessage(result.error, true), MSG_OK | MSG_ICON_EXCLAMATION,
+                         result.detail);
+        return false;
+    }
+    if (result.password == ServerFileResult::Password::NotStored)
+        host.ShowMessage(IDS_PASSWORD_NOT_STORED, MSG_OK | MSG_ICON_EXCLAMATION, result.detail);
+    return true;
+}
