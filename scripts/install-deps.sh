@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project builds, tests and runs with. Safe to run again:
+# when everything is already there it only checks, and takes a second or two.
+set -euo pipefail
+
+packages=(
+    build-essential cmake ninja-build ccache pkg-config clang clang-format
+    qt6-base-dev qtkeychain-qt6-dev libmspack-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    gnome-keyring dbus
+    vsftpd python3-pyftpdlib curl lftp
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$package")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+    sudo=sudo
+else
+    sudo=
+fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
