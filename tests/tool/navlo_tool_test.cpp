@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sys/wait.h>
+
+#include "sitemap/ftp_directory_link.h"
+#include "sitemap/server_file.h"
+#include "tests/support/temp_dir.h"
+
+// navlo-tool as a script would use it: run the real program, read its output and status.
+
+namespace {
+
+struct ToolRun {
+    int status = -1;
+    std::string out;
+};
+
+ToolRun RunTool(const std::string& arguments) {
+    ToolRun run;
+    const std::string command = std::string(NAVLO_TOOL) + " " + arguments + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    std::array<char, 4096> buffer;
+    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
+        run.out.append(buffer.data(), n);
+    const int raw = ::pclose(pipe);
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return run;
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteSample(const std::string& path) {
+    CFTP_Server server;
+    ServerSettings& s = server.Settings();
+    s.address = "ftp.example.org";
+    s.userName = "anonymous";
+    s.port = 21;
+    s.downloadDirectory = "/home/me/Down\tloads";
+    s.refreshDays = 7;
+    s.transferType = 2;
+    s.confirmTransfers = 1;
+    server.Statistics() = {{1700000000, 2048, 4}, {1600000000, 10, 1}};
+    server.SetDescription("Line one\r\nback\\slash");
+    auto* pub = server.AddFolder("pub", 0);
+    pub->CFTP_Node::SetDate(1700000100);
+    auto* file = pub->AddFile("a.txt");
+    file->CFTP_Node::SetDate(1690000000);
+    file->SetSize(300);
+    file->SetLocalPath("/home/me/a.txt");
+    file->SetLocalTime(1700000200);
+    pub->AddFileLink("b.txt", "a.txt");
+    server.AddFolderLink("latest", "pub");
+    server.AddFolder("Zed", 0);
+    ASSERT_TRUE(WriteServerFile(server, path, nullptr).ok());
+}
+
+TEST(NavloTool, DumpServerPrintsTheCanonicalForm) {
+    CTempDir dir;
+    WriteSample(dir.File("s.svr"));
+    const ToolRun run = RunTool("dump-server " + dir.File("s.svr"));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "server\tftp.example.org\tanonymous\t21\t/home/me/Down\\tloads\t7\t2\t1\n"
+                       "stat\t1700000000\t2048\t4\n"
+                       "stat\t1600000000\t10\t1\n"
+                       "/\ts\t1\tLine one\\r\\nback\\\\slash\t-\t-\t-\t-\n"
+                       "/Zed/\td\t1\t\t-\t-\t-\t-\n"
+                       "/latest/\tD\t1\t\t-\t-\t-\t/pub/\n"
+                       "/pub/\td\t1700000100\t\t-\t-\t-\t-\n"
+                       "/pub/a.txt\tf\t1690000000\t\t300\t1700000200\t/home/me/a.txt\t-\n"
+                       "/pub/b.txt\tF\t1\t\t-\t-\t-\ta.txt\n");
+}
+
+TEST(NavloTool, DumpServerOfABadFile) {
+    CTempDir dir;
+    WriteSample(dir.File("s.svr"));
+    std::string bytes = ReadText(dir.File("s.svr"));
+    std::ofstream(dir.File("cut.svr"), std::ios::binary) << bytes.substr(0, bytes.size() - 3);
+    const struct {
+        std::string path;
+        const char* message;
+    } cases[] = {
+        {dir.File("cut.svr"), "Invalid File Format.  Operation Terminated"},
+        {dir.File("missing.svr"), "Error reading file.  Check that the file exists and is not in use "
+                                  "by another application."},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = RunTool("dump-server " + c.path);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out.rfind(c.message, 0), 0u) << run.out;
+    }
+}
+
+TEST(NavloTool, CopyServerWritesWhatSaveWrites) {
+    CTempDir dir;
+    WriteSample(dir.File("in.svr"));
+    const ToolRun run = RunTool("copy-server " + dir.File("in.svr") + " " + dir.File("out.svr"));
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(ReadText(dir.File("out.svr")), ReadText(dir.File("in.svr")));
+    EXPECT_EQ(RunTool("copy-server " + dir.File("none.svr") + " " + dir.File("x.svr")).status, 1);
+    EXPECT_EQ(RunTool("frobnicate").status, 64);
+}
+
+} // namespace
