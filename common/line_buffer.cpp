@@ -34,13 +34,13 @@ bool CLineBuffer::NextLine(std::string& line) {
         const char* stop = std::find_if(m_position, end,
                                         [](char c) { return EndsLine(static_cast<unsigned char>(c)); });
         if (stop == end) {
-            m_carry.append(m_position, end);
+            AppendBounded(m_carry, m_position, end);
             m_position = nullptr;
             m_remaining = 0;
             return false;
         }
         line.assign(m_carry);
-        line.append(m_position, stop);
+        AppendBounded(line, m_position, stop);
         m_carry.clear();
         // The whole run of control characters after the line end goes, TAB included.
         const char* next = std::find_if(stop, end, [](char c) {
@@ -54,4 +54,9 @@ bool CLineBuffer::NextLine(std::string& line) {
     m_position = nullptr;
     m_remaining = 0;
     return false;
+}
+
+void CLineBuffer::AppendBounded(std::string& text, const char* from, const char* to) const {
+    const std::size_t room = text.size() < m_maxLine ? m_maxLine - text.size() : 0;
+    text.append(from, std::min(room, static_cast<std::size_t>(to - from)));
 }

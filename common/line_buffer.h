@@ -27,7 +27,15 @@ public:
     // Length of the unfinished line held for the next chunk.
     std::size_t CarrySize() const { return m_carry.size(); }
 
+    // Bounds the length of a line: bytes beyond it are dropped up to the line end, so input
+    // that never ends a line cannot grow the carry without bound. No bound unless set.
+    void SetMaxLine(std::size_t maxLine) { m_maxLine = maxLine; }
+
 private:
+    // Appends to `text` as much of [from, to) as the line bound leaves room for.
+    void AppendBounded(std::string& text, const char* from, const char* to) const;
+
+    std::size_t m_maxLine = static_cast<std::size_t>(-1);
     const char* m_position = nullptr;
     std::size_t m_remaining = 0;
     std::string m_carry;

@@ -13,6 +13,6 @@ for target in build/fuzz/fuzz/*_fuzz; do
     corpus=$(mktemp -d)
     cp fuzz/corpus/"${name%_fuzz}"/* "$corpus"/ 2>/dev/null || true
     echo "fuzzing $name for ${seconds}s"
-    "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 "$corpus" 2>&1 | tail -n 12
+    "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$corpus" 2>&1 | tail -n 12
     rm -rf "$corpus"
 done

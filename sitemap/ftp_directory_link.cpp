@@ -97,6 +97,7 @@ CFTP_FolderBase* CFTP_DirectoryLink::CreateTargetPath() {
 }
 
 void CFTP_DirectoryLink::GetPath(std::string& path) const {
+    const CLinkGuard guard; // held across the forwarded call
     if (CFTP_FolderBase* target = ResolveTarget())
         target->GetPath(path);
     else
@@ -104,16 +105,19 @@ void CFTP_DirectoryLink::GetPath(std::string& path) const {
 }
 
 bool CFTP_DirectoryLink::HasFolder(const std::string& name) {
+    const CLinkGuard guard; // held across the forwarded call
     CFTP_FolderBase* target = ResolveTarget();
     return target && target->HasFolder(name);
 }
 
 bool CFTP_DirectoryLink::HasFile(const std::string& name) {
+    const CLinkGuard guard; // held across the forwarded call
     CFTP_FolderBase* target = ResolveTarget();
     return target && target->HasFile(name);
 }
 
 bool CFTP_DirectoryLink::RemoveFolder(const std::string& name) {
+    const CLinkGuard guard; // held across the forwarded call
     CFTP_FolderBase* target = ResolveTarget();
     const bool removed = target && target->RemoveFolder(name);
     DeleteChildTreeItems();
@@ -121,11 +125,13 @@ bool CFTP_DirectoryLink::RemoveFolder(const std::string& name) {
 }
 
 bool CFTP_DirectoryLink::RemoveFile(const std::string& name) {
+    const CLinkGuard guard; // held across the forwarded call
     CFTP_FolderBase* target = ResolveTarget();
     return target && target->RemoveFile(name);
 }
 
 CFTP_FolderBase* CFTP_DirectoryLink::AddFolder(const std::string& name, HTREEITEM item) {
+    const CLinkGuard guard; // held across the forwarded call
     CFTP_FolderBase* target = ResolveTarget();
     if (target == nullptr)
         target = CreateTargetPath();
@@ -138,6 +144,7 @@ CFTP_FolderBase* CFTP_DirectoryLink::AddFolder(const std::string& name, HTREEITE
 }
 
 CFTP_FolderBase* CFTP_DirectoryLink::AddFolderLink(const std::string& name, const std::string& target) {
+    const CLinkGuard guard; // held across the forwarded call
     CFTP_FolderBase* folder = ResolveTarget();
     if (folder == nullptr)
         return nullptr;
@@ -148,56 +155,67 @@ CFTP_FolderBase* CFTP_DirectoryLink::AddFolderLink(const std::string& name, cons
 }
 
 CFTP_FileBase* CFTP_DirectoryLink::AddFile(const std::string& name) {
+    const CLinkGuard guard; // held across the forwarded call
     CFTP_FolderBase* target = ResolveTarget();
     return target ? target->AddFile(name) : nullptr;
 }
 
 CFTP_FileBase* CFTP_DirectoryLink::AddFileLink(const std::string& name, const std::string& target) {
+    const CLinkGuard guard; // held across the forwarded call
     CFTP_FolderBase* folder = ResolveTarget();
     return folder ? folder->AddFileLink(name, target) : nullptr;
 }
 
 CFTP_FolderBase* CFTP_DirectoryLink::FindFolder(const std::string& name) {
+    const CLinkGuard guard; // held across the forwarded call
     CFTP_FolderBase* target = ResolveTarget();
     return target ? target->FindFolder(name) : nullptr;
 }
 
 CFTP_FileBase* CFTP_DirectoryLink::FindFile(const std::string& name) {
+    const CLinkGuard guard; // held across the forwarded call
     CFTP_FolderBase* target = ResolveTarget();
     return target ? target->FindFile(name) : nullptr;
 }
 
 void CFTP_DirectoryLink::ResetFolderIteration() {
+    const CLinkGuard guard; // held across the forwarded call
     if (CFTP_FolderBase* target = ResolveTarget())
         target->ResetFolderIteration();
 }
 
 CFTP_FolderBase* CFTP_DirectoryLink::GetNextFolder(std::string& name, bool sorted) {
+    const CLinkGuard guard; // held across the forwarded call
     CFTP_FolderBase* target = ResolveTarget();
     return target ? target->GetNextFolder(name, sorted) : nullptr;
 }
 
 void CFTP_DirectoryLink::ResetFileIteration() {
+    const CLinkGuard guard; // held across the forwarded call
     if (CFTP_FolderBase* target = ResolveTarget())
         target->ResetFileIteration();
 }
 
 CFTP_FileBase* CFTP_DirectoryLink::GetNextFile(std::string& name, bool sorted) {
+    const CLinkGuard guard; // held across the forwarded call
     CFTP_FolderBase* target = ResolveTarget();
     return target ? target->GetNextFile(name, sorted) : nullptr;
 }
 
 std::size_t CFTP_DirectoryLink::GetFolderCount() {
+    const CLinkGuard guard; // held across the forwarded call
     CFTP_FolderBase* target = ResolveTarget();
     return target ? target->GetFolderCount() : 0;
 }
 
 std::size_t CFTP_DirectoryLink::GetFileCount() {
+    const CLinkGuard guard; // held across the forwarded call
     CFTP_FolderBase* target = ResolveTarget();
     return target ? target->GetFileCount() : 0;
 }
 
 void CFTP_DirectoryLink::BeginRefresh() {
+    const CLinkGuard guard; // held across the forwarded call
     CFTP_FolderBase* target = ResolveTarget();
     if (target == nullptr)
         target = CreateTargetPath();
@@ -207,12 +225,14 @@ void CFTP_DirectoryLink::BeginRefresh() {
 }
 
 void CFTP_DirectoryLink::EndRefresh() {
+    const CLinkGuard guard; // held across the forwarded call
     if (CFTP_FolderBase* target = ResolveTarget())
         target->EndRefresh();
     SetDate(CurrentTime());
 }
 
 void CFTP_DirectoryLink::CancelRefresh() {
+    const CLinkGuard guard; // held across the forwarded call
     if (CFTP_FolderBase* target = ResolveTarget())
         target->CancelRefresh();
     DeleteChildTreeItems();
@@ -226,6 +246,7 @@ void CFTP_DirectoryLink::ShowTargetFolders(CFTP_FolderBase* target, HTREEITEM it
 }
 
 int CFTP_DirectoryLink::GetDaysSinceRefresh(HTREEITEM item) {
+    const CLinkGuard guard; // held across the forwarded call
     CFTP_FolderBase* target = ResolveTarget();
     if (target == nullptr) {
         CreateTargetPath();

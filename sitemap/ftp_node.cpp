@@ -26,3 +26,4 @@ void CFTP_Node::Rename(const std::string& newName) {
 }
 
 thread_local int CLinkGuard::s_depth = 0;
+thread_local long CLinkGuard::s_steps = 0;

@@ -23,3 +23,9 @@ int CompareNoCase(std::string_view a, std::string_view b) {
         return 0;
     return a.size() < b.size() ? -1 : 1;
 }
+
+int NameOrder(std::string_view a, std::string_view b) {
+    if (const int order = CompareNoCase(a, b); order != 0)
+        return order;
+    return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
+}

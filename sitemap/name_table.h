@@ -79,23 +79,35 @@ public:
         return position < m_entries.size() ? m_entries[position].get() : nullptr;
     }
 
-    // The node whose name is the smallest one greater than `after` without regard to case
-    // (the empty name is smaller than every name); null when there is none.
+    // The node whose name comes next after `after` in name order: without regard to case,
+    // names equal that way ordered by their bytes (README before readme), so that a walk meets
+    // every name. The empty name comes before every name. Null at the end.
     T* NextSorted(std::string_view after) const {
         if (!m_sortedValid) {
             m_sorted.clear();
             m_sorted.reserve(m_entries.size());
             for (const auto& entry : m_entries)
                 m_sorted.push_back(entry.get());
-            std::sort(m_sorted.begin(), m_sorted.end(), [](const T* a, const T* b) {
-                return CompareNoCase(a->Name(), b->Name()) < 0;
-            });
+            std::sort(m_sorted.begin(), m_sorted.end(),
+                      [](const T* a, const T* b) { return NameOrder(a->Name(), b->Name()) < 0; });
             m_sortedValid = true;
+            m_lastSorted = 0;
         }
-        auto it = std::upper_bound(
-            m_sorted.begin(), m_sorted.end(), after,
-            [](std::string_view name, const T* node) { return CompareNoCase(name, node->Name()) < 0; });
-        return it == m_sorted.end() ? nullptr : *it;
+        // A walk passes back the name it was given last: the next one is found without a search.
+        std::size_t next;
+        if (m_lastSorted < m_sorted.size() && m_sorted[m_lastSorted]->Name() == after && !after.empty())
+            next = m_lastSorted + 1;
+        else
+            next = static_cast<std::size_t>(
+                std::upper_bound(m_sorted.begin(), m_sorted.end(), after,
+                                 [](std::string_view name, const T* node) {
+                                     return NameOrder(name, node->Name()) < 0;
+                                 }) -
+                m_sorted.begin());
+        if (next >= m_sorted.size())
+            return nullptr;
+        m_lastSorted = next;
+        return m_sorted[next];
     }
 
     template <class F> void ForEach(F&& visit) const {
@@ -108,6 +120,7 @@ public:
         m_index.swap(other.m_index);
         m_sorted.swap(other.m_sorted);
         std::swap(m_sortedValid, other.m_sortedValid);
+        std::swap(m_lastSorted, other.m_lastSorted);
     }
 
 private:
@@ -115,4 +128,5 @@ private:
     std::unordered_map<std::string_view, std::size_t> m_index;
     mutable std::vector<T*> m_sorted;
     mutable bool m_sortedValid = false;
+    mutable std::size_t m_lastSorted = 0;
 };

@@ -193,6 +193,14 @@ TEST_F(SiteMap, LinkLoopsResolveToNothing) {
     EXPECT_EQ(pong->FindFolder("x"), nullptr);
     EXPECT_EQ(ping->AddFolder("y", 0), nullptr);
     EXPECT_EQ(self->GetDaysSinceRefresh(0), -1);
+    // Forwarding through the pair must end too, whatever it is asked.
+    EXPECT_EQ(ping->GetFolderCount(), 0u);
+    EXPECT_EQ(pong->GetFileCount(), 0u);
+    std::string path;
+    ping->GetPath(path);
+    EXPECT_EQ(path, "/pong/x/");
+    std::string name;
+    EXPECT_EQ(ping->GetNextFolder(name, true), nullptr);
 
     auto* one = static_cast<CFTP_FileLink*>(pub->AddFileLink("one", "two"));
     auto* two = static_cast<CFTP_FileLink*>(pub->AddFileLink("two", "one"));
@@ -201,6 +209,22 @@ TEST_F(SiteMap, LinkLoopsResolveToNothing) {
     EXPECT_EQ(two->GetLocalPath(), "");
     EXPECT_EQ(me->ResolveTarget(), nullptr);
     one->SetSize(5); // goes nowhere, and must not loop
+}
+
+TEST_F(SiteMap, ChainsOfLinksStayCheap) {
+    // Each link names the one before four times over: following them naively doubles the work
+    // twice per level. The shared budget of link steps keeps every answer quick.
+    server.AddFolderLink("L0", "/");
+    for (int level = 1; level <= 24; ++level) {
+        const std::string previous = "L" + std::to_string(level - 1);
+        std::string target = "/";
+        for (int i = 0; i < 4; ++i)
+            target += previous + "/";
+        server.AddFolderLink("L" + std::to_string(level), target);
+    }
+    auto* top = static_cast<CFTP_DirectoryLink*>(server.FindFolder("L24"));
+    top->ResolveTarget();
+    EXPECT_LE(top->GetFolderCount(), server.GetFolderCount());
 }
 
 TEST_F(SiteMap, FileLinkForwards) {
@@ -236,16 +260,15 @@ TEST_F(SiteMap, SortedWalkIgnoresCase) {
     EXPECT_EQ(files, expected);
     EXPECT_EQ(name, ""); // the end of a sorted walk empties the name
 
-    // Two names equal without regard to case: the walk returns one of them.
+    // Names that differ only in case (README and readme side by side on a Unix server) are
+    // all met, in byte order among themselves.
     auto* twins = server.AddFolder("twins", 0);
-    twins->AddFile("Read.me");
-    twins->AddFile("READ.ME");
-    twins->AddFile("zz");
+    for (const char* twin : {"Read.me", "zz", "READ.ME", "read.me"})
+        twins->AddFile(twin);
     std::vector<std::string> seen;
     while (twins->GetNextFile(name, true))
         seen.push_back(name);
-    ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[1], "zz");
+    EXPECT_EQ(seen, (std::vector<std::string>{"READ.ME", "Read.me", "read.me", "zz"}));
 }
 
 TEST_F(SiteMap, SortedWalkFollowsChanges) {

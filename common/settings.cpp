@@ -1,0 +1,275 @@
+#include "common/settings.h"
+
+#include <array>
+#include <filesystem>
+#include <mutex>
+#include <string_view>
+#include <system_error>
+#include <variant>
+
+#include "platform/credential_store.h"
+#include "platform/profile.h"
+
+namespace {
+
+enum class SettingKind {
+    Folder = 1, // a folder made at first start
+    YesNo = 2,  // "yes" or "no"
+    Text = 3,
+    Number = 4,
+};
+
+// What a row's default text is appended to.
+enum class DefaultRoot {
+    None,
+    ProgramFolder,  // folders: program folder + "/Servers"
+    UserDataFolder, // the log file, which cannot live in the program folder
+};
+
+using SettingMember =
+    std::variant<std::string NavloSettings::*, bool NavloSettings::*, int NavloSettings::*>;
+
+struct SettingRow {
+    SettingKind kind;
+    const char* section;
+    const char* key;
+    SettingMember member;
+    const char* defaultText; // kinds Folder, YesNo and Text
+    int defaultNumber;       // kind Number
+    DefaultRoot root = DefaultRoot::None;
+};
+
+using S = NavloSettings;
+using K = SettingKind;
+
+// Walked in order: "Download Directory" comes before "Cache Directory" so that the parent of
+// the cache folder exists when the cache folder is made.
+constexpr std::array kRows{
+    SettingRow{K::Folder, "General", "Server Directory", &S::serverDirectory, "/Servers", 0,
+               DefaultRoot::ProgramFolder},
+    SettingRow{K::Folder, "General", "Download Directory", &S::downloadDirectory, "/Download", 0,
+               DefaultRoot::ProgramFolder},
+    SettingRow{K::Folder, "General", "Cache Directory", &S::cacheDirectory, "/Download/Cache", 0,
+               DefaultRoot::ProgramFolder},
+    SettingRow{K::YesNo, "General", "Log To File", &S::logToFile, "no", 0},
+    SettingRow{K::Text, "General", "Log File", &S::logFile, "/ftp.log", 0,
+               DefaultRoot::UserDataFolder},
+    SettingRow{K::YesNo, "General", "Show Log Window (v2)", &S::showLogWindow, "no", 0},
+    SettingRow{K::Number, "General", "Log Window Size", &S::logWindowSize, "", 120},
+    SettingRow{K::Number, "General", "Left Double Click Action", &S::leftDoubleClickAction, "", 0},
+    SettingRow{K::Text, "General", "Default Launch Executable", &S::defaultLaunchExecutable,
+               "xdg-open", 0},
+    SettingRow{K::Text, "Connection", "Email Address", &S::emailAddress, "", 0},
+    SettingRow{K::Number, "Connection", "User Name Type", &S::userNameType, "", 0},
+    SettingRow{K::Text, "Connection", "Other Name", &S::otherName, "", 0},
+    SettingRow{K::Number, "Connection", "Password Type", &S::passwordType, "", 0},
+    SettingRow{K::Text, "Connection", "Other Password", &S::otherPassword, "Quillsend", 0},
+    SettingRow{K::YesNo, "Connection", "Use Default Port", &S::useDefaultPort, "yes", 0},
+    SettingRow{K::Number, "Connection", "Use Port", &S::usePort, "", 21},
+    SettingRow{K::Number, "Transfer", "Refresh Days", &S::refreshDays, "", 30},
+    SettingRow{K::YesNo, "Transfer", "Confirm Transfers", &S::confirmTransfers, "yes", 0},
+    SettingRow{K::Number, "Transfer", "Transfer Type", &S::transferType, "", 2},
+    SettingRow{K::YesNo, "Transfer", "No Extension As Ascii", &S::noExtensionAsAscii, "yes", 0},
+    SettingRow{K::YesNo, "Transfer", "View Files As Ascii", &S::viewFilesAsAscii, "yes", 0},
+    SettingRow{K::Text, "Transfer", "Ascii Types", &S::asciiTypes, ".txt.htm.html", 0},
+};
+
+constexpr bool MembersMatchKinds() {
+    for (const SettingRow& row : kRows) {
+        const bool text = std::holds_alternative<std::string S::*>(row.member);
+        const bool matches = (row.kind == K::Folder || row.kind == K::Text) ? text
+                             : row.kind == K::YesNo ? std::holds_alternative<bool S::*>(row.member)
+                                                    : std::holds_alternative<int S::*>(row.member);
+        if (!matches)
+            return false;
+    }
+    return true;
+}
+static_assert(MembersMatchKinds(), "a settings row's member does not fit its kind");
+
+// A number row reads this for a missing value, so a stored -1 counts as missing too.
+constexpr int kMissingNumber = -1;
+
+bool IsOtherPassword(const SettingRow& row) {
+    const auto* member = std::get_if<std::string S::*>(&row.member);
+    return member && *member == &S::otherPassword;
+}
+
+bool IsDirectory(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
+}
+
+std::string CurrentFolder() {
+    std::error_code ec;
+    std::filesystem::path here = std::filesystem::current_path(ec);
+    return ec ? std::string() : here.string();
+}
+
+// The default of a folder row, made on disk. The program folder is tried first, as one level;
+// where that leaves no folder (a read-only install), the same path under the user's data
+// folder, parents included.
+std::string MakeDefaultFolder(const SettingRow& row, const std::string& programFolder,
+                              const std::string& userDataFolder) {
+    const std::string base = programFolder.empty() ? CurrentFolder() : programFolder;
+    const std::string path = base + row.defaultText;
+    std::error_code ignored;
+    std::filesystem::create_directory(path, ignored);
+    if (IsDirectory(path) || userDataFolder.empty())
+        return path;
+    const std::string fallback = userDataFolder + row.defaultText;
+    std::filesystem::create_directories(fallback, ignored);
+    return IsDirectory(fallback) ? fallback : path;
+}
+
+std::string DefaultText(const SettingRow& row, const std::string& userDataFolder) {
+    if (row.root == DefaultRoot::UserDataFolder)
+        return userDataFolder.empty() ? std::string(row.defaultText).substr(1)
+                                      : userDataFolder + row.defaultText;
+    return row.defaultText;
+}
+
+// The password: a value left in clear in the profile wins (the next save moves it to the
+// store); then the store; then the default.
+std::string LoadOtherPassword(const SettingRow& row, IProfile& profile, ICredentialStore* store,
+                              SettingsResult& result) {
+    std::string value = profile.GetString(row.section, row.key);
+    if (!value.empty())
+        return value;
+    profile.WriteString(row.section, row.key, std::string());
+    if (store) {
+        const auto outcome = store->Read(kOtherPasswordCredentialKey, value);
+        if (outcome.ok() && !value.empty())
+            return value;
+        if (outcome.status == ICredentialStore::Status::Unavailable) {
+            result.password = SettingsResult::Password::NotLoaded;
+            result.detail = outcome.error;
+        }
+    }
+    return row.defaultText;
+}
+
+// The profile's value always ends up empty. The default needs nothing in the store, so a
+// store that cannot be reached then is no loss; any other value that cannot be stored is
+// reported.
+void SaveOtherPassword(const SettingRow& row, const std::string& value, IProfile& profile,
+                       ICredentialStore* store, SettingsResult& result) {
+    profile.WriteString(row.section, row.key, std::string());
+    const bool isDefault = value.empty() || value == row.defaultText;
+    ICredentialStore::Outcome outcome{ICredentialStore::Status::Unavailable, "no credential store"};
+    if (store)
+        outcome = isDefault ? store->Remove(kOtherPasswordCredentialKey)
+                            : store->Write(kOtherPasswordCredentialKey, value);
+    if (!outcome.ok() && !isDefault) {
+        result.password = SettingsResult::Password::NotStored;
+        result.detail = outcome.error;
+    }
+}
+
+std::mutex g_lock; // taken by writers of g_settings and by readers on other threads
+NavloSettings g_settings;
+
+} // namespace
+
+SettingsResult LoadSettings(NavloSettings& settings, IProfile& profile, ICredentialStore* store,
+                            const std::string& programFolder, const std::string& userDataFolder) {
+    SettingsResult result;
+    for (const SettingRow& row : kRows) {
+        switch (row.kind) {
+        case K::Folder: {
+            std::string value = profile.GetString(row.section, row.key);
+            if (value.empty()) {
+                value = MakeDefaultFolder(row, programFolder, userDataFolder);
+                profile.WriteString(row.section, row.key, value);
+            }
+            settings.*std::get<std::string S::*>(row.member) = value;
+            break;
+        }
+        case K::YesNo: {
+            std::string value = profile.GetString(row.section, row.key);
+            if (value.empty()) {
+                value = row.defaultText;
+                profile.WriteString(row.section, row.key, value);
+            }
+            settings.*std::get<bool S::*>(row.member) = value == "yes";
+            break;
+        }
+        case K::Text: {
+            std::string value;
+            if (IsOtherPassword(row)) {
+                value = LoadOtherPassword(row, profile, store, result);
+            } else {
+                value = profile.GetString(row.section, row.key);
+                if (value.empty()) {
+                    value = DefaultText(row, userDataFolder);
+                    profile.WriteString(row.section, row.key, value);
+                }
+            }
+            settings.*std::get<std::string S::*>(row.member) = value;
+            break;
+        }
+        case K::Number: {
+            int value = profile.GetInt(row.section, row.key, kMissingNumber);
+            if (value == kMissingNumber) {
+                value = row.defaultNumber;
+                profile.WriteInt(row.section, row.key, value);
+            }
+            settings.*std::get<int S::*>(row.member) = value;
+            break;
+        }
+        }
+    }
+    return result;
+}
+
+SettingsResult SaveSettings(const NavloSettings& settings, IProfile& profile,
+                            ICredentialStore* store) {
+    SettingsResult result;
+    for (const SettingRow& row : kRows) {
+        switch (row.kind) {
+        case K::Folder:
+        case K::Text: {
+            const std::string& value = settings.*std::get<std::string S::*>(row.member);
+            if (IsOtherPassword(row))
+                SaveOtherPassword(row, value, profile, store, result);
+            else
+                profile.WriteString(row.section, row.key, value);
+            break;
+        }
+        case K::YesNo:
+            profile.WriteString(row.section, row.key,
+                                settings.*std::get<bool S::*>(row.member) ? "yes" : "no");
+            break;
+        case K::Number:
+            profile.WriteInt(row.section, row.key, settings.*std::get<int S::*>(row.member));
+            break;
+        }
+    }
+    return result;
+}
+
+const NavloSettings& Settings() {
+    return g_settings;
+}
+
+void ApplySettings(const NavloSettings& settings) {
+    std::lock_guard lock(g_lock);
+    g_settings = settings;
+}
+
+SettingsResult LoadSettings(IProfile& profile, ICredentialStore* store,
+                            const std::string& programFolder, const std::string& userDataFolder) {
+    NavloSettings loaded;
+    SettingsResult result = LoadSettings(loaded, profile, store, programFolder, userDataFolder);
+    ApplySettings(loaded);
+    return result;
+}
+
+SettingsResult SaveSettings(IProfile& profile, ICredentialStore* store) {
+    return SaveSettings(g_settings, profile, store);
+}
+
+LogFileSettings CurrentLogFileSettings() {
+    std::lock_guard lock(g_lock);
+    return {g_settings.logToFile, g_settings.logFile};
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CMessageQueue;
+
+// Request kinds served by the comms thread, and the kinds it originates.
+enum MessageKind : std::uint8_t {
+    MsgConnect = 1,
+    MsgRefreshFolder = 3,
+    MsgListingEntry = 5,
+    MsgSetServer = 6,
+    MsgRetrieve = 7,
+    MsgSend = 14,
+    MsgDeleteFile = 17,
+    MsgRename = 19,
+    MsgNewFolder = 21,
+    MsgDeleteFolder = 23,
+    MsgDataChunk = 26,
+};
+
+// Item tags, the same in both directions.
+enum ItemTag : std::uint8_t {
+    ItemArg1 = 1,
+    ItemArg2 = 2,
+    ItemArg3 = 3,
+    ItemPort = 4, // MsgSetServer: the server's port (32-bit); 21 when absent
+    ItemLoginMessage = 200,
+    ItemFolderMessage = 210,
+    ItemError = 244,
+    ItemServerReply = 254,
+};
+
+// Classes of the errors recorded on a request.
+enum ErrorClass : std::int32_t {
+    ErrorLocal = 1,      // a local file or a data connection failed during a transfer
+    ErrorRefused = 2,    // the server refused a command (4xx, 5xx)
+    ErrorConnection = 3, // the control connection failed or the login was refused
+};
+
+struct CommItem {
+    std::uint8_t tag = 0;
+    bool hasBlock = false;
+    std::vector<std::uint8_t> block;
+};
+
+// One request and its results, travelling between the user-interface thread and the comms
+// thread. It belongs to one thread at a time (its holder) and takes no lock: whoever holds it
+// last frees it, by Complete() with no completion kind or by Free(). Every message in existence
+// is also in a process-wide list, so that those still alive at exit are freed there.
+struct CommMessage {
+    std::uint8_t kind = 0;
+    CMessageQueue* senderThread = nullptr;
+    CMessageQueue* targetThread = nullptr;
+    CMessageQueue* replyWindow = nullptr;  // the creating thread's main window, if any
+    CMessageQueue* targetWindow = nullptr; // when set, posts go here instead of the target thread
+    std::uint8_t completionKind = 0;       // kind to come back under; 0: do not come back
+    CMessageQueue* holderThread = nullptr;
+    std::uint32_t spare = 0;
+    std::vector<CommItem> items;
+    bool ok = true; // false after any allocation for the message failed
+
+    // A new message held by the calling thread, linked into the process-wide list.
+    static CommMessage* Create();
+    // Unlinks and frees the message with its items.
+    static void Free(CommMessage* message);
+    // Frees every message still alive (at process exit).
+    static void FreeAll();
+    // How many messages are alive.
+    static std::size_t LiveCount();
+
+    void Init(CMessageQueue* target, std::uint32_t spareValue, std::uint8_t kindValue,
+              std::uint8_t completion, CMessageQueue* window);
+
+    // Appends an item holding a copy of `length` bytes; returns its block, or null (and ok
+    // becomes false) when memory ran out.
+    std::vector<std::uint8_t>* AddItem(std::uint8_t tag, std::size_t length, const void* data);
+    // The block of the first item with the tag, or null.
+    const std::vector<std::uint8_t>* FindItem(std::uint8_t tag) const;
+    std::vector<std::uint8_t>* FindItem(std::uint8_t tag);
+    // Frees every item with the tag, leaving blank slots.
+    void RemoveItems(std::uint8_t tag);
+
+    // Text items carry their terminating NUL.
+    void AddText(std::uint8_t tag, const std::string& text);
+    // The text of the first item with the tag (up to its NUL); empty when absent.
+    std::string GetText(std::uint8_t tag) const;
+    void AddU32(std::uint8_t tag, std::uint32_t value);
+    bool GetU32(std::uint8_t tag, std::uint32_t& value) const;
+    // The first error recorded: class and string-table id; false when none.
+    bool GetError(std::int32_t& errorClass, std::int32_t& messageId) const;
+
+    // Hands the message to its target. Fails (and frees it) when a build step ran out of
+    // memory; fails and keeps it with the caller when the target no longer takes posts.
+    bool Post();
+    // Ends the request: frees it when it has no completion kind, else sends it back under that
+    // kind to the reply window or the sender thread. False only when that post failed.
+    bool Complete();
+
+private:
+    CommMessage* m_next = nullptr;
+    CommMessage* m_previous = nullptr;
+    friend class CCommMessageList;
+};

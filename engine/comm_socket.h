@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <netinet/in.h>
+#include <string>
+
+#include "engine/host_lookup.h"
+
+class CMessageQueue;
+
+// A blocking stream socket of the comms thread. Every call, and every wait inside it, looks in
+// the thread's message queue for a cancel: one found there ends the call at once with
+// SOCKERR_INTR. Failures leave their socket error code in LastError().
+class CCommSocket {
+public:
+    // `cancels`: the queue of the thread that makes the calls.
+    CCommSocket(CMessageQueue* cancels, HostResolver resolver);
+    ~CCommSocket();
+    CCommSocket(const CCommSocket&) = delete;
+    CCommSocket& operator=(const CCommSocket&) = delete;
+
+    bool Create();
+    // Connects to a dotted address, or to a name looked up on a helper thread (a cancel
+    // abandons the lookup).
+    bool ConnectByName(const std::string& host, std::uint16_t port);
+    // Sends every byte.
+    bool Send(const void* data, std::size_t length);
+    // Bytes received (at most `length`), 0 when the peer closed the connection, -1 on failure.
+    long Receive(void* data, std::size_t length);
+    void Close();
+
+    // Adopts an already connected descriptor (an accepted data connection).
+    void Attach(int fd);
+    int Fd() const { return m_fd; }
+    int LastError() const { return m_lastError; }
+    // The address of the peer, once connected.
+    const sockaddr_in& Peer() const { return m_peer; }
+
+    // Waits until `fd` is ready for `events` (poll flags), or fails on a cancel.
+    bool WaitFor(int fd, short events);
+
+private:
+    bool Fail(int error);
+    // Takes a cancel queued for the thread; true (with SOCKERR_INTR) when there was one.
+    bool Cancelled();
+    bool Resolve(const std::string& host, in_addr& address);
+
+    CMessageQueue* m_cancels;
+    HostResolver m_resolver;
+    int m_fd = -1;
+    int m_lastError = 0;
+    sockaddr_in m_peer{};
+};

@@ -1,0 +1,44 @@
+#include "engine/engine_status.h"
+
+std::int32_t CEngineStatus::GetCommsStatus() const {
+    std::lock_guard lock(m_statusLock);
+    return m_status;
+}
+
+bool CEngineStatus::IsCommsIdle() const {
+    const std::int32_t status = GetCommsStatus();
+    return status == COMMS_OFFLINE || status == COMMS_IDLE;
+}
+
+void CEngineStatus::SetCommsStatus(std::int32_t status) {
+    {
+        std::lock_guard lock(m_statusLock);
+        m_status = status;
+    }
+    if (status != COMMS_ENDED && m_listener)
+        m_listener->StatusChanged(status);
+}
+
+void CEngineStatus::SetProgress(std::uint32_t done, std::uint32_t total, std::uint32_t seconds) {
+    {
+        std::lock_guard lock(m_progressLock);
+        m_progress = TransferProgress{done, total, seconds};
+    }
+    if (m_listener)
+        m_listener->ProgressChanged();
+}
+
+TransferProgress CEngineStatus::GetProgress() const {
+    std::lock_guard lock(m_progressLock);
+    return m_progress;
+}
+
+void CEngineStatus::StartTransferDisplay(const std::string& source, const std::string& destination) {
+    if (m_listener)
+        m_listener->StartTransferDisplay(source, destination);
+}
+
+void CEngineStatus::EndTransferDisplay() {
+    if (m_listener)
+        m_listener->EndTransferDisplay();
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+// Engine states (string ids of their texts).
+enum CommsStatus : std::int32_t {
+    COMMS_ENDED = -1,
+    COMMS_OFFLINE = 2200,
+    COMMS_CONNECTING = 2201,
+    COMMS_REFRESHING = 2202,
+    COMMS_TRANSFERRING = 2203,
+    COMMS_WAITING_ACK = 2204,
+    COMMS_IDLE = 2205,
+};
+
+struct TransferProgress {
+    static constexpr std::uint32_t kNoTransfer = 0xFFFFFFFF;
+    std::uint32_t done = 0;
+    std::uint32_t total = kNoTransfer; // all bits set: no transfer running, or it is complete
+    std::uint32_t seconds = 0;
+    bool operator==(const TransferProgress&) const = default;
+};
+
+// Told about changes, on the thread that made them. Called from the comms thread, it may only
+// store, post or invalidate towards the windows; it must never wait for the user-interface
+// thread.
+class IEngineStatusListener {
+public:
+    virtual ~IEngineStatusListener() = default;
+    virtual void StatusChanged(std::int32_t status) = 0;
+    virtual void ProgressChanged() = 0;
+    virtual void StartTransferDisplay(const std::string& source, const std::string& destination) = 0;
+    virtual void EndTransferDisplay() = 0;
+};
+
+// The engine status and the progress of the running transfer, shared by the comms thread and
+// the user-interface thread. Each value group has its own lock, held only to copy values in or
+// out; listeners are told after the lock is released.
+class CEngineStatus {
+public:
+    explicit CEngineStatus(IEngineStatusListener* listener = nullptr) : m_listener(listener) {}
+
+    std::int32_t GetCommsStatus() const;
+    // Idle: working offline or connected and idle.
+    bool IsCommsIdle() const;
+    void SetCommsStatus(std::int32_t status);
+
+    void SetProgress(std::uint32_t done, std::uint32_t total, std::uint32_t seconds);
+    void ResetProgress() { SetProgress(0, TransferProgress::kNoTransfer, 0); }
+    TransferProgress GetProgress() const;
+
+    void StartTransferDisplay(const std::string& source, const std::string& destination);
+    void EndTransferDisplay();
+
+private:
+    IEngineStatusListener* m_listener;
+    mutable std::mutex m_statusLock;
+    std::int32_t m_status = COMMS_OFFLINE;
+    mutable std::mutex m_progressLock;
+    TransferProgress m_progress;
+};

@@ -1,0 +1,146 @@
+#include "engine/ftp_comm_thread.h"
+
+#include "common/string_table.h"
+#include "engine/socket_errors.h"
+
+CftpCommThread::CftpCommThread(Options options)
+    : m_options(std::move(options)), m_log(m_options.logWindow, m_options.logSettings) {}
+
+CftpCommThread::~CftpCommThread() {
+    if (m_thread.joinable()) {
+        m_queue.Post(ThreadMessage{WM_COMM_END, 0, nullptr});
+        m_thread.join();
+    }
+}
+
+bool CftpCommThread::Start() {
+    if (m_queue.WakeFd() < 0 || m_queue.CancelFd() < 0)
+        return false;
+    try {
+        m_thread = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+void CftpCommThread::Join() {
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void CftpCommThread::FrameDestroyed() {
+    m_frameAlive = false;
+    m_log.DetachLogWindow();
+}
+
+void CftpCommThread::Run() {
+    CMessageQueue::SetCurrent(&m_queue, nullptr);
+    while (std::optional<ThreadMessage> message = m_queue.Wait()) {
+        switch (message->number) {
+        case WM_COMM_REQUEST:
+            m_requests.push_back(message->message);
+            m_queue.Post(ThreadMessage{WM_COMM_NEXT, 0, nullptr});
+            break;
+        case WM_COMM_NEXT:
+            ServeNext();
+            break;
+        case WM_COMM_END:
+            SetStatus(COMMS_ENDED);
+            // Later posts fail and stay with their senders; queued requests are freed at exit.
+            m_queue.Close();
+            CloseControl();
+            return;
+        default:
+            break; // a cancel while idle has nothing to cancel
+        }
+    }
+}
+
+void CftpCommThread::ServeNext() {
+    if (m_requests.empty())
+        return;
+    // The busy guard: while the frame shows the engine busy, the queue waits.
+    if (m_frameAlive && m_options.status && !m_options.status->IsCommsIdle())
+        return;
+    CommMessage* request = m_requests.front();
+    m_requests.pop_front();
+    request->holderThread = &m_queue;
+    Serve(*request);
+    SetStatus(Connected() ? COMMS_IDLE : COMMS_OFFLINE);
+    request->Complete();
+    m_queue.Post(ThreadMessage{WM_COMM_NEXT, 0, nullptr});
+}
+
+bool CftpCommThread::NeedsServer(std::uint8_t kind) const {
+    switch (kind) {
+    case MsgRefreshFolder:
+    case MsgRetrieve:
+    case MsgSend:
+    case MsgDeleteFile:
+    case MsgRename:
+    case MsgNewFolder:
+    case MsgDeleteFolder:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CftpCommThread::Serve(CommMessage& request) {
+    if (NeedsServer(request.kind) && !Connected()) {
+        Login(request);
+        if (!Connected())
+            return;
+    }
+    switch (request.kind) {
+    case MsgConnect:
+        Login(request);
+        break;
+    case MsgSetServer:
+        SetServer(request);
+        break;
+    case MsgDeleteFile:
+        DeleteFile(request);
+        break;
+    case MsgRename:
+        Rename(request);
+        break;
+    case MsgNewFolder:
+        RemoveOrMakeFolder(request, IDS_CMD_MKD, IDS_NEW_FOLDER_REFUSED);
+        break;
+    case MsgDeleteFolder:
+        RemoveOrMakeFolder(request, IDS_CMD_RMD, IDS_DELETE_REFUSED);
+        break;
+    default:
+        break; // nothing to do for other kinds
+    }
+}
+
+void CftpCommThread::SetStatus(std::int32_t status) {
+    if (m_frameAlive && m_options.status)
+        m_options.status->SetCommsStatus(status);
+    if (status != COMMS_ENDED)
+        Log(LOG_STATUS, std::string(LoadString(static_cast<unsigned>(status))));
+}
+
+void CftpCommThread::Progress(std::uint32_t done, std::uint32_t total, std::uint32_t seconds) {
+    if (m_frameAlive && m_options.status)
+        m_options.status->SetProgress(done, total, seconds);
+}
+
+void CftpCommThread::ReportError(std::int32_t errorClass, CommMessage& request,
+                                 std::int32_t messageId, const std::string* replyText) {
+    if (messageId == 0)
+        messageId = SocketErrorMessage(m_lastError);
+    const std::int32_t error[2] = {errorClass, messageId};
+    request.AddItem(ItemError, sizeof error, error);
+    if (replyText)
+        request.AddText(ItemServerReply, *replyText);
+    if (errorClass == ErrorConnection) {
+        Log(LOG_FAILURE, std::string(LoadString(IDS_CONNECTION_FAILED)));
+        CloseControl();
+    }
+}
+
+void CftpCommThread::CloseControl() { m_control.reset(); }

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "engine/comm_message.h"
+#include "engine/comm_socket.h"
+#include "engine/dialogue_log.h"
+#include "engine/engine_status.h"
+#include "engine/message_queue.h"
+
+// The comms thread: owns every socket of navlo, serves the requests posted to Queue() one at
+// a time, writes the FTP dialogue to the log, keeps the engine status, and sends each finished
+// request back to its sender with the results attached.
+//
+// Threads: construct, Start() and post from the user-interface thread; everything else runs on
+// the comms thread. Replies arrive on the reply window's (or sender's) queue, in order.
+class CftpCommThread {
+public:
+    struct Options {
+        ILogWindow* logWindow = nullptr;
+        CEngineStatus* status = nullptr; // the main frame's store
+        std::function<LogFileSettings()> logSettings;
+        HostResolver resolver = SystemResolve;
+    };
+
+    explicit CftpCommThread(Options options);
+    // Ends the thread (as message 1026 does) if it still runs, and waits for it.
+    ~CftpCommThread();
+    CftpCommThread(const CftpCommThread&) = delete;
+    CftpCommThread& operator=(const CftpCommThread&) = delete;
+
+    bool Start();
+    // Where requests and the cancel and end messages are posted: the thread's "id".
+    CMessageQueue* Queue() { return &m_queue; }
+    // Waits until the thread has ended (after message 1026).
+    void Join();
+
+    // The main frame is going: stop touching its status store and its log window.
+    void FrameDestroyed();
+    // Lines go to the log file only from now on.
+    void DetachLogWindow() { m_log.DetachLogWindow(); }
+
+private:
+    void Run();
+    void ServeNext();
+    void Serve(CommMessage& request);
+    bool NeedsServer(std::uint8_t kind) const;
+    bool Connected() const { return m_control != nullptr; }
+
+    // Shared by every operation.
+    void SetStatus(std::int32_t status);
+    void Progress(std::uint32_t done, std::uint32_t total, std::uint32_t seconds);
+    bool Log(std::uint32_t colour, const std::string& text) { return m_log.Log(colour, text); }
+    void ReportError(std::int32_t errorClass, CommMessage& request, std::int32_t messageId,
+                     const std::string* replyText = nullptr);
+    void CloseControl();
+
+    // The control connection.
+    int SendCommand(const std::string& command, CommMessage& request, std::string& reply);
+    int ReadReply(CommMessage& request, std::string& reply);
+    void Login(CommMessage& request);
+    void SetServer(CommMessage& request);
+    // CWD to the folder part of a path; false (with the error recorded) when that failed.
+    bool ChangeToFolderOf(const struct RemotePathParts& parts, CommMessage& request);
+    void DeleteFile(CommMessage& request);
+    void RemoveOrMakeFolder(CommMessage& request, unsigned command, unsigned refusal);
+    void Rename(CommMessage& request);
+
+    Options m_options;
+    CMessageQueue m_queue;
+    CDialogueLog m_log;
+    std::thread m_thread;
+    std::atomic<bool> m_frameAlive{true};
+    std::deque<CommMessage*> m_requests;
+
+    std::unique_ptr<CCommSocket> m_control;
+    int m_lastError = 0; // the socket error of the last failed call
+    std::string m_host, m_user, m_password;
+    std::uint16_t m_port = 21;
+};
+
+// Refusal: a reply in the 400-599 range.
+inline bool IsRefusal(int code) { return code >= 400 && code <= 599; }

@@ -1,0 +1,177 @@
+// The control connection: commands and replies, the login, and the one-command operations.
+
+#include <cstring>
+
+#include "common/line_buffer.h"
+#include "common/string_table.h"
+#include "engine/ftp_comm_thread.h"
+#include "engine/reply_assembler.h"
+#include "engine/remote_path.h"
+#include "engine/socket_errors.h"
+
+namespace {
+
+// Replies are read this many bytes at a time.
+constexpr std::size_t kReplyChunk = 255;
+// A reply line longer than this is cut; the rest of it is dropped.
+constexpr std::size_t kMaxReplyLine = 8192;
+
+std::string Command(unsigned word, const std::string& argument) {
+    return std::string(LoadString(word)) + " " + argument;
+}
+
+} // namespace
+
+int CftpCommThread::SendCommand(const std::string& command, CommMessage& request, std::string& reply) {
+    Log(LOG_COMMAND, command);
+    const std::string line = command + "\r\n";
+    if (!m_control->Send(line.data(), line.size())) {
+        m_lastError = m_control->LastError();
+        ReportError(ErrorConnection, request, 0);
+        return -1;
+    }
+    return ReadReply(request, reply);
+}
+
+int CftpCommThread::ReadReply(CommMessage& request, std::string& reply) {
+    reply.clear();
+    CLineBuffer lines;
+    lines.SetMaxLine(kMaxReplyLine);
+    CReplyAssembler assembler;
+    char chunk[kReplyChunk];
+    std::string line;
+    while (!assembler.Done()) {
+        const long got = m_control->Receive(chunk, sizeof chunk);
+        if (got < 0) {
+            m_lastError = m_control->LastError();
+            ReportError(ErrorConnection, request, 0);
+            return -1;
+        }
+        if (got == 0) {
+            ReportError(ErrorConnection, request, IDS_SOCK_CONN_RESET);
+            return -1;
+        }
+        lines.Feed(chunk, static_cast<std::size_t>(got));
+        // Lines after the final one in the same receive are dropped.
+        while (!assembler.Done() && lines.NextLine(line)) {
+            assembler.AddLine(line);
+            Log(LOG_SERVER, line);
+        }
+    }
+    reply = assembler.Text();
+    return assembler.Code();
+}
+
+void CftpCommThread::Login(CommMessage& request) {
+    CloseControl();
+    m_control = std::make_unique<CCommSocket>(&m_queue, m_options.resolver);
+    SetStatus(COMMS_CONNECTING);
+    if (!m_control->Create() || !m_control->ConnectByName(m_host, m_port)) {
+        m_lastError = m_control->LastError();
+        ReportError(ErrorConnection, request, 0);
+        return;
+    }
+    Log(LOG_STATUS, std::string(LoadString(IDS_CONNECTION_SUCCEEDED)));
+    Log(LOG_STATUS, std::string(LoadString(IDS_WAITING_ACK_FROM_SERVER)));
+
+    std::string welcome;
+    int code = ReadReply(request, welcome);
+    if (code == -1 || IsRefusal(code)) {
+        ReportError(ErrorConnection, request, IDS_LOGIN_DECLINED, &welcome);
+        return;
+    }
+    Log(LOG_STATUS, std::string(LoadString(IDS_ATTEMPTING_LOGIN)));
+
+    std::string reply;
+    code = SendCommand(Command(IDS_CMD_USER, m_user), request, reply);
+    if (code == -1)
+        return;
+    if (IsRefusal(code)) {
+        ReportError(ErrorConnection, request, IDS_LOGIN_REJECTED, &reply);
+        return;
+    }
+
+    // PASS goes out whatever USER answered, and is logged without its argument.
+    Log(LOG_COMMAND, std::string(LoadString(IDS_CMD_PASS)));
+    const std::string pass = Command(IDS_CMD_PASS, m_password) + "\r\n";
+    if (!m_control->Send(pass.data(), pass.size())) {
+        m_lastError = m_control->LastError();
+        ReportError(ErrorConnection, request, 0);
+        return;
+    }
+    code = ReadReply(request, reply);
+    if (code == -1)
+        return;
+    if (IsRefusal(code)) {
+        ReportError(ErrorConnection, request, IDS_PASSWORD_REJECTED, &reply);
+        return;
+    }
+    if (!reply.empty())
+        request.AddText(ItemLoginMessage, welcome + reply);
+}
+
+void CftpCommThread::SetServer(CommMessage& request) {
+    CloseControl();
+    m_host = request.GetText(ItemArg1);
+    m_user = request.GetText(ItemArg2);
+    m_password = request.GetText(ItemArg3);
+    std::uint32_t port = 21;
+    request.GetU32(ItemPort, port);
+    m_port = port > 0 && port <= 65535 ? static_cast<std::uint16_t>(port) : 21;
+}
+
+bool CftpCommThread::ChangeToFolderOf(const RemotePathParts& parts, CommMessage& request) {
+    if (!parts.hasFolder)
+        return true;
+    std::string reply;
+    const int code = SendCommand(Command(IDS_CMD_CWD, parts.folder), request, reply);
+    if (code == -1)
+        return false;
+    if (IsRefusal(code)) {
+        ReportError(ErrorRefused, request, IDS_DIRECTORY_NOT_FOUND, &reply);
+        return false;
+    }
+    return true;
+}
+
+void CftpCommThread::DeleteFile(CommMessage& request) {
+    SetStatus(COMMS_WAITING_ACK);
+    const RemotePathParts parts = SplitRemotePath(request.GetText(ItemArg2));
+    if (!ChangeToFolderOf(parts, request))
+        return;
+    std::string reply;
+    const int code = SendCommand(Command(IDS_CMD_DELE, parts.name), request, reply);
+    if (IsRefusal(code))
+        ReportError(ErrorRefused, request, IDS_DELETE_REFUSED, &reply);
+}
+
+void CftpCommThread::RemoveOrMakeFolder(CommMessage& request, unsigned command, unsigned refusal) {
+    SetStatus(COMMS_WAITING_ACK);
+    const RemotePathParts parts = SplitRemotePath(WithoutTrailingSlash(request.GetText(ItemArg2)));
+    if (!ChangeToFolderOf(parts, request))
+        return;
+    std::string reply;
+    const int code = SendCommand(Command(command, parts.name), request, reply);
+    if (IsRefusal(code))
+        ReportError(ErrorRefused, request, static_cast<std::int32_t>(refusal), &reply);
+}
+
+void CftpCommThread::Rename(CommMessage& request) {
+    SetStatus(COMMS_WAITING_ACK);
+    const RemotePathParts from = SplitRemotePath(WithoutTrailingSlash(request.GetText(ItemArg2)));
+    if (!ChangeToFolderOf(from, request))
+        return;
+    std::string reply;
+    int code = SendCommand(Command(IDS_CMD_RNFR, from.name), request, reply);
+    if (code == -1)
+        return;
+    if (IsRefusal(code)) {
+        ReportError(ErrorRefused, request, IDS_RENAME_REFUSED, &reply);
+        return;
+    }
+    // Only the new name counts: a rename never moves an entry to another folder.
+    const RemotePathParts to = SplitRemotePath(WithoutTrailingSlash(request.GetText(ItemArg3)));
+    code = SendCommand(Command(IDS_CMD_RNTO, to.name), request, reply);
+    if (IsRefusal(code))
+        ReportError(ErrorRefused, request, IDS_RENAME_REFUSED, &reply);
+}

@@ -1,0 +1,53 @@
+#include "platform/qt/qsettings_profile.h"
+
+#include <QStandardPaths>
+#include <QStringList>
+
+namespace {
+
+QString KeyOf(const std::string& section, const std::string& key) {
+    return QString::fromStdString(section + "/" + key);
+}
+
+} // namespace
+
+CQSettingsProfile::CQSettingsProfile()
+    : m_settings(QStringLiteral("Maravex"), QStringLiteral("Ostrello Ftp")) {}
+
+CQSettingsProfile::CQSettingsProfile(const QString& iniPath)
+    : m_settings(iniPath, QSettings::IniFormat) {}
+
+std::string CQSettingsProfile::GetString(const std::string& section, const std::string& key) const {
+    const QVariant value = m_settings.value(KeyOf(section, key));
+    // An INI value edited by hand with an unquoted comma reads back as a list.
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(QLatin1Char(',')).toStdString();
+    return value.toString().toStdString();
+}
+
+void CQSettingsProfile::WriteString(const std::string& section, const std::string& key,
+                                    const std::string& value) {
+    m_settings.setValue(KeyOf(section, key), QString::fromStdString(value));
+}
+
+int CQSettingsProfile::GetInt(const std::string& section, const std::string& key,
+                              int defaultValue) const {
+    bool isNumber = false;
+    const int value = m_settings.value(KeyOf(section, key)).toInt(&isNumber);
+    return isNumber ? value : defaultValue;
+}
+
+void CQSettingsProfile::WriteInt(const std::string& section, const std::string& key, int value) {
+    m_settings.setValue(KeyOf(section, key), value);
+}
+
+void CQSettingsProfile::Sync() {
+    m_settings.sync();
+}
+
+std::string OstrelloUserDataFolder() {
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty())
+        return {}; // no home folder: callers fall back to the program folder alone
+    return (base + QStringLiteral("/Ostrello FTP")).toStdString();
+}
