@@ -65,7 +65,7 @@ void Walk(CFTP_Server& server) {
         std::size_t seen = 0;
         while (CFTP_FolderBase* child = folder->GetNextFolder(name, true)) {
             Check(++seen <= folder->GetFolderCount());
-            Check(seen == 1 || CompareNoCase(previous, name) < 0);
+            Check(seen == 1 || NameOrder(previous, name) < 0);
             Check(child->GetParent() == folder);
             previous = name;
             if (child->GetType() == NODE_FOLDER)
@@ -77,7 +77,7 @@ void Walk(CFTP_Server& server) {
         seen = 0;
         while (CFTP_FileBase* child = folder->GetNextFile(name, true)) {
             Check(++seen <= folder->GetFileCount());
-            Check(seen == 1 || CompareNoCase(previous, name) < 0);
+            Check(seen == 1 || NameOrder(previous, name) < 0);
             Check(child->GetParent() == folder);
             previous = name;
             if (child->GetType() == NODE_FILE_LINK)

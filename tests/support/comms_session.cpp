@@ -1,0 +1,108 @@
+#include "tests/support/comms_session.h"
+
+void CRecordingLogWindow::AppendLine(std::uint32_t colour, const std::string& text) {
+    std::lock_guard lock(m_mutex);
+    m_lines.emplace_back(colour, text);
+}
+
+std::vector<std::pair<std::uint32_t, std::string>> CRecordingLogWindow::Lines() const {
+    std::lock_guard lock(m_mutex);
+    return m_lines;
+}
+
+std::string CRecordingLogWindow::Text() const {
+    std::string text;
+    for (const auto& line : Lines())
+        text += line.second + "\n";
+    return text;
+}
+
+void CRecordingStatusListener::StatusChanged(std::int32_t status) {
+    std::lock_guard lock(m_mutex);
+    m_statuses.push_back(status);
+}
+
+std::vector<std::int32_t> CRecordingStatusListener::Statuses() const {
+    std::lock_guard lock(m_mutex);
+    return m_statuses;
+}
+
+CCommsSession::CCommsSession(HostResolver resolver)
+    : m_thread(CftpCommThread::Options{&m_logWindow, &m_status,
+                                       [this] {
+                                           std::lock_guard lock(m_settingsMutex);
+                                           return m_logSettings;
+                                       },
+                                       std::move(resolver)}) {
+    CMessageQueue::SetCurrent(&m_ui, &m_ui);
+    m_thread.Start();
+}
+
+CCommsSession::~CCommsSession() {
+    m_thread.FrameDestroyed();
+    m_thread.Queue()->Post(ThreadMessage{WM_COMM_CANCEL, 0, nullptr});
+    m_thread.Queue()->Post(ThreadMessage{WM_COMM_END, 0, nullptr});
+    m_thread.Join();
+    while (auto left = m_ui.TryTake())
+        if (left->message)
+            CommMessage::Free(left->message);
+    CMessageQueue::SetCurrent(nullptr, nullptr);
+}
+
+CommMessage* CCommsSession::Post(std::uint8_t kind, std::uint8_t completion,
+                                 const std::string& arg1, const std::string& arg2,
+                                 const std::string& arg3) {
+    CommMessage* message = CommMessage::Create();
+    message->Init(m_thread.Queue(), 0, kind, completion, nullptr);
+    if (!arg1.empty())
+        message->AddText(ItemArg1, arg1);
+    if (!arg2.empty())
+        message->AddText(ItemArg2, arg2);
+    if (!arg3.empty())
+        message->AddText(ItemArg3, arg3);
+    message->Post();
+    return message;
+}
+
+void CCommsSession::SetServer(const std::string& host, const std::string& user,
+                              const std::string& password, std::uint16_t port) {
+    CommMessage* message = CommMessage::Create();
+    message->Init(m_thread.Queue(), 0, MsgSetServer, 0, nullptr);
+    message->AddText(ItemArg1, host);
+    message->AddText(ItemArg2, user);
+    message->AddText(ItemArg3, password);
+    message->AddU32(ItemPort, port);
+    message->Post();
+}
+
+void CCommsSession::SetLogFile(bool logToFile, const std::string& path) {
+    std::lock_guard lock(m_settingsMutex);
+    m_logSettings = LogFileSettings{logToFile, path};
+}
+
+void CCommsSession::Cancel() {
+    m_thread.Queue()->Post(ThreadMessage{WM_COMM_CANCEL, 0, nullptr});
+}
+
+CommMessage* CCommsSession::NextReply(std::chrono::milliseconds limit) {
+    const auto reply = m_ui.Wait(limit);
+    return reply ? reply->message : nullptr;
+}
+
+CommMessage* CCommsSession::Run(std::uint8_t kind, const std::string& arg1, const std::string& arg2,
+                                const std::string& arg3) {
+    Post(kind, 100 + kind, arg1, arg2, arg3);
+    return NextReply();
+}
+
+void CCommsSession::Done(CommMessage* reply) {
+    if (reply)
+        reply->Complete();
+}
+
+ErrorPair CCommsSession::Error(const CommMessage* reply) {
+    std::int32_t errorClass = 0, id = 0;
+    if (reply == nullptr || !reply->GetError(errorClass, id))
+        return {0, 0};
+    return {errorClass, id};
+}

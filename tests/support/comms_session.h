@@ -1,0 +1,81 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/ftp_comm_thread.h"
+
+// An error on a reply: {class, message id}; {0, 0} for none.
+using ErrorPair = std::pair<std::int32_t, std::int32_t>;
+
+// Records the dialogue as the log window would show it.
+class CRecordingLogWindow : public ILogWindow {
+public:
+    void AppendLine(std::uint32_t colour, const std::string& text) override;
+    std::vector<std::pair<std::uint32_t, std::string>> Lines() const;
+    // Every line's text, one per line, for "contains" checks in failure messages.
+    std::string Text() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::pair<std::uint32_t, std::string>> m_lines;
+};
+
+// Records every status the engine passes through.
+class CRecordingStatusListener : public IEngineStatusListener {
+public:
+    void StatusChanged(std::int32_t status) override;
+    void ProgressChanged() override {}
+    void StartTransferDisplay(const std::string&, const std::string&) override {}
+    void EndTransferDisplay() override {}
+    std::vector<std::int32_t> Statuses() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::int32_t> m_statuses;
+};
+
+// The user-interface side of a running comms thread, for tests: the calling thread posts
+// requests and drains the replies from its own queue, as the main window does.
+class CCommsSession {
+public:
+    explicit CCommsSession(HostResolver resolver = SystemResolve);
+    ~CCommsSession();
+
+    // Posts a request with text items 1-3 (empty ones are left out) and returns it.
+    CommMessage* Post(std::uint8_t kind, std::uint8_t completion, const std::string& arg1 = {},
+                      const std::string& arg2 = {}, const std::string& arg3 = {});
+    void SetServer(const std::string& host, const std::string& user, const std::string& password,
+                   std::uint16_t port);
+    void Cancel();
+
+    // The next message coming back (null after a generous time, so a broken engine fails the
+    // test instead of hanging it). The caller frees it with Done().
+    CommMessage* NextReply(std::chrono::milliseconds limit = std::chrono::seconds(30));
+    // Posts, waits for the reply and returns it.
+    CommMessage* Run(std::uint8_t kind, const std::string& arg1 = {}, const std::string& arg2 = {},
+                     const std::string& arg3 = {});
+    static void Done(CommMessage* reply);
+
+    // The first error on a reply: {class, message id}, or {0, 0}.
+    static ErrorPair Error(const CommMessage* reply);
+
+    CEngineStatus& Status() { return m_status; }
+    CRecordingLogWindow& LogWindow() { return m_logWindow; }
+    CRecordingStatusListener& Listener() { return m_listener; }
+    CftpCommThread& Thread() { return m_thread; }
+    // What the comms thread reads as "Log To File" and "Log File" from now on.
+    void SetLogFile(bool logToFile, const std::string& path);
+
+private:
+    CMessageQueue m_ui;
+    CRecordingStatusListener m_listener;
+    CEngineStatus m_status{&m_listener};
+    CRecordingLogWindow m_logWindow;
+    std::mutex m_settingsMutex;
+    LogFileSettings m_logSettings;
+    CftpCommThread m_thread;
+};
