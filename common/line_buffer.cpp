@@ -5,9 +5,13 @@
 
 namespace {
 
-bool EndsLine(unsigned char c) { return (c < 32 && c != '\t') || c == 127; }
+bool EndsLine(unsigned char c) {
+    return (c < 32 && c != '\t') || c == 127;
+}
 
-bool IsControl(unsigned char c) { return c < 32 || c == 127; }
+bool IsControl(unsigned char c) {
+    return c < 32 || c == 127;
+}
 
 } // namespace
 
@@ -31,8 +35,8 @@ bool CLineBuffer::Feed(const char* bytes, std::size_t count) {
 bool CLineBuffer::NextLine(std::string& line) {
     while (m_position != nullptr && m_remaining > 0) {
         const char* end = m_position + m_remaining;
-        const char* stop = std::find_if(m_position, end,
-                                        [](char c) { return EndsLine(static_cast<unsigned char>(c)); });
+        const char* stop = std::find_if(
+            m_position, end, [](char c) { return EndsLine(static_cast<unsigned char>(c)); });
         if (stop == end) {
             AppendBounded(m_carry, m_position, end);
             m_position = nullptr;
@@ -43,9 +47,8 @@ bool CLineBuffer::NextLine(std::string& line) {
         AppendBounded(line, m_position, stop);
         m_carry.clear();
         // The whole run of control characters after the line end goes, TAB included.
-        const char* next = std::find_if(stop, end, [](char c) {
-            return !IsControl(static_cast<unsigned char>(c));
-        });
+        const char* next = std::find_if(
+            stop, end, [](char c) { return !IsControl(static_cast<unsigned char>(c)); });
         m_remaining = static_cast<std::size_t>(end - next);
         m_position = next;
         if (!line.empty())

@@ -85,9 +85,13 @@ void CommMessage::Free(CommMessage* message) {
     delete message;
 }
 
-void CommMessage::FreeAll() { CCommMessageList::Instance().FreeAll(); }
+void CommMessage::FreeAll() {
+    CCommMessageList::Instance().FreeAll();
+}
 
-std::size_t CommMessage::LiveCount() { return CCommMessageList::Instance().Count(); }
+std::size_t CommMessage::LiveCount() {
+    return CCommMessageList::Instance().Count();
+}
 
 void CommMessage::Init(CMessageQueue* target, std::uint32_t spareValue, std::uint8_t kindValue,
                        std::uint8_t completion, CMessageQueue* window) {
@@ -98,7 +102,8 @@ void CommMessage::Init(CMessageQueue* target, std::uint32_t spareValue, std::uin
     targetWindow = window;
 }
 
-std::vector<std::uint8_t>* CommMessage::AddItem(std::uint8_t tag, std::size_t length, const void* data) {
+std::vector<std::uint8_t>* CommMessage::AddItem(std::uint8_t tag, std::size_t length,
+                                                const void* data) {
     try {
         if (items.size() == items.capacity())
             items.reserve(items.capacity() + kGrowth);
@@ -151,7 +156,9 @@ std::string CommMessage::GetText(std::uint8_t tag) const {
     return std::string(chars, ::strnlen(chars, block->size()));
 }
 
-void CommMessage::AddU32(std::uint8_t tag, std::uint32_t value) { AddItem(tag, sizeof value, &value); }
+void CommMessage::AddU32(std::uint8_t tag, std::uint32_t value) {
+    AddItem(tag, sizeof value, &value);
+}
 
 bool CommMessage::GetU32(std::uint8_t tag, std::uint32_t& value) const {
     const std::vector<std::uint8_t>* block = FindItem(tag);

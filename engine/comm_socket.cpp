@@ -13,7 +13,9 @@
 CCommSocket::CCommSocket(CMessageQueue* cancels, HostResolver resolver)
     : m_cancels(cancels), m_resolver(std::move(resolver)) {}
 
-CCommSocket::~CCommSocket() { Close(); }
+CCommSocket::~CCommSocket() {
+    Close();
+}
 
 bool CCommSocket::Fail(int error) {
     m_lastError = error;

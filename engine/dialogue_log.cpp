@@ -7,7 +7,9 @@
 CDialogueLog::CDialogueLog(ILogWindow* window, std::function<LogFileSettings()> settings)
     : m_window(window), m_settings(std::move(settings)) {}
 
-CDialogueLog::~CDialogueLog() { CloseFile(); }
+CDialogueLog::~CDialogueLog() {
+    CloseFile();
+}
 
 void CDialogueLog::DetachLogWindow() {
     std::lock_guard lock(m_logLock);

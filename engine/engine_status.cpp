@@ -33,7 +33,8 @@ TransferProgress CEngineStatus::GetProgress() const {
     return m_progress;
 }
 
-void CEngineStatus::StartTransferDisplay(const std::string& source, const std::string& destination) {
+void CEngineStatus::StartTransferDisplay(const std::string& source,
+                                         const std::string& destination) {
     if (m_listener)
         m_listener->StartTransferDisplay(source, destination);
 }

@@ -31,7 +31,8 @@ public:
     virtual ~IEngineStatusListener() = default;
     virtual void StatusChanged(std::int32_t status) = 0;
     virtual void ProgressChanged() = 0;
-    virtual void StartTransferDisplay(const std::string& source, const std::string& destination) = 0;
+    virtual void StartTransferDisplay(const std::string& source,
+                                      const std::string& destination) = 0;
     virtual void EndTransferDisplay() = 0;
 };
 

@@ -143,4 +143,6 @@ void CftpCommThread::ReportError(std::int32_t errorClass, CommMessage& request,
     }
 }
 
-void CftpCommThread::CloseControl() { m_control.reset(); }
+void CftpCommThread::CloseControl() {
+    m_control.reset();
+}

@@ -85,4 +85,6 @@ private:
 };
 
 // Refusal: a reply in the 400-599 range.
-inline bool IsRefusal(int code) { return code >= 400 && code <= 599; }
+inline bool IsRefusal(int code) {
+    return code >= 400 && code <= 599;
+}

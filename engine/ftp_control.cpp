@@ -5,8 +5,8 @@
 #include "common/line_buffer.h"
 #include "common/string_table.h"
 #include "engine/ftp_comm_thread.h"
-#include "engine/reply_assembler.h"
 #include "engine/remote_path.h"
+#include "engine/reply_assembler.h"
 #include "engine/socket_errors.h"
 
 namespace {
@@ -22,7 +22,8 @@ std::string Command(unsigned word, const std::string& argument) {
 
 } // namespace
 
-int CftpCommThread::SendCommand(const std::string& command, CommMessage& request, std::string& reply) {
+int CftpCommThread::SendCommand(const std::string& command, CommMessage& request,
+                                std::string& reply) {
     Log(LOG_COMMAND, command);
     const std::string line = command + "\r\n";
     if (!m_control->Send(line.data(), line.size())) {

@@ -58,7 +58,9 @@ CHostLookup::CHostLookup(const std::string& host, HostResolver resolver)
 
 CHostLookup::~CHostLookup() = default;
 
-int CHostLookup::ReadyFd() const { return m_shared->readyFd; }
+int CHostLookup::ReadyFd() const {
+    return m_shared->readyFd;
+}
 
 bool CHostLookup::Result(in_addr& address) const {
     std::lock_guard lock(m_shared->mutex);

@@ -52,36 +52,30 @@ void CMessageQueue::DrainWakeFdLocked() {
         Drain(m_wakeFd);
 }
 
-std::optional<ThreadMessage> CMessageQueue::Wait() {
-    std::unique_lock lock(m_mutex);
-    m_ready.wait(lock, [this] { return !m_messages.empty() || m_closed; });
+std::optional<ThreadMessage> CMessageQueue::TakeFrontLocked() {
     if (m_messages.empty())
         return std::nullopt;
     ThreadMessage message = m_messages.front();
     m_messages.pop_front();
     DrainWakeFdLocked();
     return message;
+}
+
+std::optional<ThreadMessage> CMessageQueue::Wait() {
+    std::unique_lock lock(m_mutex);
+    m_ready.wait(lock, [this] { return !m_messages.empty() || m_closed; });
+    return TakeFrontLocked();
 }
 
 std::optional<ThreadMessage> CMessageQueue::Wait(std::chrono::milliseconds timeout) {
     std::unique_lock lock(m_mutex);
-    if (!m_ready.wait_for(lock, timeout, [this] { return !m_messages.empty() || m_closed; }) ||
-        m_messages.empty())
-        return std::nullopt;
-    ThreadMessage message = m_messages.front();
-    m_messages.pop_front();
-    DrainWakeFdLocked();
-    return message;
+    m_ready.wait_for(lock, timeout, [this] { return !m_messages.empty() || m_closed; });
+    return TakeFrontLocked();
 }
 
 std::optional<ThreadMessage> CMessageQueue::TryTake() {
     std::lock_guard lock(m_mutex);
-    if (m_messages.empty())
-        return std::nullopt;
-    ThreadMessage message = m_messages.front();
-    m_messages.pop_front();
-    DrainWakeFdLocked();
-    return message;
+    return TakeFrontLocked();
 }
 
 bool CMessageQueue::TakeCancel() {
@@ -108,11 +102,17 @@ bool CMessageQueue::IsClosed() const {
     return m_closed;
 }
 
-void CMessageQueue::DrainCancelFd() { Drain(m_cancelFd); }
+void CMessageQueue::DrainCancelFd() {
+    Drain(m_cancelFd);
+}
 
-CMessageQueue* CMessageQueue::CurrentThread() { return t_thread; }
+CMessageQueue* CMessageQueue::CurrentThread() {
+    return t_thread;
+}
 
-CMessageQueue* CMessageQueue::CurrentMainWindow() { return t_mainWindow; }
+CMessageQueue* CMessageQueue::CurrentMainWindow() {
+    return t_mainWindow;
+}
 
 void CMessageQueue::SetCurrent(CMessageQueue* thread, CMessageQueue* mainWindow) {
     t_thread = thread;

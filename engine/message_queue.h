@@ -64,6 +64,7 @@ public:
 
 private:
     void DrainWakeFdLocked();
+    std::optional<ThreadMessage> TakeFrontLocked();
 
     mutable std::mutex m_mutex;
     std::condition_variable m_ready;

@@ -34,4 +34,6 @@ enum SocketError : int {
 int SocketErrorFromErrno(int error);
 
 // The message id of a socket error code (code - 7000), 0 when there is no code.
-inline int SocketErrorMessage(int code) { return code ? code - 7000 : 0; }
+inline int SocketErrorMessage(int code) {
+    return code ? code - 7000 : 0;
+}

@@ -36,7 +36,9 @@ const std::uint8_t* CArchiveReader::Take(std::size_t count) {
     return at;
 }
 
-std::uint8_t CArchiveReader::ReadU8() { return *Take(1); }
+std::uint8_t CArchiveReader::ReadU8() {
+    return *Take(1);
+}
 
 std::uint16_t CArchiveReader::ReadU16() {
     const std::uint8_t* b = Take(2);
@@ -101,14 +103,15 @@ std::string CArchiveReader::ReadText() {
 }
 
 void CArchiveWriter::WriteU16(std::uint16_t value) {
-    const std::uint8_t b[2] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};
+    const std::uint8_t b[2] = {static_cast<std::uint8_t>(value),
+                               static_cast<std::uint8_t>(value >> 8)};
     Put(b, 2);
 }
 
 void CArchiveWriter::WriteU32(std::uint32_t value) {
-    const std::uint8_t b[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-                               static_cast<std::uint8_t>(value >> 16),
-                               static_cast<std::uint8_t>(value >> 24)};
+    const std::uint8_t b[4] = {
+        static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+        static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
     Put(b, 4);
 }
 

@@ -32,9 +32,13 @@ void CFTP_Directory::GetPath(std::string& path) const {
     m_parent->GetPath(path);
 }
 
-bool CFTP_Directory::HasFolder(const std::string& name) { return m_folders.Find(name) != nullptr; }
+bool CFTP_Directory::HasFolder(const std::string& name) {
+    return m_folders.Find(name) != nullptr;
+}
 
-bool CFTP_Directory::HasFile(const std::string& name) { return m_files.Find(name) != nullptr; }
+bool CFTP_Directory::HasFile(const std::string& name) {
+    return m_files.Find(name) != nullptr;
+}
 
 bool CFTP_Directory::RemoveFolder(const std::string& name) {
     std::unique_ptr<CFTP_FolderBase> child = m_folders.Take(name);
@@ -79,16 +83,21 @@ void CFTP_Directory::ShowNewFolder(CFTP_FolderBase* child, HTREEITEM item) {
         child->AddExtraTreeItem(extra);
 }
 
+template <class Made, class Base>
+std::unique_ptr<Base> CFTP_Directory::ReviveOrMake(CNameTable<Base>& previous,
+                                                   const std::string& name, NodeType kind) {
+    // An old child of another kind (a folder that became a link, or back) is not revived: it
+    // stays in the previous table and goes when the refresh ends.
+    if (Base* old = previous.Find(name); old && old->GetType() == kind)
+        return Revive(previous, name);
+    return std::make_unique<Made>(this, name);
+}
+
 CFTP_FolderBase* CFTP_Directory::AddFolder(const std::string& name, HTREEITEM item) {
     if (m_folders.Find(name))
         return nullptr;
-    std::unique_ptr<CFTP_FolderBase> child;
-    if (CFTP_FolderBase* old = m_previousFolders.Find(name); old && old->GetType() != NODE_FOLDER_LINK)
-        child = Revive(m_previousFolders, name);
-    else
-        child = std::make_unique<CFTP_Directory>(this, name);
-    CFTP_FolderBase* added = child.get();
-    m_folders.Put(std::move(child));
+    CFTP_FolderBase* added =
+        m_folders.Put(ReviveOrMake<CFTP_Directory>(m_previousFolders, name, NODE_FOLDER));
     ShowNewFolder(added, item);
     return added;
 }
@@ -96,14 +105,9 @@ CFTP_FolderBase* CFTP_Directory::AddFolder(const std::string& name, HTREEITEM it
 CFTP_FolderBase* CFTP_Directory::AddFolderLink(const std::string& name, const std::string& target) {
     if (m_folders.Find(name))
         return nullptr;
-    std::unique_ptr<CFTP_FolderBase> child;
-    if (CFTP_FolderBase* old = m_previousFolders.Find(name); old && old->GetType() == NODE_FOLDER_LINK)
-        child = Revive(m_previousFolders, name);
-    else
-        child = std::make_unique<CFTP_DirectoryLink>(this, name);
+    auto child = ReviveOrMake<CFTP_DirectoryLink>(m_previousFolders, name, NODE_FOLDER_LINK);
     static_cast<CFTP_DirectoryLink*>(child.get())->SetTarget(target);
-    CFTP_FolderBase* added = child.get();
-    m_folders.Put(std::move(child));
+    CFTP_FolderBase* added = m_folders.Put(std::move(child));
     ShowNewFolder(added, 0);
     return added;
 }
@@ -111,28 +115,15 @@ CFTP_FolderBase* CFTP_Directory::AddFolderLink(const std::string& name, const st
 CFTP_FileBase* CFTP_Directory::AddFile(const std::string& name) {
     if (m_files.Find(name))
         return nullptr;
-    std::unique_ptr<CFTP_FileBase> child;
-    if (CFTP_FileBase* old = m_previousFiles.Find(name); old && old->GetType() != NODE_FILE_LINK)
-        child = Revive(m_previousFiles, name);
-    else
-        child = std::make_unique<CFTP_File>(this, name);
-    CFTP_FileBase* added = child.get();
-    m_files.Put(std::move(child));
-    return added;
+    return m_files.Put(ReviveOrMake<CFTP_File>(m_previousFiles, name, NODE_FILE));
 }
 
 CFTP_FileBase* CFTP_Directory::AddFileLink(const std::string& name, const std::string& target) {
     if (m_files.Find(name))
         return nullptr;
-    std::unique_ptr<CFTP_FileBase> child;
-    if (CFTP_FileBase* old = m_previousFiles.Find(name); old && old->GetType() == NODE_FILE_LINK)
-        child = Revive(m_previousFiles, name);
-    else
-        child = std::make_unique<CFTP_FileLink>(this, name);
+    auto child = ReviveOrMake<CFTP_FileLink>(m_previousFiles, name, NODE_FILE_LINK);
     static_cast<CFTP_FileLink*>(child.get())->SetTarget(target);
-    CFTP_FileBase* added = child.get();
-    m_files.Put(std::move(child));
-    return added;
+    return m_files.Put(std::move(child));
 }
 
 CFTP_FolderBase* CFTP_Directory::FindFolder(const std::string& name) {
@@ -141,7 +132,9 @@ CFTP_FolderBase* CFTP_Directory::FindFolder(const std::string& name) {
     return m_folders.Find(name);
 }
 
-CFTP_FileBase* CFTP_Directory::FindFile(const std::string& name) { return m_files.Find(name); }
+CFTP_FileBase* CFTP_Directory::FindFile(const std::string& name) {
+    return m_files.Find(name);
+}
 
 CFTP_FolderBase* CFTP_Directory::GetNextFolder(std::string& name, bool sorted) {
     CFTP_FolderBase* next = sorted ? m_folders.NextSorted(name) : m_folders.At(m_folderCursor++);

@@ -12,7 +12,8 @@
 // (files and file links), each in a table by name, and its items in the folder tree.
 class CFTP_Directory : public CFTP_FolderBase {
 public:
-    CFTP_Directory(CFTP_Directory* parent, std::string name) : CFTP_FolderBase(parent, std::move(name)) {}
+    CFTP_Directory(CFTP_Directory* parent, std::string name)
+        : CFTP_FolderBase(parent, std::move(name)) {}
     ~CFTP_Directory() override;
 
     NodeType GetType() const override { return NODE_FOLDER; }
@@ -57,6 +58,10 @@ private:
     void ShowNewFolder(CFTP_FolderBase* child, HTREEITEM item);
     // Moves a revived child back from the previous table, marking it revived.
     template <class T> std::unique_ptr<T> Revive(CNameTable<T>& previous, const std::string& name);
+    // The old child of that name when it is of the kind wanted, else a new one.
+    template <class Made, class Base>
+    std::unique_ptr<Base> ReviveOrMake(CNameTable<Base>& previous, const std::string& name,
+                                       NodeType kind);
     // Ends what a refresh added: revived children go back to the previous tables, new ones go.
     void ReturnRevived();
 

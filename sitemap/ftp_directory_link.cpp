@@ -143,7 +143,8 @@ CFTP_FolderBase* CFTP_DirectoryLink::AddFolder(const std::string& name, HTREEITE
     return added;
 }
 
-CFTP_FolderBase* CFTP_DirectoryLink::AddFolderLink(const std::string& name, const std::string& target) {
+CFTP_FolderBase* CFTP_DirectoryLink::AddFolderLink(const std::string& name,
+                                                   const std::string& target) {
     const CLinkGuard guard; // held across the forwarded call
     CFTP_FolderBase* folder = ResolveTarget();
     if (folder == nullptr)
@@ -259,7 +260,8 @@ int CFTP_DirectoryLink::GetDaysSinceRefresh(HTREEITEM item) {
     ITreeControl* tree = GetTree();
     if (tree && item != 0 && tree->GetChildItem(item) == 0)
         ShowTargetFolders(target, item);
-    return static_cast<int>((static_cast<std::int64_t>(CurrentTime()) - target->GetDate()) / kSecondsPerDay);
+    return static_cast<int>((static_cast<std::int64_t>(CurrentTime()) - target->GetDate()) /
+                            kSecondsPerDay);
 }
 
 void CFTP_DirectoryLink::DeleteChildTreeItems() {

@@ -33,7 +33,9 @@ void CFTP_FolderBase::SetDate(CTime date) {
         reimage(item);
 }
 
-ITreeControl* CFTP_FolderBase::GetTree() const { return m_parent ? m_parent->GetTree() : nullptr; }
+ITreeControl* CFTP_FolderBase::GetTree() const {
+    return m_parent ? m_parent->GetTree() : nullptr;
+}
 
 void CFTP_FolderBase::ItemImages(int& image, int& selectedImage) const {
     const bool never = m_date == kUnknownTime;

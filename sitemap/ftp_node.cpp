@@ -3,7 +3,9 @@
 #include "sitemap/ftp_directory.h"
 #include "sitemap/link_guard.h"
 
-void CFTP_Node::GetName(std::string& name) const { name = m_parent ? m_name : std::string("/"); }
+void CFTP_Node::GetName(std::string& name) const {
+    name = m_parent ? m_name : std::string("/");
+}
 
 void CFTP_Node::Rename(const std::string& newName) {
     if (newName == m_name)

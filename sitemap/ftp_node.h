@@ -23,7 +23,8 @@ enum NodeType : std::uint32_t {
 // The site map lives on the user-interface thread only.
 class CFTP_Node {
 public:
-    CFTP_Node(CFTP_Directory* parent, std::string name) : m_name(std::move(name)), m_parent(parent) {}
+    CFTP_Node(CFTP_Directory* parent, std::string name)
+        : m_name(std::move(name)), m_parent(parent) {}
     virtual ~CFTP_Node() = default;
     CFTP_Node(const CFTP_Node&) = delete;
     CFTP_Node& operator=(const CFTP_Node&) = delete;
@@ -41,7 +42,10 @@ public:
     const std::string& Name() const { return m_name; }
     CFTP_Directory* GetParent() const { return m_parent; }
 
-    bool IsFolder() const { return GetType() == NODE_FOLDER || GetType() == NODE_FOLDER_LINK || GetType() == NODE_SERVER; }
+    bool IsFolder() const {
+        return GetType() == NODE_FOLDER || GetType() == NODE_FOLDER_LINK ||
+               GetType() == NODE_SERVER;
+    }
 
     // Gives the node a new name, moving it within its parent's table. A sibling of the same
     // kind that already had the new name is deleted, as the server's rename replaced it.

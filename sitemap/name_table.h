@@ -34,14 +34,15 @@ public:
         return it == m_index.end() ? nullptr : m_entries[it->second].get();
     }
 
-    // Puts the node in under its name; a node already there under that name is returned to
-    // the caller (null when the name was free).
-    std::unique_ptr<T> Put(std::unique_ptr<T> node) {
+    // Puts the node in under its name and returns it. A node already there under that name is
+    // deleted, once the table holds the new one.
+    T* Put(std::unique_ptr<T> node) {
         std::unique_ptr<T> displaced = Take(node->Name());
-        m_index.emplace(std::string_view(node->Name()), m_entries.size());
+        T* put = node.get();
+        m_index.emplace(std::string_view(put->Name()), m_entries.size());
         m_entries.push_back(std::move(node));
         m_sortedValid = false;
-        return displaced;
+        return put;
     }
 
     std::unique_ptr<T> Take(std::string_view name) {
@@ -95,7 +96,8 @@ public:
         }
         // A walk passes back the name it was given last: the next one is found without a search.
         std::size_t next;
-        if (m_lastSorted < m_sorted.size() && m_sorted[m_lastSorted]->Name() == after && !after.empty())
+        if (m_lastSorted < m_sorted.size() && m_sorted[m_lastSorted]->Name() == after &&
+            !after.empty())
             next = m_lastSorted + 1;
         else
             next = static_cast<std::size_t>(

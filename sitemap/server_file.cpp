@@ -197,7 +197,8 @@ std::string ServerCredentialKey(const std::string& address, const std::string& u
     return "ftp://" + userName + "@" + address;
 }
 
-std::unique_ptr<CFTP_Server> ParseServerFile(std::span<const std::uint8_t> bytes, ServerFileResult& result) {
+std::unique_ptr<CFTP_Server> ParseServerFile(std::span<const std::uint8_t> bytes,
+                                             ServerFileResult& result) {
     result = ServerFileResult{};
     try {
         auto server = std::make_unique<CFTP_Server>();
@@ -231,8 +232,8 @@ std::unique_ptr<CFTP_Server> ReadServerFile(const std::string& path, ICredential
         return server;
     ServerSettings& settings = server->Settings();
     if (settings.password.empty()) {
-        const auto outcome =
-            store->Read(ServerCredentialKey(settings.address, settings.userName), settings.password);
+        const auto outcome = store->Read(ServerCredentialKey(settings.address, settings.userName),
+                                         settings.password);
         if (outcome.status == ICredentialStore::Status::Unavailable) {
             settings.password.clear();
             result.password = ServerFileResult::Password::NotLoaded;

@@ -36,7 +36,8 @@ std::string ServerCredentialKey(const std::string& address, const std::string& u
 
 // Reads a server object from the bytes of a server file. On failure returns null and says why
 // in `result`. A password field left empty by the writer stays empty here.
-std::unique_ptr<CFTP_Server> ParseServerFile(std::span<const std::uint8_t> bytes, ServerFileResult& result);
+std::unique_ptr<CFTP_Server> ParseServerFile(std::span<const std::uint8_t> bytes,
+                                             ServerFileResult& result);
 
 // Reads the server file at `path`. An empty password field is filled from `store` when one is
 // given (null: no look-up, as when only the map is wanted).

@@ -15,11 +15,20 @@ std::string Escape(const std::string& text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        case '\n': out += "\\n"; break;
-        default: out.push_back(c);
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        default:
+            out.push_back(c);
         }
     }
     return out;
@@ -39,8 +48,12 @@ void AddNode(std::vector<NodeLine>& lines, std::string path, const CFTP_Node& no
     const char* kind = "s";
     std::string size = "-", localTime = "-", localPath = "-", target = "-";
     switch (node.GetType()) {
-    case NODE_SERVER: kind = "s"; break;
-    case NODE_FOLDER: kind = "d"; break;
+    case NODE_SERVER:
+        kind = "s";
+        break;
+    case NODE_FOLDER:
+        kind = "d";
+        break;
     case NODE_FOLDER_LINK:
         kind = "D";
         target = Escape(static_cast<const CFTP_DirectoryLink&>(node).GetTarget());
@@ -68,14 +81,16 @@ void AddNode(std::vector<NodeLine>& lines, std::string path, const CFTP_Node& no
     lines.push_back({std::move(path), std::move(rest)});
 }
 
-void AddFolder(std::vector<NodeLine>& lines, const std::string& path, const CFTP_Directory& folder) {
+void AddFolder(std::vector<NodeLine>& lines, const std::string& path,
+               const CFTP_Directory& folder) {
     folder.Folders().ForEach([&](const CFTP_FolderBase& child) {
         const std::string childPath = path + child.Name() + "/";
         AddNode(lines, childPath, child);
         if (child.GetType() == NODE_FOLDER)
             AddFolder(lines, childPath, static_cast<const CFTP_Directory&>(child));
     });
-    folder.Files().ForEach([&](const CFTP_FileBase& child) { AddNode(lines, path + child.Name(), child); });
+    folder.Files().ForEach(
+        [&](const CFTP_FileBase& child) { AddNode(lines, path + child.Name(), child); });
 }
 
 } // namespace
@@ -86,7 +101,8 @@ void DumpSiteMap(const CFTP_Server& server, std::ostream& out) {
         << Escape(s.downloadDirectory) << '\t' << s.refreshDays << '\t' << s.transferType << '\t'
         << s.confirmTransfers << '\n';
     for (const TransferStatistic& record : server.Statistics())
-        out << "stat\t" << record.openedAt << '\t' << record.bytes << '\t' << record.seconds << '\n';
+        out << "stat\t" << record.openedAt << '\t' << record.bytes << '\t' << record.seconds
+            << '\n';
 
     std::vector<NodeLine> lines;
     AddNode(lines, "/", server);

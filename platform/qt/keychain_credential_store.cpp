@@ -27,9 +27,11 @@ void RunToEnd(QKeychain::Job& job) {
 
 } // namespace
 
-CKeychainCredentialStore::CKeychainCredentialStore(QString service) : m_service(std::move(service)) {}
+CKeychainCredentialStore::CKeychainCredentialStore(QString service)
+    : m_service(std::move(service)) {}
 
-ICredentialStore::Outcome CKeychainCredentialStore::Write(const std::string& key, const std::string& secret) {
+ICredentialStore::Outcome CKeychainCredentialStore::Write(const std::string& key,
+                                                          const std::string& secret) {
     QKeychain::WritePasswordJob job(m_service);
     job.setInsecureFallback(false);
     job.setKey(QString::fromStdString(key));
@@ -38,7 +40,8 @@ ICredentialStore::Outcome CKeychainCredentialStore::Write(const std::string& key
     return OutcomeOf(job);
 }
 
-ICredentialStore::Outcome CKeychainCredentialStore::Read(const std::string& key, std::string& secret) {
+ICredentialStore::Outcome CKeychainCredentialStore::Read(const std::string& key,
+                                                         std::string& secret) {
     QKeychain::ReadPasswordJob job(m_service);
     job.setInsecureFallback(false);
     job.setKey(QString::fromStdString(key));

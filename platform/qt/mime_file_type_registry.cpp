@@ -4,8 +4,8 @@
 
 bool CMimeFileTypeRegistry::Describe(const std::string& extension, std::string& description) const {
     static const QMimeDatabase database;
-    const QList<QMimeType> types =
-        database.mimeTypesForFileName(QStringLiteral("ftptype") + QString::fromStdString(extension));
+    const QList<QMimeType> types = database.mimeTypesForFileName(QStringLiteral("ftptype") +
+                                                                 QString::fromStdString(extension));
     if (types.isEmpty())
         return false;
     const QString comment = types.first().comment();

@@ -37,18 +37,22 @@ using namespace std::string_literals;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LineBufferCases,
-    ::testing::Values(
-        LineCase{"CrLf", {"220 hello\r\n230 ok\r\n"}, {"220 hello", "230 ok"}},
-        LineCase{"BareLfAndCr", {"a\nb\rc\r\n"}, {"a", "b", "c"}},
-        LineCase{"EmptyLinesSkipped", {"\r\n\r\na\r\n\n\nb\n"}, {"a", "b"}},
-        LineCase{"TabStaysInside", {"a\tb\r\n"}, {"a\tb"}},
-        // A run of control characters after a line end goes whole, TAB included.
-        LineCase{"TabAfterLineEndSkipped", {"a\r\n\tb\r\n"}, {"a", "b"}},
-        LineCase{"Del127EndsLine", {"a\x7f" "b\n"}, {"a", "b"}},
-        LineCase{"SplitAcrossChunks", {"22", "0 welcome\r", "\n230 in\r\n"}, {"220 welcome", "230 in"}},
-        LineCase{"LastLineWithoutEndKept", {"a\nunfinished"}, {"a"}},
-        LineCase{"NulChunkIgnoredWhole", {"a\n", "b\0c\n"s, "d\n"}, {"a", "d"}},
-        LineCase{"NulChunkKeepsCarry", {"par", "x\0y"s, "tial\n"}, {"partial"}}),
+    ::testing::Values(LineCase{"CrLf", {"220 hello\r\n230 ok\r\n"}, {"220 hello", "230 ok"}},
+                      LineCase{"BareLfAndCr", {"a\nb\rc\r\n"}, {"a", "b", "c"}},
+                      LineCase{"EmptyLinesSkipped", {"\r\n\r\na\r\n\n\nb\n"}, {"a", "b"}},
+                      LineCase{"TabStaysInside", {"a\tb\r\n"}, {"a\tb"}},
+                      // A run of control characters after a line end goes whole, TAB included.
+                      LineCase{"TabAfterLineEndSkipped", {"a\r\n\tb\r\n"}, {"a", "b"}},
+                      LineCase{"Del127EndsLine",
+                               {"a\x7f"
+                                "b\n"},
+                               {"a", "b"}},
+                      LineCase{"SplitAcrossChunks",
+                               {"22", "0 welcome\r", "\n230 in\r\n"},
+                               {"220 welcome", "230 in"}},
+                      LineCase{"LastLineWithoutEndKept", {"a\nunfinished"}, {"a"}},
+                      LineCase{"NulChunkIgnoredWhole", {"a\n", "b\0c\n"s, "d\n"}, {"a", "d"}},
+                      LineCase{"NulChunkKeepsCarry", {"par", "x\0y"s, "tial\n"}, {"partial"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LineBuffer, ResetDropsCarry) {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "tests/support/comms_session.h"
+#include "tests/support/loopback.h"
 #include "tests/support/scripted_ftp_server.h"
 #include "tests/support/temp_dir.h"
 
@@ -20,16 +21,18 @@ using namespace std::string_literals;
 namespace {
 
 CFtpScript Welcome() {
-    return CFtpScript().Send("220 Scripted\r\n").Expect("USER").Send("331 Password\r\n").Expect("PASS").Send(
-        "230 Welcome aboard\r\n");
+    return CFtpScript()
+        .Send("220 Scripted\r\n")
+        .Expect("USER")
+        .Send("331 Password\r\n")
+        .Expect("PASS")
+        .Send("230 Welcome aboard\r\n");
 }
 
 // A port on 127.0.0.1 that nothing listens on.
 std::uint16_t ClosedPort() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_in address = Loopback(0);
     ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     socklen_t length = sizeof address;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
@@ -77,14 +80,15 @@ TEST(CommsScripted, LoginPutsAwkwardRepliesTogether) {
     EXPECT_EQ(log.find("secret-word"), std::string::npos);
     EXPECT_NE(log.find("\nPASS\n"), std::string::npos);
     std::ifstream file(dir.File("logs/ftp.log"), std::ios::binary);
-    const std::string written{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const std::string written{std::istreambuf_iterator<char>(file),
+                              std::istreambuf_iterator<char>()};
     EXPECT_NE(written.find("USER anonymous\r\n"), std::string::npos);
     EXPECT_NE(written.find("\r\nPASS\r\n"), std::string::npos);
     EXPECT_EQ(written.find("secret-word"), std::string::npos);
     // Setting the server leaves the engine offline; the login and the delete follow.
     EXPECT_EQ(session.Listener().Statuses(),
-              (std::vector<std::int32_t>{COMMS_OFFLINE, COMMS_CONNECTING, COMMS_IDLE, COMMS_WAITING_ACK,
-                                         COMMS_IDLE}));
+              (std::vector<std::int32_t>{COMMS_OFFLINE, COMMS_CONNECTING, COMMS_IDLE,
+                                         COMMS_WAITING_ACK, COMMS_IDLE}));
 }
 
 struct LoginFailure {
@@ -121,11 +125,15 @@ INSTANTIATE_TEST_SUITE_P(
                      CFtpScript().Send("220 Hi\r\n").Expect("USER").Send("530 Not you\r\n"), 2039,
                      "Not you\r\n"},
         LoginFailure{"PassRefusedAfter230",
-                     CFtpScript().Send("220 Hi\r\n").Expect("USER").Send("230 Fine\r\n").Expect("PASS").Send(
-                         "503 Bad sequence\r\n"),
+                     CFtpScript()
+                         .Send("220 Hi\r\n")
+                         .Expect("USER")
+                         .Send("230 Fine\r\n")
+                         .Expect("PASS")
+                         .Send("503 Bad sequence\r\n"),
                      2040, "Bad sequence\r\n"},
-        LoginFailure{"ClosedAfterWelcome", CFtpScript().Send("220 Hi\r\n").Expect("USER").Close(), 3054,
-                     nullptr},
+        LoginFailure{"ClosedAfterWelcome", CFtpScript().Send("220 Hi\r\n").Expect("USER").Close(),
+                     3054, nullptr},
         // The welcome read fails first with its own error, then 2038 follows; the first counts.
         LoginFailure{"ClosedBeforeWelcome", CFtpScript().Send("").Close(), 3054, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -179,7 +187,8 @@ TEST(CommsScripted, CancelAbandonsALookup) {
     session.Post(MsgConnect, 2);
     {
         std::unique_lock lock(gate->mutex);
-        ASSERT_TRUE(gate->opened.wait_for(lock, std::chrono::seconds(10), [&] { return gate->entered; }));
+        ASSERT_TRUE(
+            gate->opened.wait_for(lock, std::chrono::seconds(10), [&] { return gate->entered; }));
     }
     session.Cancel();
     CommMessage* reply = session.NextReply();
@@ -225,12 +234,12 @@ TEST(CommsScripted, RequestsAreServedInOrder) {
     EXPECT_EQ(CCommsSession::Error(second), ErrorPair(0, 0));
     CCommsSession::Done(first);
     CCommsSession::Done(second);
-    EXPECT_EQ(server.Commands(),
-              (std::vector<std::string>{"USER user", "PASS pw", "MKD fresh", "CWD /pub", "RMD old"}));
+    EXPECT_EQ(server.Commands(), (std::vector<std::string>{"USER user", "PASS pw", "MKD fresh",
+                                                           "CWD /pub", "RMD old"}));
     // The second request started only after the first had returned to idle.
     EXPECT_EQ(session.Listener().Statuses(),
-              (std::vector<std::int32_t>{COMMS_OFFLINE, COMMS_CONNECTING, COMMS_WAITING_ACK, COMMS_IDLE,
-                                         COMMS_WAITING_ACK, COMMS_IDLE}));
+              (std::vector<std::int32_t>{COMMS_OFFLINE, COMMS_CONNECTING, COMMS_WAITING_ACK,
+                                         COMMS_IDLE, COMMS_WAITING_ACK, COMMS_IDLE}));
 }
 
 TEST(CommsScripted, RequestWhileOfflineLogsInFirst) {

@@ -40,7 +40,8 @@ protected:
         if (const std::string why = GetParam().unavailable(); !why.empty())
             GTEST_SKIP() << why;
         server = GetParam().start(banner);
-        session.SetServer("127.0.0.1", server->User(), server->Password().empty() ? "me@example.org" : server->Password(),
+        session.SetServer("127.0.0.1", server->User(),
+                          server->Password().empty() ? "me@example.org" : server->Password(),
                           server->Port());
     }
 
@@ -49,7 +50,8 @@ protected:
         CommMessage* reply = session.Run(kind, "", arg2, arg3);
         ASSERT_NE(reply, nullptr);
         EXPECT_EQ(CCommsSession::Error(reply), ErrorPair(0, 0))
-            << reply->GetText(ItemServerReply) << "\n" << session.LogWindow().Text() << server->Log();
+            << reply->GetText(ItemServerReply) << "\n"
+            << session.LogWindow().Text() << server->Log();
         CCommsSession::Done(reply);
     }
 
@@ -65,7 +67,8 @@ TEST_P(CommsRealServer, LoginWithAMultiLineWelcome) {
     ASSERT_NE(reply, nullptr);
     EXPECT_EQ(CCommsSession::Error(reply), ErrorPair(0, 0)) << session.LogWindow().Text();
     const std::string login = reply->GetText(ItemLoginMessage);
-    EXPECT_NE(login.find("Welcome to the test archive\r\nSecond line of the banner\r\n"), std::string::npos)
+    EXPECT_NE(login.find("Welcome to the test archive\r\nSecond line of the banner\r\n"),
+              std::string::npos)
         << login;
     CCommsSession::Done(reply);
     EXPECT_EQ(session.Status().GetCommsStatus(), COMMS_IDLE);
@@ -94,7 +97,8 @@ TEST_P(CommsRealServer, RefusedDeleteKeepsTheReply) {
     Start();
     if (IsSkipped())
         return;
-    CommMessage* reply = session.Run(MsgDeleteFile, "", server->WritableFolder().remote + "/missing.txt");
+    CommMessage* reply =
+        session.Run(MsgDeleteFile, "", server->WritableFolder().remote + "/missing.txt");
     ASSERT_NE(reply, nullptr);
     EXPECT_EQ(CCommsSession::Error(reply), ErrorPair(ErrorRefused, 2132));
     EXPECT_FALSE(reply->GetText(ItemServerReply).empty());

@@ -34,7 +34,8 @@ TEST(DialogueLog, FileFollowsTheSettings) {
     settings.logToFile = true; // switched on while running: created at the next line
     log.Log(LOG_COMMAND, "USER anonymous");
     log.Log(LOG_SERVER, "331 Please specify the password.");
-    EXPECT_EQ(ReadFile(dir.File("first.log")), "USER anonymous\r\n331 Please specify the password.\r\n");
+    EXPECT_EQ(ReadFile(dir.File("first.log")),
+              "USER anonymous\r\n331 Please specify the password.\r\n");
 
     settings.logFile = dir.File("second.log"); // a new name starts a new file
     log.Log(LOG_SERVER, "230 Login successful.");
@@ -47,7 +48,8 @@ TEST(DialogueLog, FileFollowsTheSettings) {
     EXPECT_EQ(ReadFile(dir.File("second.log")), "again\r\n");
 
     ASSERT_EQ(window.lines.size(), 6u);
-    EXPECT_EQ(window.lines[1], std::make_pair(std::uint32_t{LOG_COMMAND}, std::string("USER anonymous")));
+    EXPECT_EQ(window.lines[1],
+              std::make_pair(std::uint32_t{LOG_COMMAND}, std::string("USER anonymous")));
     log.DetachLogWindow();
     EXPECT_FALSE(log.Log(LOG_SERVER, "file only"));
     EXPECT_EQ(window.lines.size(), 6u);

@@ -42,13 +42,20 @@ INSTANTIATE_TEST_SUITE_P(
         // vsftpd's welcome with a banner file: 220- lines, then "220 ".
         ReplyCase{"MultiLineWelcome",
                   {"220-Welcome", "220-to the archive", "220 Ready"},
-                  220, 3, "Welcome\r\nto the archive\r\nReady\r\n"},
+                  220,
+                  3,
+                  "Welcome\r\nto the archive\r\nReady\r\n"},
         // Continuation lines in the RFC 959 style carry no code, or another number.
         ReplyCase{"ContinuationWithoutCode",
                   {"211-Features:", " MDTM", "214 not the end", "211 End"},
-                  211, 4, "Features:\r\n MDTM\r\nnot the end\r\nEnd\r\n"},
+                  211,
+                  4,
+                  "Features:\r\n MDTM\r\nnot the end\r\nEnd\r\n"},
         ReplyCase{"BareCodeDoesNotEnd", {"220", "220 ok"}, 220, 2, "220\r\nok\r\n"},
-        ReplyCase{"SameCodeWithHyphenContinues", {"550-No", "550-still", "550 done"}, 550, 3,
+        ReplyCase{"SameCodeWithHyphenContinues",
+                  {"550-No", "550-still", "550 done"},
+                  550,
+                  3,
                   "No\r\nstill\r\ndone\r\n"},
         // A first line with no number gives code 0, and ends the reply at once.
         ReplyCase{"TextLineGivesCodeZero", {"hello", "0000 x"}, 0, 1, "hello\r\n"}),
@@ -68,8 +75,8 @@ TEST(Replies, LeadingNumberReadsLikeTheCLibrary) {
     const struct {
         const char* line;
         int number;
-    } cases[] = {{"226 ok", 226}, {"  42x", 42}, {"-5", -5}, {"abc", 0}, {"", 0},
-                 {"99999999999999 big", 2147483647}};
+    } cases[] = {{"226 ok", 226}, {"  42x", 42}, {"-5", -5},
+                 {"abc", 0},      {"", 0},       {"99999999999999 big", 2147483647}};
     for (const auto& c : cases)
         EXPECT_EQ(LeadingNumber(c.line), c.number) << c.line;
 }
@@ -104,7 +111,7 @@ TEST(SocketErrors, ErrnoToMessageIds) {
         int error;
         int message;
     } cases[] = {
-        {ECONNREFUSED, 3061}, {ECONNRESET, 3054}, {EPIPE, 3054},   {ETIMEDOUT, 3060},
+        {ECONNREFUSED, 3061}, {ECONNRESET, 3054}, {EPIPE, 3054},      {ETIMEDOUT, 3060},
         {ENETUNREACH, 3051},  {EINTR, 3004},      {EADDRINUSE, 3048}, {EMFILE, 3024},
         {ENOTCONN, 3057},     {EINVAL, 3022},     {ENOENT, 0},
     };

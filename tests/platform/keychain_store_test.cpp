@@ -12,7 +12,9 @@
 
 namespace {
 
-bool StoreExpected() { return std::getenv("OSTRELLO_EXPECT_NO_STORE") == nullptr; }
+bool StoreExpected() {
+    return std::getenv("OSTRELLO_EXPECT_NO_STORE") == nullptr;
+}
 
 TEST(KeychainStore, WriteReadRemove) {
     if (!StoreExpected())

@@ -2,9 +2,9 @@
 
 #include <csignal>
 #include <fstream>
-#include <sys/resource.h>
 #include <iterator>
 #include <sstream>
+#include <sys/resource.h>
 
 #include "common/string_ids.h"
 #include "sitemap/archive.h"
@@ -26,7 +26,8 @@ std::vector<std::uint8_t> ReadBytes(const std::string& path) {
 
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string Dump(const CFTP_Server& server) {
@@ -93,9 +94,11 @@ TEST(ServerFile, EmptyServerLayout) {
     ASSERT_TRUE(WriteServerFile(server, dir.File("e.svr"), nullptr).ok());
     const auto expected = CByteBuilder()
                               .ServerHeader()
-                              .U32(0)                     // statistics
-                              .U32(1).Text("")            // root date (never) and description
-                              .U32(0).U32(0)              // no folders, no files
+                              .U32(0) // statistics
+                              .U32(1)
+                              .Text("") // root date (never) and description
+                              .U32(0)
+                              .U32(0) // no folders, no files
                               .Bytes();
     EXPECT_EQ(ReadBytes(dir.File("e.svr")), expected);
 }
@@ -117,7 +120,8 @@ TEST(ServerFile, TextLengthForms) {
         ASSERT_TRUE(WriteServerFile(server, dir.File("t.svr"), nullptr).ok());
         const auto bytes = ReadBytes(dir.File("t.svr"));
         ASSERT_GE(bytes.size(), c.prefix.size() + c.length);
-        EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + c.prefix.size()), c.prefix)
+        EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + c.prefix.size()),
+                  c.prefix)
             << c.length;
         ServerFileResult result;
         auto back = ParseServerFile(bytes, result);
@@ -129,11 +133,28 @@ TEST(ServerFile, TextLengthForms) {
 TEST(ServerFile, ReadsWideAndLongTexts) {
     // Address as wide text "hé" plus a surrogate pair; user name in the 7-byte long form.
     const auto bytes = CByteBuilder()
-                           .U8(0xFF).U16(0xFFFE).U8(4)
-                           .U16('h').U16(0xE9).U16(0xD83D).U16(0xDE00)
-                           .U8(0xFF).U16(0xFFFF).U32(3).Raw("bob")
-                           .Text("").U32(21).Text("").U32(0).U32(0).U32(0)
-                           .U32(0).U32(1).Text("").U32(0).U32(0)
+                           .U8(0xFF)
+                           .U16(0xFFFE)
+                           .U8(4)
+                           .U16('h')
+                           .U16(0xE9)
+                           .U16(0xD83D)
+                           .U16(0xDE00)
+                           .U8(0xFF)
+                           .U16(0xFFFF)
+                           .U32(3)
+                           .Raw("bob")
+                           .Text("")
+                           .U32(21)
+                           .Text("")
+                           .U32(0)
+                           .U32(0)
+                           .U32(0)
+                           .U32(0)
+                           .U32(1)
+                           .Text("")
+                           .U32(0)
+                           .U32(0)
                            .Bytes();
     ServerFileResult result;
     auto server = ParseServerFile(bytes, result);
@@ -145,13 +166,30 @@ TEST(ServerFile, ReadsWideAndLongTexts) {
 TEST(ServerFile, EarlyDatesAndUnknownTypes) {
     const auto bytes = CByteBuilder()
                            .ServerHeader()
-                           .U32(1).U32(0).U32(10).U32(2) // one statistics record, opened at 0: kept
-                           .U32(0).Text("root")          // root date 0 becomes unknown
-                           .U32(2)
-                           .U32(7).Text("odd").U32(43200).Text("").Text("/target/") // type 7: a link
-                           .U32(1).Text("dir").U32(43201).Text("").U32(0).U32(0)    // kept
                            .U32(1)
-                           .U32(0).Text("flink").U32(43201).Text("").Text("dir/x") // type 0: file link
+                           .U32(0)
+                           .U32(10)
+                           .U32(2) // one statistics record, opened at 0: kept
+                           .U32(0)
+                           .Text("root") // root date 0 becomes unknown
+                           .U32(2)
+                           .U32(7)
+                           .Text("odd")
+                           .U32(43200)
+                           .Text("")
+                           .Text("/target/") // type 7: a link
+                           .U32(1)
+                           .Text("dir")
+                           .U32(43201)
+                           .Text("")
+                           .U32(0)
+                           .U32(0) // kept
+                           .U32(1)
+                           .U32(0)
+                           .Text("flink")
+                           .U32(43201)
+                           .Text("")
+                           .Text("dir/x") // type 0: file link
                            .Bytes();
     ServerFileResult result;
     auto server = ParseServerFile(bytes, result);
@@ -181,10 +219,17 @@ TEST(ServerFile, EveryCutIsInvalidFormat) {
 
 TEST(ServerFile, CorruptCountsFailWithoutAllocatingForThem) {
     const std::vector<std::vector<std::uint8_t>> files = {
-        CByteBuilder().ServerHeader().U32(0xFFFFFFFF).Bytes(),                           // statistics
-        CByteBuilder().ServerHeader().U32(0).U32(1).Text("").U32(0xFFFFFFFF).Bytes(),    // folders
-        CByteBuilder().ServerHeader().U32(0).U32(1).Text("").U32(0).U32(0x7FFFFFFF).Bytes(), // files
-        CByteBuilder().U8(0xFF).U16(0xFFFF).U32(0xFFFFFFF0).Raw("short").Bytes(),       // a text
+        CByteBuilder().ServerHeader().U32(0xFFFFFFFF).Bytes(),                        // statistics
+        CByteBuilder().ServerHeader().U32(0).U32(1).Text("").U32(0xFFFFFFFF).Bytes(), // folders
+        CByteBuilder()
+            .ServerHeader()
+            .U32(0)
+            .U32(1)
+            .Text("")
+            .U32(0)
+            .U32(0x7FFFFFFF)
+            .Bytes(),                                                                     // files
+        CByteBuilder().U8(0xFF).U16(0xFFFF).U32(0xFFFFFFF0).Raw("short").Bytes(),         // a text
         CByteBuilder().U8(0xFF).U16(0xFFFE).U8(0xFF).U16(0xFFFF).U32(0x7FFFFFFF).Bytes(), // wide
         CByteBuilder().U8(0xFF).U16(0xFFFE).U8(0xFF).U16(0xFFFE).Bytes(), // wide inside wide
     };
@@ -226,8 +271,14 @@ TEST(ServerFile, PasswordGoesToTheStoreNotTheFile) {
 TEST(ServerFile, AClearPasswordIsReadAndMovedOnSave) {
     CTempDir dir;
     CFakeCredentialStore store;
-    WriteBytes(dir.File("old.svr"),
-               CByteBuilder().ServerHeader("host", "inclear").U32(0).U32(1).Text("").U32(0).U32(0).Bytes());
+    WriteBytes(dir.File("old.svr"), CByteBuilder()
+                                        .ServerHeader("host", "inclear")
+                                        .U32(0)
+                                        .U32(1)
+                                        .Text("")
+                                        .U32(0)
+                                        .U32(0)
+                                        .Bytes());
     ServerFileResult result;
     auto server = ReadServerFile(dir.File("old.svr"), &store, result);
     ASSERT_TRUE(server);
@@ -332,7 +383,8 @@ TEST(ServerDocumentFile, PasswordProblemsAreReportedButNotFatal) {
     RecordingHost host;
     EXPECT_TRUE(SaveServerDocument(*RichServer(), dir.File("s.svr"), &store, host));
     EXPECT_TRUE(LoadServerDocument(dir.File("s.svr"), &store, host));
-    EXPECT_EQ(host.shown, (std::vector<unsigned>{IDS_PASSWORD_NOT_STORED, IDS_PASSWORD_NOT_LOADED}));
+    EXPECT_EQ(host.shown,
+              (std::vector<unsigned>{IDS_PASSWORD_NOT_STORED, IDS_PASSWORD_NOT_LOADED}));
 }
 
 } // namespace

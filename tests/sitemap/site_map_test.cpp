@@ -86,12 +86,12 @@ TEST_F(SiteMap, FindFolderByPath) {
     ASSERT_TRUE(dotProfile && dotsX);
     const std::string longName(300, 'n');
     const PathCase cases[] = {
-        {"/pub/", "", "/pub/"},          // empty: the start folder
-        {"/pub/", "/", "/"},             // the root
-        {"/", "..", nullptr},            // nothing above the root
+        {"/pub/", "", "/pub/"}, // empty: the start folder
+        {"/pub/", "/", "/"},    // the root
+        {"/", "..", nullptr},   // nothing above the root
         {"/", "../pub", nullptr},
-        {"/", "..x", nullptr},           // a name beginning ".." at the root is refused too
-        {"/pub/", "..x", "/pub/..x/"},   // below the root it is an ordinary name
+        {"/", "..x", nullptr},         // a name beginning ".." at the root is refused too
+        {"/pub/", "..x", "/pub/..x/"}, // below the root it is an ordinary name
         {"/pub/", ".profile", "/pub/.profile/"},
         {"/", "pub/", "/pub/"},
         {"/", "pub", "/pub/"},
@@ -138,13 +138,9 @@ TEST_F(SiteMap, FolderLinkTargets) {
         const char* target;
         const char* stored;
     } cases[] = {
-        {b, "../x", "/a/x/"},
-        {b, "../../../../y", "/y/"}, // stays at the root
-        {b, "./c", "/a/b/c/"},
-        {b, "/abs/olute", "/abs/olute/"},
-        {b, ".hidden", "/a/b/.hidden/"},
-        {&server, "x", "/x/"},
-        {&server, "../x/", "/x/"},
+        {b, "../x", "/a/x/"},  {b, "../../../../y", "/y/"}, // stays at the root
+        {b, "./c", "/a/b/c/"}, {b, "/abs/olute", "/abs/olute/"}, {b, ".hidden", "/a/b/.hidden/"},
+        {&server, "x", "/x/"}, {&server, "../x/", "/x/"},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -343,8 +339,8 @@ TEST_F(SiteMap, CancelRefreshRestoresThePreviousChildren) {
     const CTime before = pub->GetDate();
     pub->BeginRefresh();
     EXPECT_EQ(pub->AddFolder("win", 0), win); // revived
-    auto* fresh = pub->AddFolder("fresh", 0);  // new
-    pub->AddFolderLink("unix", "/x/");         // replaces unix for now
+    auto* fresh = pub->AddFolder("fresh", 0); // new
+    pub->AddFolderLink("unix", "/x/");        // replaces unix for now
     pub->AddFile("new.txt");
     ASSERT_NE(fresh, nullptr);
     pub->CancelRefresh();
@@ -435,8 +431,11 @@ TEST(FileTypeName, FromTheRegistryOrTheExtension) {
         const char* name;
         const char* type;
     } cases[] = {
-        {"readme", "File"},        {"setup.", "File"},       {"x.zzz", "ZZZ File"},
-        {"a.b.Gz", "GZ File"},     {"notes.txt", "Plain text document"},
+        {"readme", "File"},
+        {"setup.", "File"},
+        {"x.zzz", "ZZZ File"},
+        {"a.b.Gz", "GZ File"},
+        {"notes.txt", "Plain text document"},
     };
     CFTP_Directory folder(nullptr, "f");
     for (const auto& c : cases) {

@@ -24,8 +24,16 @@ public:
     }
     // The server's fields before its statistics: address, user, password, port, download
     // folder, refresh days, transfer type, confirm.
-    CByteBuilder& ServerHeader(const std::string& address = "host", const std::string& password = "") {
-        return Text(address).Text("anonymous").Text(password).U32(21).Text("/tmp").U32(7).U32(2).U32(0);
+    CByteBuilder& ServerHeader(const std::string& address = "host",
+                               const std::string& password = "") {
+        return Text(address)
+            .Text("anonymous")
+            .Text(password)
+            .U32(21)
+            .Text("/tmp")
+            .U32(7)
+            .U32(2)
+            .U32(0);
     }
     const std::vector<std::uint8_t>& Bytes() const { return m_bytes; }
 

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/loopback.h"
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -36,14 +37,6 @@ constexpr const char* kPython = "/usr/bin/python3";
 
 std::runtime_error SystemError(const std::string& what) {
     return std::runtime_error(what + ": " + std::strerror(errno));
-}
-
-sockaddr_in Loopback(std::uint16_t port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
 }
 
 // A port nobody listens on right now. The server binds it a moment later, so another process

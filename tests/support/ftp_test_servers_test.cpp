@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "tests/support/ftp_test_servers.h"
+#include "tests/support/loopback.h"
 #include "tests/support/scripted_ftp_server.h"
 
 using namespace std::string_literals;
@@ -20,14 +21,6 @@ using namespace std::string_literals;
 namespace {
 
 constexpr int kWaitMs = 5000;
-
-sockaddr_in Loopback(std::uint16_t port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
 
 bool Readable(int fd) {
     pollfd wait{fd, POLLIN, 0};

@@ -37,7 +37,8 @@ void CMemoryTree::DeleteItem(HTREEITEM item) {
     for (HTREEITEM child : children)
         DeleteItem(child);
     it = m_items.find(item);
-    std::vector<HTREEITEM>& siblings = it->second.parent ? m_items.at(it->second.parent).children : m_top;
+    std::vector<HTREEITEM>& siblings =
+        it->second.parent ? m_items.at(it->second.parent).children : m_top;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), item), siblings.end());
     m_items.erase(it);
 }

@@ -89,8 +89,9 @@ TEST(NavloTool, DumpServerOfABadFile) {
         const char* message;
     } cases[] = {
         {dir.File("cut.svr"), "Invalid File Format.  Operation Terminated"},
-        {dir.File("missing.svr"), "Error reading file.  Check that the file exists and is not in use "
-                                  "by another application."},
+        {dir.File("missing.svr"),
+         "Error reading file.  Check that the file exists and is not in use "
+         "by another application."},
     };
     for (const auto& c : cases) {
         const ToolRun run = RunTool("dump-server " + c.path);
