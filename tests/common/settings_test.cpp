@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/settings.h"
+#include "platform/program_folder.h"
 #include "platform/profile.h"
 #include "tests/support/fake_credential_store.h"
 #include "tests/support/temp_dir.h"
@@ -398,3 +399,10 @@ TEST_F(SettingsTest, ProcessWideSettingsFollowLoadAndApply) {
 }
 
 } // namespace
+
+TEST(ProgramFolder, IsTheFolderOfTheRunningProgram) {
+    const std::string folder = ProgramFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_NE(folder.back(), '/');
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(folder) / "core_tests"));
+}

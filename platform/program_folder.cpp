@@ -1,0 +1,11 @@
+#include "platform/program_folder.h"
+
+#include <filesystem>
+
+std::string ProgramFolder() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error || !program.has_parent_path())
+        return {};
+    return program.parent_path().string();
+}

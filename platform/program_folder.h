@@ -1,0 +1,7 @@
+#pragma once
+
+#include <string>
+
+// The folder of the running program file, without a final "/"; empty when it cannot be told.
+// Default folders of the settings lie under it.
+std::string ProgramFolder();
