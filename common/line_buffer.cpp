@@ -59,6 +59,16 @@ bool CLineBuffer::NextLine(std::string& line) {
     return false;
 }
 
+bool CLineBuffer::Flush(std::string& line) {
+    m_position = nullptr;
+    m_remaining = 0;
+    if (m_carry.empty())
+        return false;
+    line.swap(m_carry);
+    m_carry.clear();
+    return true;
+}
+
 void CLineBuffer::AppendBounded(std::string& text, const char* from, const char* to) const {
     const std::size_t room = text.size() < m_maxLine ? m_maxLine - text.size() : 0;
     text.append(from, std::min(room, static_cast<std::size_t>(to - from)));

@@ -24,6 +24,11 @@ public:
     // without a line end, the rest joins the carry and false is returned.
     bool NextLine(std::string& line);
 
+    // At the end of the input: moves the unfinished last line (a last line that had no line
+    // end) into `line`; false when there is none. Replies never use it: a reply line is only
+    // complete with its line end. Listings and files do, since their end is the end of data.
+    bool Flush(std::string& line);
+
     // Length of the unfinished line held for the next chunk.
     std::size_t CarrySize() const { return m_carry.size(); }
 

@@ -143,3 +143,50 @@ long CCommSocket::Receive(void* data, std::size_t length) {
             return -1;
     }
 }
+
+bool CCommSocket::Listen(const in_addr& local) {
+    if (!Create())
+        return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr = local;
+    address.sin_port = 0;
+    if (::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(m_fd, 5) != 0)
+        return Fail(SocketErrorFromErrno(errno));
+    return true;
+}
+
+bool CCommSocket::LocalAddress(sockaddr_in& address) {
+    socklen_t length = sizeof address;
+    if (::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return Fail(SocketErrorFromErrno(errno));
+    return true;
+}
+
+std::unique_ptr<CCommSocket> CCommSocket::Accept(const in_addr& allowedPeer) {
+    if (Cancelled())
+        return nullptr;
+    for (;;) {
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        const int fd = ::accept4(m_fd, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd >= 0) {
+            if (peer.sin_family != AF_INET || peer.sin_addr.s_addr != allowedPeer.s_addr) {
+                ::close(fd);
+                continue;
+            }
+            auto accepted = std::make_unique<CCommSocket>(m_cancels, m_resolver);
+            accepted->Attach(fd);
+            return accepted;
+        }
+        if (errno == EINTR || errno == ECONNABORTED)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            Fail(SocketErrorFromErrno(errno));
+            return nullptr;
+        }
+        if (!WaitFor(m_fd, POLLIN))
+            return nullptr;
+    }
+}

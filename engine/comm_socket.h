@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <netinet/in.h>
 #include <string>
 
@@ -32,6 +33,15 @@ public:
 
     // Adopts an already connected descriptor (an accepted data connection).
     void Attach(int fd);
+
+    // Listens on `local` with a port of the system's choice (backlog 5).
+    bool Listen(const in_addr& local);
+    // The address this socket is bound to.
+    bool LocalAddress(sockaddr_in& address);
+    // Waits for a connection from `allowedPeer` and hands it over. A connection from any other
+    // address is closed at once and the wait goes on: only the server we talk to may send or
+    // take data. Null on failure or cancel (see LastError()).
+    std::unique_ptr<CCommSocket> Accept(const in_addr& allowedPeer);
     int Fd() const { return m_fd; }
     int LastError() const { return m_lastError; }
     // The address of the peer, once connected.

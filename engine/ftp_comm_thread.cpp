@@ -112,6 +112,15 @@ void CftpCommThread::Serve(CommMessage& request) {
     case MsgDeleteFolder:
         RemoveOrMakeFolder(request, IDS_CMD_RMD, IDS_DELETE_REFUSED);
         break;
+    case MsgRefreshFolder:
+        RefreshFolder(request);
+        break;
+    case MsgRetrieve:
+        Retrieve(request);
+        break;
+    case MsgSend:
+        Send(request);
+        break;
     default:
         break; // nothing to do for other kinds
     }

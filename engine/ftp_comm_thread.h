@@ -7,11 +7,13 @@
 #include <string>
 #include <thread>
 
+#include "common/line_buffer.h"
 #include "engine/comm_message.h"
 #include "engine/comm_socket.h"
 #include "engine/dialogue_log.h"
 #include "engine/engine_status.h"
 #include "engine/message_queue.h"
+#include "engine/transfer_record.h"
 
 // The comms thread: owns every socket of navlo, serves the requests posted to Queue() one at
 // a time, writes the FTP dialogue to the log, keeps the engine status, and sends each finished
@@ -26,6 +28,9 @@ public:
         CEngineStatus* status = nullptr; // the main frame's store
         std::function<LogFileSettings()> logSettings;
         HostResolver resolver = SystemResolve;
+        // Bytes moved per read or write of file data. Restart offsets stay on 1024-byte
+        // boundaries and to-window pieces keep their own size, whatever this is.
+        std::size_t fileBuffer = 256 * 1024;
     };
 
     explicit CftpCommThread(Options options);
@@ -71,6 +76,37 @@ private:
     void RemoveOrMakeFolder(CommMessage& request, unsigned command, unsigned refusal);
     void Rename(CommMessage& request);
 
+    // Data connections (active mode): the server connects to a port we listen on.
+    enum class DataOutcome { Success, Failed, Interrupted };
+    // Listens and sends PORT; 0, -1 (control connection failed) or a message id.
+    int OpenDataPort(CCommSocket& listener);
+    // OpenDataPort and the reading of the PORT reply, with the errors recorded.
+    bool SetUpDataPort(CCommSocket& listener, CommMessage& request);
+    // The server's data connection, or null with the error recorded (Failed) or not
+    // (Interrupted, a cancel).
+    std::unique_ptr<CCommSocket> AcceptData(CCommSocket& listener, CommMessage& request,
+                                            DataOutcome& outcome);
+    // A failed data call: a cancel is an interruption, anything else a recorded failure.
+    DataOutcome DataFailure(int socketError, CommMessage& request);
+    // Sends TYPE, and REST when resuming; false (recorded) when refused or failed.
+    bool SendTypeAndRestart(CommMessage& request, CTransferRecordView& record);
+    // Reads the reply that follows a data transfer and turns the outcome into the request's
+    // result: success, the abort message, or success with the connection dropped.
+    void FinishTransfer(CommMessage& request, DataOutcome outcome, unsigned abortMessage);
+    bool ProcessListingLine(CommMessage& request, const std::string& line);
+    DataOutcome ReadListing(CCommSocket& listener, CommMessage& request);
+    std::unique_ptr<CCommSocket> PrepareRetrieve(CommMessage& request, CTransferRecordView& record);
+    DataOutcome ReceiveToFile(CCommSocket& listener, CommMessage& request, CTransferRecordView& record,
+                              const std::string& localPath);
+    DataOutcome ReceiveToWindow(CCommSocket& listener, CommMessage& request, CTransferRecordView& record);
+    DataOutcome SendFile(CCommSocket& listener, CommMessage& request, CTransferRecordView& record,
+                         const std::string& localPath);
+    void RefreshFolder(CommMessage& request);
+    void Retrieve(CommMessage& request);
+    void Send(CommMessage& request);
+    void PostToRequester(CommMessage& request, std::uint8_t kind,
+                         const std::function<void(CommMessage&)>& fill);
+
     Options m_options;
     CMessageQueue m_queue;
     CDialogueLog m_log;
@@ -79,6 +115,13 @@ private:
     std::deque<CommMessage*> m_requests;
 
     std::unique_ptr<CCommSocket> m_control;
+    // Replies are read this many bytes at a time, and a line longer than the bound is cut.
+    static constexpr std::size_t kReplyChunk = 255;
+    static constexpr std::size_t kMaxReplyLine = 8192;
+    // The control connection's reply lines, kept between reads: the buffer scans m_replyChunk
+    // in place, and what follows a reply's final line waits there for the next read.
+    CLineBuffer m_replyLines;
+    char m_replyChunk[kReplyChunk];
     int m_lastError = 0; // the socket error of the last failed call
     std::string m_host, m_user, m_password;
     std::uint16_t m_port = 21;

@@ -11,11 +11,6 @@
 
 namespace {
 
-// Replies are read this many bytes at a time.
-constexpr std::size_t kReplyChunk = 255;
-// A reply line longer than this is cut; the rest of it is dropped.
-constexpr std::size_t kMaxReplyLine = 8192;
-
 std::string Command(unsigned word, const std::string& argument) {
     return std::string(LoadString(word)) + " " + argument;
 }
@@ -36,13 +31,18 @@ int CftpCommThread::SendCommand(const std::string& command, CommMessage& request
 
 int CftpCommThread::ReadReply(CommMessage& request, std::string& reply) {
     reply.clear();
-    CLineBuffer lines;
-    lines.SetMaxLine(kMaxReplyLine);
     CReplyAssembler assembler;
-    char chunk[kReplyChunk];
     std::string line;
-    while (!assembler.Done()) {
-        const long got = m_control->Receive(chunk, sizeof chunk);
+    for (;;) {
+        // Lines a previous receive brought after its final line come first: a server may send
+        // two replies in one go, and the second must not be lost.
+        while (!assembler.Done() && m_replyLines.NextLine(line)) {
+            assembler.AddLine(line);
+            Log(LOG_SERVER, line);
+        }
+        if (assembler.Done())
+            break;
+        const long got = m_control->Receive(m_replyChunk, sizeof m_replyChunk);
         if (got < 0) {
             m_lastError = m_control->LastError();
             ReportError(ErrorConnection, request, 0);
@@ -52,12 +52,7 @@ int CftpCommThread::ReadReply(CommMessage& request, std::string& reply) {
             ReportError(ErrorConnection, request, IDS_SOCK_CONN_RESET);
             return -1;
         }
-        lines.Feed(chunk, static_cast<std::size_t>(got));
-        // Lines after the final one in the same receive are dropped.
-        while (!assembler.Done() && lines.NextLine(line)) {
-            assembler.AddLine(line);
-            Log(LOG_SERVER, line);
-        }
+        m_replyLines.Feed(m_replyChunk, static_cast<std::size_t>(got));
     }
     reply = assembler.Text();
     return assembler.Code();
@@ -65,6 +60,7 @@ int CftpCommThread::ReadReply(CommMessage& request, std::string& reply) {
 
 void CftpCommThread::Login(CommMessage& request) {
     CloseControl();
+    m_replyLines.SetMaxLine(kMaxReplyLine);
     m_control = std::make_unique<CCommSocket>(&m_queue, m_options.resolver);
     SetStatus(COMMS_CONNECTING);
     if (!m_control->Create() || !m_control->ConnectByName(m_host, m_port)) {

@@ -4,35 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "common/escape_field.h"
 #include "sitemap/ftp_directory_link.h"
 #include "sitemap/ftp_file_link.h"
 #include "sitemap/ftp_server.h"
 
 namespace {
-
-std::string Escape(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        default:
-            out.push_back(c);
-        }
-    }
-    return out;
-}
 
 struct NodeLine {
     std::string path;
@@ -56,24 +33,24 @@ void AddNode(std::vector<NodeLine>& lines, std::string path, const CFTP_Node& no
         break;
     case NODE_FOLDER_LINK:
         kind = "D";
-        target = Escape(static_cast<const CFTP_DirectoryLink&>(node).GetTarget());
+        target = EscapeField(static_cast<const CFTP_DirectoryLink&>(node).GetTarget());
         break;
     case NODE_FILE_LINK:
         kind = "F";
-        target = Escape(static_cast<const CFTP_FileLink&>(node).GetTarget());
+        target = EscapeField(static_cast<const CFTP_FileLink&>(node).GetTarget());
         break;
     case NODE_FILE: {
         const auto& file = static_cast<const CFTP_FileBase&>(node);
         kind = "f";
         size = std::to_string(file.GetSize());
         localTime = std::to_string(file.GetLocalTime());
-        localPath = Escape(file.GetLocalPath());
+        localPath = EscapeField(file.GetLocalPath());
         break;
     }
     }
     field(kind);
     field(std::to_string(node.GetDate()));
-    field(Escape(node.GetDescription()));
+    field(EscapeField(node.GetDescription()));
     field(size);
     field(localTime);
     field(localPath);
@@ -97,9 +74,9 @@ void AddFolder(std::vector<NodeLine>& lines, const std::string& path,
 
 void DumpSiteMap(const CFTP_Server& server, std::ostream& out) {
     const ServerSettings& s = server.Settings();
-    out << "server\t" << Escape(s.address) << '\t' << Escape(s.userName) << '\t' << s.port << '\t'
-        << Escape(s.downloadDirectory) << '\t' << s.refreshDays << '\t' << s.transferType << '\t'
-        << s.confirmTransfers << '\n';
+    out << "server\t" << EscapeField(s.address) << '\t' << EscapeField(s.userName) << '\t' << s.port
+        << '\t' << EscapeField(s.downloadDirectory) << '\t' << s.refreshDays << '\t'
+        << s.transferType << '\t' << s.confirmTransfers << '\n';
     for (const TransferStatistic& record : server.Statistics())
         out << "stat\t" << record.openedAt << '\t' << record.bytes << '\t' << record.seconds
             << '\n';
@@ -110,5 +87,5 @@ void DumpSiteMap(const CFTP_Server& server, std::ostream& out) {
     std::sort(lines.begin(), lines.end(),
               [](const NodeLine& a, const NodeLine& b) { return a.path < b.path; });
     for (const NodeLine& line : lines)
-        out << Escape(line.path) << line.rest << '\n';
+        out << EscapeField(line.path) << line.rest << '\n';
 }

@@ -11,7 +11,8 @@ namespace {
 
 int Usage() {
     std::cerr << "usage: navlo-tool dump-server FILE\n"
-                 "       navlo-tool copy-server IN OUT\n";
+                 "       navlo-tool copy-server IN OUT\n"
+                 "       navlo-tool parse-listing FILE\n";
     return 64;
 }
 
@@ -23,6 +24,8 @@ int main(int argc, char** argv) {
     const std::string command = argv[1];
     if (command == "dump-server" && argc == 3)
         return DumpServerCommand(argv[2], std::cout, std::cerr);
+    if (command == "parse-listing" && argc == 3)
+        return ParseListingCommand(argv[2], std::cout, std::cerr);
     if (command == "copy-server" && argc == 4) {
         QCoreApplication app(argc, argv); // the credential store answers through Qt's event loop
         CKeychainCredentialStore store;

@@ -1,8 +1,16 @@
 #include "shell/tool/tool_commands.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 #include <ostream>
+#include <vector>
 
+#include "common/escape_field.h"
+#include "common/line_buffer.h"
 #include "common/string_table.h"
+#include "engine/listing_line.h"
 #include "sitemap/server_document_file.h"
 #include "sitemap/site_map_dump.h"
 
@@ -13,6 +21,22 @@ void Report(std::ostream& err, unsigned message, const std::string& detail) {
     if (!detail.empty())
         err << " (" << detail << ")";
     err << '\n';
+}
+
+void PrintListingLine(CListingLine& parser, const std::string& line, std::ostream& out) {
+    switch (parser.Classify(line)) {
+    case ListingVerdict::Invalid:
+        out << "invalid\n";
+        return;
+    case ListingVerdict::Skip:
+        out << "skip\n";
+        return;
+    case ListingVerdict::Entry:
+        break;
+    }
+    out << parser.Type() << '\t' << parser.LinksOrSize() << '\t' << parser.Size() << '\t'
+        << parser.Date() << '\t' << EscapeField(parser.Name()) << '\t'
+        << (parser.Type() == 'l' ? EscapeField(parser.LinkTarget()) : "-") << '\n';
 }
 
 } // namespace
@@ -48,4 +72,33 @@ int CopyServerCommand(const std::string& in, const std::string& out, ICredential
         return 2;
     }
     return 0;
+}
+
+int ParseListingCommand(const std::string& path, std::ostream& out, std::ostream& err) {
+    const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file) {
+        Report(err, IDS_ERROR_READING_FILE, path + ": " + std::strerror(errno));
+        return 1;
+    }
+    CLineBuffer buffer;
+    CListingLine parser;
+    std::vector<char> chunk(64 * 1024);
+    std::string line;
+    while (const std::size_t count = std::fread(chunk.data(), 1, chunk.size(), file.get())) {
+        // The line buffer drops a chunk holding a NUL byte; say so rather than skip it unseen.
+        if (!buffer.Feed(chunk.data(), count)) {
+            Report(err, IDS_INVALID_FILE_FORMAT, path + ": NUL byte");
+            return 1;
+        }
+        while (buffer.NextLine(line))
+            PrintListingLine(parser, line, out);
+    }
+    if (std::ferror(file.get())) {
+        Report(err, IDS_ERROR_READING_FILE, path + ": " + std::strerror(errno));
+        return 1;
+    }
+    // A listing ends with its data: a last line without a line end is still a line.
+    if (buffer.Flush(line))
+        PrintListingLine(parser, line, out);
+    return out.good() ? 0 : 1;
 }

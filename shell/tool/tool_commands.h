@@ -14,3 +14,8 @@ int DumpServerCommand(const std::string& path, std::ostream& out, std::ostream& 
 // 2 written but the password could not be kept in the credential store.
 int CopyServerCommand(const std::string& in, const std::string& out, ICredentialStore* store,
                       std::ostream& err);
+
+// Parses a saved LIST reply line by line, as the engine does, and prints one line for each:
+// TYPE LINKS_OR_SIZE SIZE DATE NAME TARGET (TAB-separated), "skip" or "invalid". 1 when the
+// file cannot be read or holds a NUL byte.
+int ParseListingCommand(const std::string& path, std::ostream& out, std::ostream& err);

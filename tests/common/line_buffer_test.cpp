@@ -67,6 +67,34 @@ TEST(LineBuffer, ResetDropsCarry) {
     EXPECT_EQ(line, "d");
 }
 
+TEST(LineBuffer, FlushGivesTheUnfinishedLastLine) {
+    CLineBuffer buffer;
+    std::string line;
+    ASSERT_TRUE(buffer.Feed("a\nlast", 6));
+    ASSERT_TRUE(buffer.NextLine(line));
+    EXPECT_FALSE(buffer.NextLine(line));
+    ASSERT_TRUE(buffer.Flush(line));
+    EXPECT_EQ(line, "last");
+    EXPECT_FALSE(buffer.Flush(line)); // nothing left
+}
+
+TEST(LineBuffer, MaxLineCutsWithoutGrowing) {
+    CLineBuffer buffer;
+    buffer.SetMaxLine(4);
+    std::string line;
+    const std::string chunk(1000, 'x');
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(buffer.Feed(chunk.data(), chunk.size()));
+        EXPECT_FALSE(buffer.NextLine(line));
+    }
+    EXPECT_EQ(buffer.CarrySize(), 4u);
+    ASSERT_TRUE(buffer.Feed("yy\nzz\n", 6));
+    ASSERT_TRUE(buffer.NextLine(line));
+    EXPECT_EQ(line, "xxxx");
+    ASSERT_TRUE(buffer.NextLine(line));
+    EXPECT_EQ(line, "zz");
+}
+
 TEST(LineBuffer, NothingFedGivesNoLine) {
     CLineBuffer buffer;
     std::string line;

@@ -1,5 +1,7 @@
 #include "tests/support/comms_session.h"
 
+#include <cstring>
+
 void CRecordingLogWindow::AppendLine(std::uint32_t colour, const std::string& text) {
     std::lock_guard lock(m_mutex);
     m_lines.emplace_back(colour, text);
@@ -62,6 +64,37 @@ CommMessage* CCommsSession::Post(std::uint8_t kind, std::uint8_t completion,
         message->AddText(ItemArg3, arg3);
     message->Post();
     return message;
+}
+
+CommMessage* CCommsSession::PostTransfer(std::uint8_t kind, std::uint8_t completion,
+                                         const std::vector<std::uint8_t>& record, const std::string& remote,
+                                         const std::string& local) {
+    CommMessage* message = CommMessage::Create();
+    message->Init(m_thread.Queue(), 0, kind, completion, nullptr);
+    message->AddItem(ItemArg1, record.size(), record.data());
+    message->AddText(ItemArg2, remote);
+    message->AddText(ItemArg3, local);
+    message->Post();
+    return message;
+}
+
+CCommsSession::Listing CCommsSession::Refresh(const std::string& folder) {
+    Listing listing;
+    Post(MsgRefreshFolder, 4, folder);
+    while (CommMessage* message = NextReply()) {
+        if (message->kind != MsgListingEntry) {
+            listing.reply = message;
+            break;
+        }
+        ListingEntryRecord record;
+        if (const auto* block = message->FindItem(ItemArg1); block && block->size() == sizeof record)
+            std::memcpy(&record, block->data(), sizeof record);
+        listing.entries.emplace_back(message->GetText(ItemArg2), record);
+        if (record.type == 'l')
+            listing.targets.push_back(message->GetText(ItemArg3));
+        Done(message);
+    }
+    return listing;
 }
 
 void CCommsSession::SetServer(const std::string& host, const std::string& user,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/ftp_comm_thread.h"
+#include "engine/transfer_record.h"
 
 // An error on a reply: {class, message id}; {0, 0} for none.
 using ErrorPair = std::pair<std::int32_t, std::int32_t>;
@@ -48,6 +49,9 @@ public:
     // Posts a request with text items 1-3 (empty ones are left out) and returns it.
     CommMessage* Post(std::uint8_t kind, std::uint8_t completion, const std::string& arg1 = {},
                       const std::string& arg2 = {}, const std::string& arg3 = {});
+    // Posts a retrieve or send with its transfer record as item 1.
+    CommMessage* PostTransfer(std::uint8_t kind, std::uint8_t completion, const std::vector<std::uint8_t>& record,
+                              const std::string& remote, const std::string& local);
     void SetServer(const std::string& host, const std::string& user, const std::string& password,
                    std::uint16_t port);
     void Cancel();
@@ -59,6 +63,13 @@ public:
     CommMessage* Run(std::uint8_t kind, const std::string& arg1 = {}, const std::string& arg2 = {},
                      const std::string& arg3 = {});
     static void Done(CommMessage* reply);
+    // Runs a refresh and collects the entries it posts before the request comes back.
+    struct Listing {
+        CommMessage* reply = nullptr;
+        std::vector<std::pair<std::string, ListingEntryRecord>> entries; // name and record
+        std::vector<std::string> targets;                                // link targets, in order
+    };
+    Listing Refresh(const std::string& folder);
 
     // The first error on a reply: {class, message id}, or {0, 0}.
     static ErrorPair Error(const CommMessage* reply);

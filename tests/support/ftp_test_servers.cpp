@@ -12,7 +12,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "tests/support/loopback.h"
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -22,6 +21,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "tests/support/loopback.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

@@ -13,8 +13,9 @@
 #include <string_view>
 
 #include "tests/support/ftp_test_servers.h"
-#include "tests/support/loopback.h"
 #include "tests/support/scripted_ftp_server.h"
+
+#include "tests/support/loopback.h"
 
 using namespace std::string_literals;
 

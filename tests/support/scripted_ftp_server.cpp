@@ -1,18 +1,21 @@
 #include "tests/support/scripted_ftp_server.h"
 
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "tests/support/loopback.h"
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+
+#include "tests/support/loopback.h"
 
 using namespace std::chrono_literals;
 
@@ -52,6 +55,11 @@ CFtpScript& CFtpScript::Close() {
 
 CFtpScript& CFtpScript::Hold() {
     m_steps.push_back({.kind = FtpScriptStep::Kind::Hold});
+    return *this;
+}
+
+CFtpScript& CFtpScript::ConnectFromOtherAddress() {
+    m_steps.push_back(FtpScriptStep{.kind = FtpScriptStep::Kind::Intrude});
     return *this;
 }
 
@@ -202,11 +210,35 @@ bool CScriptedFtpServer::RunStep(const FtpScriptStep& step) {
         // script goes on with its replies.
         const std::string_view bytes = step.pieces.front();
         SendAll(data, bytes.substr(0, step.cutAfter));
+        if (step.end == DataEnd::Hold) {
+            char byte;
+            while (WaitFor(data, POLLIN) && ::recv(data, &byte, 1, 0) > 0) {
+            }
+        }
         if (step.end == DataEnd::Reset) {
+            // Let the client take the bytes first, so the cut falls where the script says.
+            for (int waited = 0, unsent = 1; unsent > 0 && waited < 2000; waited += 5) {
+                if (::ioctl(data, SIOCOUTQ, &unsent) != 0)
+                    break;
+                if (unsent > 0)
+                    Sleep(std::chrono::milliseconds(5));
+            }
+            Sleep(std::chrono::milliseconds(100));
             const linger abort{1, 0}; // closing with a zero linger time sends RST
             ::setsockopt(data, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
         }
         ::close(data);
+        return !m_stopping;
+    }
+    case Kind::Intrude: {
+        // Another host of the loopback range knocks on the client's data port.
+        const int data = ConnectToPort(0x7F000002);
+        if (data < 0)
+            return !m_stopping;
+        char byte;
+        const bool closed = WaitFor(data, POLLIN) && ::recv(data, &byte, 1, 0) <= 0;
+        ::close(data);
+        Record(&CScriptedFtpServer::m_received, closed ? "intruder turned away" : "intruder kept");
         return !m_stopping;
     }
     case Kind::ReceiveData: {
@@ -278,7 +310,7 @@ void CScriptedFtpServer::HoldUntilClosed() {
 
 // The data connection to the client's last PORT address, or -1 (recorded as a failure unless
 // the server is stopping).
-int CScriptedFtpServer::ConnectToPort() {
+int CScriptedFtpServer::ConnectToPort(std::uint32_t source) {
     unsigned h1, h2, h3, h4, p1, p2;
     char extra;
     if (std::sscanf(m_lastPort.c_str(), "%u,%u,%u,%u,%u,%u%c", &h1, &h2, &h3, &h4, &p1, &p2,
@@ -293,6 +325,11 @@ int CScriptedFtpServer::ConnectToPort() {
         return -1;
     }
     const int data = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (data >= 0 && source != 0) {
+        sockaddr_in from = Loopback(0);
+        from.sin_addr.s_addr = htonl(source);
+        ::bind(data, reinterpret_cast<const sockaddr*>(&from), sizeof from);
+    }
     const sockaddr_in address = Loopback(static_cast<std::uint16_t>(p1 * 256 + p2));
     if (data < 0 || ::connect(data, reinterpret_cast<const sockaddr*>(&address), sizeof address)) {
         Fail(ErrnoText("data connection to the PORT address"));

@@ -15,11 +15,12 @@
 enum class DataEnd {
     Close, // an orderly close (FIN): the client sees the end of the data
     Reset, // a reset (RST): the client sees a broken connection
+    Hold,  // kept open until the client closes it (a transfer the client cancels)
 };
 
 // One step of a scripted session; built with CFtpScript.
 struct FtpScriptStep {
-    enum class Kind { Send, Expect, Pause, Close, Hold, SendData, ReceiveData };
+    enum class Kind { Send, Expect, Pause, Close, Hold, SendData, ReceiveData, Intrude };
     Kind kind = Kind::Send;
     std::vector<std::string> pieces{}; // Send: one send() each; SendData: the bytes
     std::string prefix{};              // Expect
@@ -62,6 +63,10 @@ public:
     // the data connection first is not a failure: the script goes on.
     CFtpScript& AcceptPortAndSend(std::string bytes, std::size_t cutAfter = std::string::npos,
                                   DataEnd end = DataEnd::Close);
+    // Connects to the client's PORT address from 127.0.0.2, another address of this machine,
+    // and records in Received() whether the client closed that connection ("intruder turned
+    // away") or kept it ("intruder kept").
+    CFtpScript& ConnectFromOtherAddress();
     // Connects as above and records all the client sends until it closes.
     CFtpScript& AcceptPortAndReceive();
 
@@ -105,7 +110,8 @@ private:
     bool EnsureConnected();
     bool ReadLine(std::string& line);
     void HoldUntilClosed();
-    int ConnectToPort();
+    // Connects to the last PORT address, from `source` (host order) when not 0.
+    int ConnectToPort(std::uint32_t source = 0);
     bool SendAll(int fd, std::string_view bytes);
     bool WaitFor(int fd, short events);
     bool Sleep(std::chrono::milliseconds pause);

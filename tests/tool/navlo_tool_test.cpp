@@ -19,9 +19,11 @@ struct ToolRun {
     std::string out;
 };
 
-ToolRun RunTool(const std::string& arguments) {
+// `environment`: assignments put before the command, as "TZ=UTC".
+ToolRun RunTool(const std::string& arguments, const std::string& environment = "") {
     ToolRun run;
-    const std::string command = std::string(NAVLO_TOOL) + " " + arguments + " 2>&1";
+    const std::string command =
+        environment + " " + std::string(NAVLO_TOOL) + " " + arguments + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr)
         return run;
@@ -108,6 +110,50 @@ TEST(NavloTool, CopyServerWritesWhatSaveWrites) {
     EXPECT_EQ(ReadText(dir.File("out.svr")), ReadText(dir.File("in.svr")));
     EXPECT_EQ(RunTool("copy-server " + dir.File("none.svr") + " " + dir.File("x.svr")).status, 1);
     EXPECT_EQ(RunTool("frobnicate").status, 64);
+}
+
+// Lines with a year only, so that the output does not depend on today's date; the last line
+// has no line end and must still come out.
+TEST(NavloTool, ParseListingPrintsEveryLine) {
+    CTempDir dir;
+    std::ofstream(dir.File("list.txt"), std::ios::binary)
+        << "total 3\r\n"
+           "drwxr-xr-x    2 0        0            4096 May 01  2001 .\r\n"
+           "drwxr-xr-x    2 0        0            4096 May 01  2001 docs\r\n"
+           "lrwxrwxrwx    1 0        0               4 May 01  2001 docs-link -> docs\r\n"
+           "-rw-r--r--    1 0        0               2 May 01  2001 tab\there\\too.txt\r\n"
+           "01-31-97  10:30AM  <DIR>  New Folder\r\n"
+           "-rw-r--r--    1 0        0               4 Jan 05  1997 last.txt";
+    const ToolRun run = RunTool("parse-listing " + dir.File("list.txt"), "TZ=UTC");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out, "invalid\n"
+                       "skip\n"
+                       "d\t2\t4096\t988675200\tdocs\t-\n"
+                       "l\t1\t4\t988675200\tdocs-link\tdocs\n"
+                       "f\t1\t2\t988675200\ttab\\there\\\\too.txt\t-\n"
+                       "d\t0\t0\t854706600\tNew Folder\t-\n"
+                       "f\t1\t4\t852422400\tlast.txt\t-\n");
+}
+
+TEST(NavloTool, ParseListingOfABadFile) {
+    CTempDir dir;
+    std::string nul = "-rw-r--r-- 1 0 0 4 May 01 2001 a";
+    nul += '\0';
+    nul += "b\n";
+    std::ofstream(dir.File("nul.txt"), std::ios::binary) << nul;
+    const struct {
+        std::string path;
+        const char* message;
+    } cases[] = {
+        {dir.File("missing.txt"), "Error reading file."},
+        {dir.Path().string(), "Error reading file."},
+        {dir.File("nul.txt"), "Invalid File Format."},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = RunTool("parse-listing " + c.path);
+        EXPECT_EQ(run.status, 1) << c.path;
+        EXPECT_EQ(run.out.rfind(c.message, 0), 0u) << run.out;
+    }
 }
 
 } // namespace

@@ -1,0 +1,516 @@
+// Data connections: folder listings, retrieves and sends, in active mode.
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "common/line_buffer.h"
+#include "common/string_table.h"
+#include "engine/ftp_comm_thread.h"
+#include "engine/listing_line.h"
+#include "engine/socket_errors.h"
+
+namespace {
+
+// Sizes the protocol of the comms thread is built around.
+constexpr std::size_t kListingChunk = 4095;
+constexpr std::size_t kWindowBuffer = 4096;
+constexpr std::int64_t kRestartUnit = 1024;
+
+std::int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::uint32_t Clamp32(std::int64_t value) {
+    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(value, 0, UINT32_MAX));
+}
+
+// A restart offset: whole kilobytes only, so a resumed retrieve rewrites the last, possibly
+// incomplete one; and within the record's 32 bits (a larger file resumes a little earlier).
+std::int32_t RestartOffsetFor(std::int64_t done) {
+    const std::int64_t whole = std::min<std::int64_t>(done, INT32_MAX) / kRestartUnit * kRestartUnit;
+    return static_cast<std::int32_t>(whole);
+}
+
+// An open local file, locked against other programs for as long as the transfer runs.
+class CLocalFile {
+public:
+    ~CLocalFile() { Close(); }
+    bool Open(const std::string& path, int flags) {
+        m_fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+        if (m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0)
+            Close();
+        return m_fd >= 0;
+    }
+    int Fd() const { return m_fd; }
+    bool Close() {
+        const bool ok = m_fd < 0 || ::close(m_fd) == 0;
+        m_fd = -1;
+        return ok;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+bool WriteAll(int fd, const char* data, std::size_t length) {
+    while (length > 0) {
+        const ssize_t written = ::write(fd, data, length);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        length -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+} // namespace
+
+int CftpCommThread::OpenDataPort(CCommSocket& listener) {
+    sockaddr_in control{};
+    socklen_t length = sizeof control;
+    if (::getsockname(m_control->Fd(), reinterpret_cast<sockaddr*>(&control), &length) != 0)
+        return -1;
+    // Listening on the address the control connection uses, not on every interface.
+    if (!listener.Listen(control.sin_addr))
+        return SocketErrorMessage(listener.LastError());
+    sockaddr_in local{};
+    if (!listener.LocalAddress(local))
+        return SocketErrorMessage(listener.LastError());
+    const auto* host = reinterpret_cast<const std::uint8_t*>(&control.sin_addr.s_addr);
+    const std::uint16_t port = ntohs(local.sin_port);
+    char argument[32];
+    std::snprintf(argument, sizeof argument, " %d,%d,%d,%d,%d,%d", host[0], host[1], host[2], host[3],
+                  port >> 8, port & 0xFF);
+    const std::string command = std::string(LoadString(IDS_CMD_PORT)) + argument;
+    Log(LOG_COMMAND, command);
+    const std::string line = command + "\r\n";
+    if (!m_control->Send(line.data(), line.size())) {
+        m_lastError = m_control->LastError();
+        return -1;
+    }
+    return 0;
+}
+
+bool CftpCommThread::SetUpDataPort(CCommSocket& listener, CommMessage& request) {
+    const int opened = OpenDataPort(listener);
+    if (opened == -1) {
+        ReportError(ErrorConnection, request, 0);
+        return false;
+    }
+    if (opened != 0) {
+        ReportError(ErrorLocal, request, opened);
+        return false;
+    }
+    std::string reply;
+    const int code = ReadReply(request, reply);
+    if (code == -1)
+        return false;
+    if (IsRefusal(code)) {
+        ReportError(ErrorRefused, request, IDS_PORT_REFUSED, &reply);
+        return false;
+    }
+    return true;
+}
+
+CftpCommThread::DataOutcome CftpCommThread::DataFailure(int socketError, CommMessage& request) {
+    if (socketError == SOCKERR_INTR)
+        return DataOutcome::Interrupted;
+    m_lastError = socketError;
+    ReportError(ErrorLocal, request, 0);
+    return DataOutcome::Failed;
+}
+
+std::unique_ptr<CCommSocket> CftpCommThread::AcceptData(CCommSocket& listener, CommMessage& request,
+                                                        DataOutcome& outcome) {
+    std::unique_ptr<CCommSocket> data = listener.Accept(m_control->Peer().sin_addr);
+    if (!data)
+        outcome = DataFailure(listener.LastError(), request);
+    return data;
+}
+
+bool CftpCommThread::SendTypeAndRestart(CommMessage& request, CTransferRecordView& record) {
+    std::string reply;
+    int code = SendCommand(std::string(LoadString(record.Ascii() ? IDS_CMD_TYPE_A : IDS_CMD_TYPE_I)),
+                           request, reply);
+    if (code == -1)
+        return false;
+    if (IsRefusal(code)) {
+        ReportError(ErrorRefused, request, IDS_TYPE_REFUSED, &reply);
+        return false;
+    }
+    if (record.RestartOffset() == 0)
+        return true;
+    char rest[48];
+    std::snprintf(rest, sizeof rest, std::string(LoadString(IDS_CMD_REST_FORMAT)).c_str(),
+                  record.RestartOffset());
+    code = SendCommand(rest, request, reply);
+    if (code == -1)
+        return false;
+    if (IsRefusal(code)) {
+        record.SetRestartOffset(-1);
+        ReportError(ErrorRefused, request, IDS_TRANSFER_REFUSED, &reply);
+        return false;
+    }
+    return true;
+}
+
+void CftpCommThread::FinishTransfer(CommMessage& request, DataOutcome outcome, unsigned abortMessage) {
+    SetStatus(COMMS_WAITING_ACK);
+    std::string reply;
+    const int final = ReadReply(request, reply);
+    if (final == -1 && outcome == DataOutcome::Success) {
+        // The data is all there: a server that drops the connection instead of confirming
+        // does not make a complete transfer look failed.
+        request.RemoveItems(ItemError);
+        CloseControl();
+        return;
+    }
+    if (IsRefusal(final) || outcome == DataOutcome::Interrupted)
+        ReportError(ErrorRefused, request, static_cast<std::int32_t>(abortMessage), &reply);
+}
+
+void CftpCommThread::PostToRequester(CommMessage& request, std::uint8_t kind,
+                                     const std::function<void(CommMessage&)>& fill) {
+    CommMessage* message = CommMessage::Create();
+    message->Init(request.senderThread, 0, kind, 0, request.replyWindow);
+    fill(*message);
+    // Post frees a message it could not build; one whose requester is gone stays with us.
+    const bool built = message->ok;
+    if (!message->Post() && built)
+        CommMessage::Free(message);
+}
+
+bool CftpCommThread::ProcessListingLine(CommMessage& request, const std::string& line) {
+    CListingLine parsed;
+    if (!parsed.Parse(line))
+        return false;
+    const std::string name(parsed.Name());
+    // A listing is outside input: a name that is empty or holds "/" would point elsewhere in the
+    // site map, so it never becomes an entry.
+    if (name.empty() || name.find('/') != std::string::npos)
+        return false;
+    if (name == "." || name == "..")
+        return true;
+    PostToRequester(request, MsgListingEntry, [&](CommMessage& entry) {
+        ListingEntryRecord record;
+        record.type = parsed.Type();
+        record.linksOrSize = parsed.LinksOrSize();
+        record.size = parsed.Size();
+        record.date = parsed.Date();
+        entry.AddItem(ItemArg1, sizeof record, &record);
+        entry.AddText(ItemArg2, name);
+        if (record.type == 'l')
+            entry.AddText(ItemArg3, std::string(parsed.LinkTarget()));
+    });
+    return true;
+}
+
+CftpCommThread::DataOutcome CftpCommThread::ReadListing(CCommSocket& listener, CommMessage& request) {
+    DataOutcome outcome = DataOutcome::Success;
+    std::unique_ptr<CCommSocket> data = AcceptData(listener, request, outcome);
+    if (!data)
+        return outcome;
+    CLineBuffer lines;
+    bool first = true;
+    std::string line;
+    auto take = [&](const std::string& text) {
+        const bool valid = ProcessListingLine(request, text);
+        Log(valid || first ? LOG_SERVER : LOG_FAILURE, text);
+        first = false;
+    };
+    char chunk[kListingChunk];
+    for (;;) {
+        const long got = data->Receive(chunk, sizeof chunk);
+        if (got < 0)
+            return DataFailure(data->LastError(), request);
+        if (got == 0)
+            break;
+        lines.Feed(chunk, static_cast<std::size_t>(got));
+        while (lines.NextLine(line))
+            take(line);
+    }
+    // The end of the data ends the last line too, even without its line end.
+    if (lines.Flush(line))
+        take(line);
+    return DataOutcome::Success;
+}
+
+void CftpCommThread::RefreshFolder(CommMessage& request) {
+    SetStatus(COMMS_REFRESHING);
+    CCommSocket listener(&m_queue, m_options.resolver);
+    if (!SetUpDataPort(listener, request))
+        return;
+    std::string reply;
+    int code = SendCommand(std::string(LoadString(IDS_CMD_TYPE_A)), request, reply);
+    if (code == -1)
+        return;
+    if (IsRefusal(code)) {
+        ReportError(ErrorRefused, request, IDS_TYPE_REFUSED, &reply);
+        return;
+    }
+    const std::string folder = request.GetText(ItemArg1);
+    std::string cwd = std::string(LoadString(IDS_CMD_CWD)) + " " + folder;
+    if (cwd.back() == '/' && folder.size() >= 2)
+        cwd.pop_back();
+    code = SendCommand(cwd, request, reply);
+    if (code == -1)
+        return;
+    if (IsRefusal(code)) {
+        ReportError(ErrorRefused, request, IDS_DIRECTORY_NOT_FOUND, &reply);
+        return;
+    }
+    // Every line of the CWD reply but the last is the folder's message.
+    std::string message = reply.size() >= 2 ? reply.substr(0, reply.size() - 2) : std::string();
+    const std::size_t lastLf = message.rfind('\n');
+    message = lastLf == std::string::npos ? std::string() : message.substr(0, lastLf + 1);
+    if (!message.empty())
+        request.AddText(ItemFolderMessage, message);
+
+    code = SendCommand(std::string(LoadString(IDS_CMD_LIST)), request, reply);
+    if (code == -1)
+        return;
+    if (IsRefusal(code)) {
+        ReportError(ErrorRefused, request, IDS_LIST_REFUSED, &reply);
+        return;
+    }
+    SetStatus(COMMS_REFRESHING);
+    const DataOutcome outcome = ReadListing(listener, request);
+    listener.Close();
+    FinishTransfer(request, outcome, IDS_LIST_ABORTED);
+}
+
+std::unique_ptr<CCommSocket> CftpCommThread::PrepareRetrieve(CommMessage& request,
+                                                            CTransferRecordView& record) {
+    auto listener = std::make_unique<CCommSocket>(&m_queue, m_options.resolver);
+    if (!SetUpDataPort(*listener, request) || !SendTypeAndRestart(request, record))
+        return nullptr;
+    std::string reply;
+    const int code =
+        SendCommand(std::string(LoadString(IDS_CMD_RETR)) + " " + request.GetText(ItemArg2), request, reply);
+    if (code == -1)
+        return nullptr;
+    if (IsRefusal(code)) {
+        ReportError(ErrorRefused, request, IDS_TRANSFER_REFUSED, &reply);
+        return nullptr;
+    }
+    return listener;
+}
+
+void CftpCommThread::Retrieve(CommMessage& request) {
+    SetStatus(COMMS_TRANSFERRING);
+    CTransferRecordView record(request.FindItem(ItemArg1), true);
+    std::unique_ptr<CCommSocket> listener = PrepareRetrieve(request, record);
+    if (!listener)
+        return;
+    const std::string localPath = request.GetText(ItemArg3);
+    if (!record.ToWindow() && m_frameAlive && m_options.status)
+        m_options.status->StartTransferDisplay(request.GetText(ItemArg2), localPath);
+    SetStatus(COMMS_TRANSFERRING);
+    const DataOutcome outcome = record.ToWindow() ? ReceiveToWindow(*listener, request, record)
+                                                  : ReceiveToFile(*listener, request, record, localPath);
+    listener.reset();
+    FinishTransfer(request, outcome, IDS_RETRIEVE_ABORTED);
+}
+
+CftpCommThread::DataOutcome CftpCommThread::ReceiveToFile(CCommSocket& listener, CommMessage& request,
+                                                          CTransferRecordView& record,
+                                                          const std::string& localPath) {
+    const std::int64_t total = record.ExpectedSize();
+    DataOutcome outcome = DataOutcome::Success;
+    std::unique_ptr<CCommSocket> data = AcceptData(listener, request, outcome);
+    if (!data)
+        return outcome;
+
+    const std::int64_t offset = std::max<std::int32_t>(record.RestartOffset(), 0);
+    CLocalFile file;
+    std::int64_t done = 0;
+    std::int64_t earlier = 0;
+    if (offset != 0) {
+        done = offset;
+        earlier = record.Milliseconds();
+        // Anything after the offset may be incomplete: it is cut off and received again.
+        if (!file.Open(localPath, O_WRONLY) || ::ftruncate(file.Fd(), offset) != 0 ||
+            ::lseek(file.Fd(), 0, SEEK_END) < 0) {
+            const std::string why = localPath + std::string(LoadString(IDS_LOCAL_NOT_OPENED_RESUME));
+            ReportError(ErrorLocal, request, IDS_ERROR_CREATING_FILE, &why);
+            return DataOutcome::Failed;
+        }
+    } else if (!file.Open(localPath, O_WRONLY | O_CREAT) || ::ftruncate(file.Fd(), 0) != 0) {
+        // Emptied only once it is ours: another program's locked file is left as it was.
+        const std::string why = localPath + std::string(LoadString(IDS_LOCAL_NOT_CREATED));
+        ReportError(ErrorLocal, request, IDS_ERROR_CREATING_FILE, &why);
+        return DataOutcome::Failed;
+    }
+
+    std::vector<char> buffer(m_options.fileBuffer);
+    const std::int64_t start = NowMs();
+    auto keepRestart = [&] {
+        if (done != 0) {
+            record.SetRestartOffset(RestartOffsetFor(done));
+            record.SetMilliseconds(static_cast<std::int32_t>(NowMs() - start + earlier));
+        }
+    };
+    for (;;) {
+        const long got = data->Receive(buffer.data(), buffer.size());
+        if (got == 0)
+            break;
+        if (got < 0) {
+            file.Close();
+            keepRestart();
+            return DataFailure(data->LastError(), request);
+        }
+        if (!WriteAll(file.Fd(), buffer.data(), static_cast<std::size_t>(got))) {
+            const std::string why = localPath + std::string(LoadString(IDS_LOCAL_NOT_CREATED));
+            file.Close();
+            keepRestart();
+            ReportError(ErrorLocal, request, IDS_ERROR_CREATING_FILE, &why);
+            return DataOutcome::Failed;
+        }
+        done += got;
+        Progress(Clamp32(done), Clamp32(total), Clamp32((NowMs() - start + earlier) / 1000));
+    }
+    if (!file.Close()) {
+        const std::string why = localPath + std::string(LoadString(IDS_LOCAL_NOT_CREATED));
+        ReportError(ErrorLocal, request, IDS_ERROR_CREATING_FILE, &why);
+        return DataOutcome::Failed;
+    }
+    return DataOutcome::Success;
+}
+
+CftpCommThread::DataOutcome CftpCommThread::ReceiveToWindow(CCommSocket& listener, CommMessage& request,
+                                                            CTransferRecordView& record) {
+    const std::int64_t total = record.ExpectedSize();
+    DataOutcome outcome = DataOutcome::Success;
+    std::unique_ptr<CCommSocket> data = AcceptData(listener, request, outcome);
+    if (!data)
+        return outcome;
+
+    const std::int64_t offset = std::max<std::int32_t>(record.RestartOffset(), 0);
+    std::int64_t delivered = offset;
+    std::int64_t counted = offset;
+    const std::int64_t earlier = offset != 0 ? record.Milliseconds() : 0;
+    char buffer[kWindowBuffer];
+    std::size_t pending = 0;
+    const std::int64_t start = NowMs();
+    long got = data->Receive(buffer, sizeof buffer);
+    while (got >= 0) {
+        pending += static_cast<std::size_t>(got);
+        // Whole kilobytes while data flows; the rest when it ends.
+        if (pending >= kRestartUnit || (got == 0 && pending >= 1)) {
+            const std::size_t piece = got > 0 ? pending / kRestartUnit * kRestartUnit : pending;
+            const std::vector<std::uint8_t>* copy = request.FindItem(ItemArg1);
+            PostToRequester(request, MsgDataChunk, [&](CommMessage& chunk) {
+                if (copy)
+                    chunk.AddItem(ItemArg1, std::min(copy->size(), CTransferRecordView::kRetrieveSize),
+                                  copy->data());
+                std::vector<char> bytes(buffer, buffer + piece);
+                bytes.push_back('\0');
+                chunk.AddItem(ItemArg2, bytes.size(), bytes.data());
+            });
+            delivered += static_cast<std::int64_t>(piece);
+            std::memmove(buffer, buffer + piece, pending - piece);
+            pending -= piece;
+        }
+        if (got == 0)
+            return DataOutcome::Success;
+        counted += got;
+        Progress(Clamp32(counted), Clamp32(total), Clamp32((NowMs() - start + earlier) / 1000));
+        got = data->Receive(buffer + pending, sizeof buffer - pending);
+    }
+    if (counted != 0) {
+        record.SetRestartOffset(RestartOffsetFor(delivered));
+        record.SetMilliseconds(static_cast<std::int32_t>(NowMs() - start + earlier));
+    }
+    return DataFailure(data->LastError(), request);
+}
+
+void CftpCommThread::Send(CommMessage& request) {
+    SetStatus(COMMS_TRANSFERRING);
+    CTransferRecordView record(request.FindItem(ItemArg1), false);
+    CCommSocket listener(&m_queue, m_options.resolver);
+    if (!SetUpDataPort(listener, request) || !SendTypeAndRestart(request, record))
+        return;
+    const std::string remoteName = request.GetText(ItemArg2);
+    std::string reply;
+    const int code = SendCommand(std::string(LoadString(IDS_CMD_STOR)) + " " + remoteName, request, reply);
+    if (code == -1)
+        return;
+    if (IsRefusal(code)) {
+        ReportError(ErrorRefused, request, IDS_TRANSFER_REFUSED, &reply);
+        return;
+    }
+    const std::string localPath = request.GetText(ItemArg3);
+    if (m_frameAlive && m_options.status)
+        m_options.status->StartTransferDisplay(localPath, remoteName);
+    SetStatus(COMMS_TRANSFERRING);
+    const DataOutcome outcome = SendFile(listener, request, record, localPath);
+    listener.Close();
+    FinishTransfer(request, outcome, IDS_SEND_ABORTED);
+}
+
+CftpCommThread::DataOutcome CftpCommThread::SendFile(CCommSocket& listener, CommMessage& request,
+                                                     CTransferRecordView& record,
+                                                     const std::string& localPath) {
+    CLocalFile file;
+    struct stat info {};
+    if (!file.Open(localPath, O_RDONLY) || ::fstat(file.Fd(), &info) != 0) {
+        const std::string why = localPath + std::string(LoadString(IDS_LOCAL_NOT_OPENED_SEND));
+        ReportError(ErrorLocal, request, IDS_ERROR_CREATING_FILE, &why);
+        return DataOutcome::Failed;
+    }
+    const std::int64_t length = info.st_size;
+    // Resume where the server's copy ends; an offset past our end sends nothing more rather
+    // than the whole file again after it.
+    const std::int64_t offset = std::clamp<std::int64_t>(record.RestartOffset(), 0, length);
+    const std::int64_t earlier = offset >= 1 ? record.Milliseconds() : 0;
+    if (::lseek(file.Fd(), offset, SEEK_SET) < 0) {
+        const std::string why = localPath + std::string(LoadString(IDS_LOCAL_NOT_OPENED_SEND));
+        ReportError(ErrorLocal, request, IDS_ERROR_CREATING_FILE, &why);
+        return DataOutcome::Failed;
+    }
+    std::int64_t done = offset;
+
+    DataOutcome outcome = DataOutcome::Success;
+    std::unique_ptr<CCommSocket> data = AcceptData(listener, request, outcome);
+    if (!data)
+        return outcome;
+    std::vector<char> buffer(m_options.fileBuffer);
+    const std::int64_t start = NowMs();
+    for (;;) {
+        const ssize_t got = ::read(file.Fd(), buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const std::string why = localPath + std::string(LoadString(IDS_LOCAL_NOT_OPENED_SEND));
+            ReportError(ErrorLocal, request, IDS_ERROR_CREATING_FILE, &why);
+            return DataOutcome::Failed;
+        }
+        if (got == 0)
+            break;
+        if (!data->Send(buffer.data(), static_cast<std::size_t>(got))) {
+            if (done != 0) {
+                record.SetRestartOffset(RestartOffsetFor(done));
+                record.SetMilliseconds(static_cast<std::int32_t>(NowMs() - start + earlier));
+            }
+            return DataFailure(data->LastError(), request);
+        }
+        done += got;
+        Progress(Clamp32(done), Clamp32(length), Clamp32((NowMs() - start + earlier) / 1000));
+    }
+    // Closing the data connection tells the server the file is complete.
+    data->Close();
+    return DataOutcome::Success;
+}

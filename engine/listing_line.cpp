@@ -1,0 +1,375 @@
+#include "engine/listing_line.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// An empty token counts as digits only.
+bool IsDigits(std::string_view token) {
+    return std::all_of(token.begin(), token.end(), IsDigit);
+}
+
+// The leading number as the C library reads it: blanks, a sign, digits; 32-bit, clamped.
+std::int32_t Number(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    std::int64_t value = 0;
+    for (; i < text.size() && IsDigit(text[i]); ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > INT32_MAX)
+            return negative ? INT32_MIN : INT32_MAX;
+    }
+    return static_cast<std::int32_t>(negative ? -value : value);
+}
+
+// 1-12 from the first three letters in any case, 0 when they name no month.
+int MonthOf(std::string_view token) {
+    if (token.size() < 3)
+        return 0;
+    char upper[3];
+    for (int i = 0; i < 3; ++i) {
+        const char c = token[i];
+        upper[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    static constexpr char kMonths[] = "JANFEBMARAPRMAYJUNJULAUGSEPOCTNOVDEC";
+    for (int month = 0; month < 12; ++month) {
+        const char* name = kMonths + 3 * month;
+        if (upper[0] == name[0] && upper[1] == name[1] && upper[2] == name[2])
+            return month + 1;
+    }
+    return 0;
+}
+
+// "01-31-97" or "01/31/97".
+bool IsDosDate(std::string_view t) {
+    return t.size() == 8 && IsDigit(t[0]) && IsDigit(t[1]) && IsDigit(t[3]) && IsDigit(t[4]) &&
+           IsDigit(t[6]) && IsDigit(t[7]) && (t[2] == '-' || t[2] == '/') && t[5] == t[2];
+}
+
+// Each character is either the letter of its position or '-'.
+bool MatchesFlags(std::string_view token, std::string_view letters) {
+    if (token.size() != letters.size())
+        return false;
+    for (std::size_t i = 0; i < letters.size(); ++i)
+        if (token[i] != '-' && token[i] != letters[i])
+            return false;
+    return true;
+}
+
+bool IsAttributeFlags(std::string_view token) {
+    return MatchesFlags(token, "drwa");
+}
+
+bool IsUnixPermissions(std::string_view token) {
+    return token.size() == 10 &&
+           std::string_view("dlf-").find(token[0]) != std::string_view::npos &&
+           MatchesFlags(token.substr(1), "rwxrwxrwx");
+}
+
+// "14:05" or "9:05".
+bool IsClockTime(std::string_view t) {
+    return (t.size() == 5 && t[2] == ':') || (t.size() == 4 && t[1] == ':');
+}
+
+std::int32_t ClampTo32(std::int64_t value) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+// Days from 1970-01-01 to a proleptic Gregorian date; a day past the month's end runs on
+// into the next month, as mktime does.
+std::int64_t DaysFromCivil(int year, int month, int day) {
+    year -= month <= 2;
+    const int era = (year >= 0 ? year : year - 399) / 400;
+    const int yearOfEra = year - era * 400;
+    const int dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return std::int64_t{era} * 146097 + dayOfEra - 719468;
+}
+
+std::int64_t LocalMktime(int year, int month, int day, int hour, int minute) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_isdst = -1; // the platform decides on daylight saving
+    return std::mktime(&tm);
+}
+
+// Finds the start of local `day` (days since 1970) when the offset from UTC stays the same
+// all day: the offset at local 00:00 and at 23:59 agree. `offset` is the first guess and
+// comes back as the day's offset. localtime_r reads the zone once, unlike mktime.
+bool UniformDayStart(std::int64_t day, long& offset, std::int64_t& start) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const std::time_t first = static_cast<std::time_t>(day * 86400 - offset);
+        std::tm tm{};
+        if (localtime_r(&first, &tm) == nullptr)
+            return false;
+        if (tm.tm_gmtoff != offset) {
+            offset = tm.tm_gmtoff;
+            continue;
+        }
+        const std::time_t last = first + 23 * 3600 + 59 * 60;
+        if (localtime_r(&last, &tm) == nullptr || tm.tm_gmtoff != offset)
+            return false;
+        start = first;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool CListingLine::Parse(std::string_view line) {
+    m_line.assign(line.data(), line.size());
+    Tokenize();
+    m_now = m_fixedNow ? *m_fixedNow : std::time(nullptr);
+    m_noGroup = false;
+    m_noLinks = false;
+    m_type = 'f';
+    m_name.clear();
+    m_target.clear();
+    m_linksOrSize = 0;
+    m_size = 0;
+    m_date = ClampTo32(m_now);
+
+    const std::size_t n = m_tokens.size();
+    if (n >= 4 && IsDosDate(m_tokens[0]))
+        return ParseDos();
+    if (n == 4)
+        return ParseVms();
+    if (n == 7 && IsAttributeFlags(m_tokens[6]) && ParseAttributes())
+        return true;
+    return ParseUnix();
+}
+
+ListingVerdict CListingLine::Classify(std::string_view line) {
+    if (!Parse(line) || m_name.empty() || m_name.find('/') != std::string::npos)
+        return ListingVerdict::Invalid;
+    if (m_name == "." || m_name == "..")
+        return ListingVerdict::Skip;
+    return ListingVerdict::Entry;
+}
+
+void CListingLine::Tokenize() {
+    m_tokens.clear();
+    const char* p = m_line.data();
+    const char* const end = p + m_line.size();
+    for (;;) {
+        while (p != end && *p == ' ')
+            ++p;
+        if (p == end)
+            break;
+        const char* start = p;
+        while (p != end && *p != ' ')
+            ++p;
+        m_tokens.emplace_back(start, static_cast<std::size_t>(p - start));
+    }
+}
+
+void CListingLine::JoinName(std::size_t first) {
+    for (std::size_t i = first; i < m_tokens.size(); ++i) {
+        if (i != first)
+            m_name.push_back(' ');
+        m_name.append(m_tokens[i]);
+    }
+}
+
+// 01-31-97  10:30AM  <DIR>  New Folder
+// 01-31-97  12:05PM  2048   a.b
+bool CListingLine::ParseDos() {
+    m_layout = ListingLayout::Dos;
+    const std::string_view size = m_tokens[2];
+    if (size == "<DIR>") {
+        m_type = 'd';
+    } else {
+        if (!IsDigits(size))
+            return false;
+        m_linksOrSize = m_size = Number(size);
+    }
+    JoinName(3);
+
+    const std::string_view day = m_tokens[0];
+    DateParts date;
+    date.month = Number(day.substr(0, 2));
+    date.day = Number(day.substr(3, 2));
+    const int year = Number(day.substr(6, 2));
+    date.year = year + (year < 70 ? 2000 : 1900);
+    const std::string_view time = m_tokens[1];
+    const std::string_view half = time.size() == 7 ? time.substr(5) : std::string_view();
+    if (time.size() == 7 && IsDigit(time[0]) && IsDigit(time[1]) && time[2] == ':' &&
+        IsDigit(time[3]) && IsDigit(time[4]) && (half == "AM" || half == "PM")) {
+        const int hour = Number(time.substr(0, 2));
+        date.minute = Number(time.substr(3, 2));
+        if (half == "AM")
+            date.hour = hour == 12 ? 0 : hour;
+        else
+            date.hour = hour >= 1 && hour <= 11 ? hour + 12 : hour;
+    }
+    m_date = MakeDate(date);
+    return true;
+}
+
+// SUBDIR.DIR;1  1  12-JAN-1997  10:30
+bool CListingLine::ParseVms() {
+    m_layout = ListingLayout::Vms;
+    const std::string_view file = m_tokens[0];
+    const std::size_t version = file.find(';');
+    if (version == std::string_view::npos || version == 0)
+        return false;
+    const std::string_view stem = file.substr(0, version);
+    m_type = stem.size() > 4 && stem.substr(stem.size() - 4) == ".DIR" ? 'd' : 'f';
+    if (!IsDigits(m_tokens[1]))
+        return false;
+    m_linksOrSize = m_size = Number(m_tokens[1]);
+    m_name.assign(file.substr(0, m_type == 'd' ? file.rfind('.') : file.rfind(';')));
+
+    const std::string_view day = m_tokens[2];
+    if (day.size() < 10)
+        return true; // m_date is already now
+    DateParts date;
+    date.day = Number(day);
+    date.month = MonthOf(day.substr(day[1] == '-' ? 2 : 3, 3));
+    date.year = Number(day.substr(day.size() - 4));
+    const std::string_view time = m_tokens[3];
+    if (time.size() >= 5) {
+        date.hour = Number(time.substr(0, 2));
+        date.minute = Number(time.substr(3, 2));
+    }
+    m_date = MakeDate(date);
+    return true;
+}
+
+// name  size-or-<DIR>  month  day  year  time  drwa
+bool CListingLine::ParseAttributes() {
+    if (IsUnixPermissions(m_tokens[0]))
+        return false;
+    const std::string_view size = m_tokens[1];
+    if (size == "<DIR>")
+        m_type = 'd';
+    else if (IsDigits(size))
+        m_linksOrSize = m_size = Number(size);
+    else
+        return false;
+    m_layout = ListingLayout::Attributes;
+    m_name.assign(m_tokens[0]);
+
+    DateParts date;
+    date.month = MonthOf(m_tokens[2]);
+    date.day = Number(m_tokens[3]);
+    date.year = Number(m_tokens[4]);
+    const std::string_view time = m_tokens[5];
+    if (time.size() >= 5) {
+        date.hour = Number(time.substr(0, 2));
+        date.minute = Number(time.substr(3, 2));
+    }
+    m_date = MakeDate(date);
+    return true;
+}
+
+// drwxr-xr-x  2 owner group  512 Jan  5  1997 pub
+// -rw-r--r--  1 owner        1234 Mar 10 14:05 a.txt       (no group column)
+// -rw-r--r--    owner group  1234 Mar 10  1996 a.txt       (no link-count column)
+bool CListingLine::ParseUnix() {
+    m_layout = ListingLayout::Unix;
+    const std::size_t n = m_tokens.size();
+    if (n < 5)
+        return false;
+    switch (m_tokens[0][0]) {
+    case 'd':
+        m_type = 'd';
+        break;
+    case 'l':
+        m_type = 'l';
+        break;
+    case '-':
+        m_type = 'f';
+        break;
+    default:
+        return false;
+    }
+    m_noLinks = !IsDigits(m_tokens[1]);
+    const std::size_t sizeAt = m_noLinks ? 3 : 4;
+    if (!IsDigits(m_tokens[sizeAt])) {
+        m_noGroup = true;
+        if (!IsDigits(m_tokens[sizeAt - 1]))
+            return false;
+    }
+    if (m_type == 'l' && m_tokens[n - 2] != "->")
+        m_type = 'f';
+
+    const std::size_t missing = (m_noGroup ? 1 : 0) + (m_noLinks ? 1 : 0);
+    const std::size_t k = 5 - missing;
+    m_linksOrSize = m_noLinks ? 0 : Number(m_tokens[1]);
+    m_size = Number(m_tokens[4 - missing]);
+    if (m_type == 'l') {
+        m_name.assign(m_tokens[n - 3]);
+        for (char c : m_tokens[n - 1])
+            if (c != '/' || m_target.empty() || m_target.back() != '/')
+                m_target.push_back(c);
+    } else {
+        JoinName(k + 3);
+    }
+
+    int nowYear = 0;
+    int nowMonth = 0;
+    NowYearMonth(nowYear, nowMonth);
+    DateParts date;
+    date.month = MonthOf(Token(k));
+    date.day = Number(Token(k + 1));
+    const std::string_view yearOrTime = Token(k + 2);
+    if (IsClockTime(yearOrTime)) {
+        date.hour = Number(yearOrTime);
+        date.minute = Number(yearOrTime.substr(yearOrTime.size() - 2));
+        // Without a year the date lies within the last year: a later month is last year's.
+        date.year = nowMonth < date.month ? nowYear - 1 : nowYear;
+    } else {
+        date.year = Number(yearOrTime);
+    }
+    if (date.year > nowYear || date.year < nowYear - 100)
+        date.year = nowYear;
+    m_date = MakeDate(date);
+    return true;
+}
+
+void CListingLine::NowYearMonth(int& year, int& month) {
+    if (m_now != m_nowForYear) {
+        std::tm tm{};
+        localtime_r(&m_now, &tm);
+        m_nowYear = tm.tm_year + 1900;
+        m_nowMonth = tm.tm_mon + 1;
+        m_nowForYear = m_now;
+    }
+    year = m_nowYear;
+    month = m_nowMonth;
+}
+
+std::int32_t CListingLine::MakeDate(const DateParts& d) {
+    if (d.year <= 1970 || d.year >= 2038 || d.month < 1 || d.month > 12 || d.day < 1 ||
+        d.day > 31 || d.hour < 0 || d.hour >= 24 || d.minute < 0 || d.minute >= 60)
+        return ClampTo32(m_now);
+
+    const std::int64_t day = DaysFromCivil(d.year, d.month, 1) + d.day - 1;
+    if (m_days.empty())
+        m_days.resize(kDayCacheSize);
+    DayCache& cached = m_days[static_cast<std::size_t>(day) % kDayCacheSize];
+    if (cached.day != day) {
+        cached.day = day;
+        cached.changes = !UniformDayStart(day, m_lastOffset, cached.start);
+    }
+    if (cached.changes) {
+        const std::int64_t t = LocalMktime(d.year, d.month, d.day, d.hour, d.minute);
+        return t == -1 ? ClampTo32(m_now) : ClampTo32(t);
+    }
+    return ClampTo32(cached.start + d.hour * 3600 + d.minute * 60);
+}

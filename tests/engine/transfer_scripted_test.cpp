@@ -1,0 +1,384 @@
+// Listings and transfers against a scripted server: cuts, refusals, cancels and dropped
+// connections on demand.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "tests/support/comms_session.h"
+#include "tests/support/scripted_ftp_server.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/transfer_requests.h"
+
+namespace {
+
+CFtpScript LoggedIn() {
+    return CFtpScript().Send("220 Scripted\r\n").Expect("USER").Send("331 Password\r\n").Expect("PASS").Send(
+        "230 In\r\n");
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Bytes that show where they came from: every position differs from its neighbours.
+std::string Pattern(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    return bytes;
+}
+
+CTransferRecordView RecordOf(CommMessage* reply, bool retrieve) {
+    return CTransferRecordView(reply->FindItem(ItemArg1), retrieve);
+}
+
+class Transfers : public ::testing::Test {
+protected:
+    void Connect(CScriptedFtpServer& server) { session.SetServer("127.0.0.1", "user", "pw", server.Port()); }
+
+    CTempDir dir;
+    CCommsSession session;
+};
+
+TEST_F(Transfers, RefreshListsTheFolder) {
+    CScriptedFtpServer server(LoggedIn()
+                                  .Expect("PORT 127,0,0,1,")
+                                  .Send("200 PORT ok\r\n")
+                                  .Expect("TYPE A")
+                                  .Send("200 ASCII\r\n")
+                                  .Expect("CWD /pub")
+                                  .Send("250-Welcome to pub\r\n250 CWD command successful\r\n")
+                                  .Expect("LIST")
+                                  .Send("150 Here it comes\r\n")
+                                  .AcceptPortAndSend("total 3\r\n"
+                                                     "drwxr-xr-x 2 0 0 4096 Jan 05 1997 .\r\n"
+                                                     "drwxr-xr-x 2 0 0 4096 Jan 05 1997 ..\r\n"
+                                                     "drwxr-xr-x 2 0 0 4096 Jan 05 1997 win\r\n"
+                                                     "lrwxrwxrwx 1 0 0 3 Jan 05 1997 current -> win\r\n"
+                                                     "garbage line\r\n"
+                                                     "-rw-r--r-- 1 0 0 12 Jan 05 1997 evil/../../x\r\n"
+                                                     "-rw-r--r-- 1 0 0 1234 Jan 05 1997 read me.txt")
+                                  .Send("226 Done\r\n"));
+    Connect(server);
+    CCommsSession::Listing listing = session.Refresh("/pub/");
+    ASSERT_NE(listing.reply, nullptr);
+    EXPECT_EQ(CCommsSession::Error(listing.reply), ErrorPair(0, 0)) << session.LogWindow().Text();
+    EXPECT_EQ(listing.reply->GetText(ItemFolderMessage), "Welcome to pub\r\n");
+    CCommsSession::Done(listing.reply);
+
+    // "." and ".." are dropped, a name holding "/" never becomes an entry, and the last line
+    // counts although no line end follows it.
+    ASSERT_EQ(listing.entries.size(), 3u);
+    EXPECT_EQ(listing.entries[0].first, "win");
+    EXPECT_EQ(listing.entries[0].second.type, 'd');
+    EXPECT_EQ(listing.entries[1].first, "current");
+    EXPECT_EQ(listing.entries[1].second.type, 'l');
+    EXPECT_EQ(listing.targets, std::vector<std::string>{"win"});
+    EXPECT_EQ(listing.entries[2].first, "read me.txt");
+    EXPECT_EQ(listing.entries[2].second.size, 1234);
+
+    // The first line (the total) is logged in black; lines not understood in red.
+    const auto lines = session.LogWindow().Lines();
+    auto colourOf = [&](const std::string& text) {
+        for (const auto& [colour, line] : lines)
+            if (line == text)
+                return static_cast<int>(colour);
+        return -1;
+    };
+    EXPECT_EQ(colourOf("total 3"), static_cast<int>(LOG_SERVER));
+    EXPECT_EQ(colourOf("garbage line"), static_cast<int>(LOG_FAILURE));
+    EXPECT_EQ(colourOf("-rw-r--r-- 1 0 0 12 Jan 05 1997 evil/../../x"), static_cast<int>(LOG_FAILURE));
+    EXPECT_TRUE(server.Failures().empty());
+}
+
+TEST_F(Transfers, RefreshOfTheRootAndItsRefusals) {
+    CScriptedFtpServer server(LoggedIn()
+                                  .Expect("PORT")
+                                  .Send("200 ok\r\n")
+                                  .Expect("TYPE A")
+                                  .Send("200 ok\r\n")
+                                  .Expect("CWD /")
+                                  .Send("250 ok\r\n")
+                                  .Expect("LIST")
+                                  .Send("550 Permission denied\r\n")
+                                  .Expect("PORT")
+                                  .Send("500 Illegal PORT command\r\n"));
+    Connect(server);
+    CCommsSession::Listing listing = session.Refresh("/");
+    EXPECT_EQ(CCommsSession::Error(listing.reply), ErrorPair(ErrorRefused, 2044));
+    EXPECT_FALSE(listing.reply->FindItem(ItemFolderMessage)); // a one-line CWD reply has none
+    CCommsSession::Done(listing.reply);
+    listing = session.Refresh("/pub/");
+    EXPECT_EQ(CCommsSession::Error(listing.reply), ErrorPair(ErrorRefused, 2047));
+    EXPECT_EQ(listing.reply->GetText(ItemServerReply), "Illegal PORT command\r\n");
+    CCommsSession::Done(listing.reply);
+    EXPECT_EQ(server.Commands()[4], "CWD /");
+}
+
+TEST_F(Transfers, ResumeAfterACut) {
+    const std::string file = Pattern(10000);
+    const std::string local = dir.File("big.bin");
+    CScriptedFtpServer server(LoggedIn()
+                                  .Expect("PORT")
+                                  .Send("200 ok\r\n")
+                                  .Expect("TYPE I")
+                                  .Send("200 Binary\r\n")
+                                  .Expect("RETR /pub/big.bin")
+                                  .Send("150 Sending\r\n")
+                                  .AcceptPortAndSend(file, 5000, DataEnd::Reset)
+                                  .Send("426 Connection closed; transfer aborted\r\n")
+                                  .Expect("PORT")
+                                  .Send("200 ok\r\n")
+                                  .Expect("TYPE I")
+                                  .Send("200 Binary\r\n")
+                                  .Expect("REST 4096")
+                                  .Send("350 Restarting\r\n")
+                                  .Expect("RETR /pub/big.bin")
+                                  .Send("150 Sending\r\n")
+                                  .AcceptPortAndSend(file.substr(4096))
+                                  .Send("226 Done\r\n"));
+    Connect(server);
+    session.PostTransfer(MsgRetrieve, 9, RetrieveRecord('I', false, 10000), "/pub/big.bin", local);
+    CommMessage* reply = session.NextReply();
+    ASSERT_NE(reply, nullptr);
+    EXPECT_EQ(CCommsSession::Error(reply).first, ErrorLocal) << session.LogWindow().Text();
+    CTransferRecordView record = RecordOf(reply, true);
+    EXPECT_EQ(record.RestartOffset(), 4096);
+    EXPECT_GE(record.Milliseconds(), 0);
+    EXPECT_EQ(ReadFile(local).size(), 5000u);
+
+    // The same request again, as the document re-posts it with the updated record.
+    std::vector<std::uint8_t> again(*reply->FindItem(ItemArg1));
+    EXPECT_EQ(again[8], 0xA5); // the sender's own bytes come back untouched
+    CCommsSession::Done(reply);
+    session.PostTransfer(MsgRetrieve, 9, again, "/pub/big.bin", local);
+    reply = session.NextReply();
+    EXPECT_EQ(CCommsSession::Error(reply), ErrorPair(0, 0)) << session.LogWindow().Text();
+    CCommsSession::Done(reply);
+    EXPECT_EQ(ReadFile(local), file); // truncated to 4096, then the rest appended
+    EXPECT_TRUE(server.Failures().empty());
+}
+
+TEST_F(Transfers, RestRefused) {
+    CScriptedFtpServer server(LoggedIn()
+                                  .Expect("PORT")
+                                  .Send("200 ok\r\n")
+                                  .Expect("TYPE I")
+                                  .Send("200 ok\r\n")
+                                  .Expect("REST 8192")
+                                  .Send("502 REST not implemented\r\n"));
+    Connect(server);
+    WriteFile(dir.File("part"), std::string(9000, 'x'));
+    session.PostTransfer(MsgRetrieve, 9, RetrieveRecord('I', false, 20000, 8192), "/f", dir.File("part"));
+    CommMessage* reply = session.NextReply();
+    EXPECT_EQ(CCommsSession::Error(reply), ErrorPair(ErrorRefused, 2048));
+    EXPECT_EQ(RecordOf(reply, true).RestartOffset(), -1);
+    CCommsSession::Done(reply);
+    EXPECT_EQ(ReadFile(dir.File("part")).size(), 9000u); // untouched
+}
+
+TEST_F(Transfers, ServerDropsTheConnectionAfterACompleteFile) {
+    CScriptedFtpServer server(LoggedIn()
+                                  .Expect("PORT")
+                                  .Send("200 ok\r\n")
+                                  .Expect("TYPE A")
+                                  .Send("200 ok\r\n")
+                                  .Expect("RETR")
+                                  .Send("150 ok\r\n")
+                                  .AcceptPortAndSend("all of it\r\n")
+                                  .Close());
+    Connect(server);
+    session.PostTransfer(MsgRetrieve, 9, RetrieveRecord('A'), "/readme", dir.File("readme"));
+    CommMessage* reply = session.NextReply();
+    EXPECT_EQ(CCommsSession::Error(reply), ErrorPair(0, 0));
+    CCommsSession::Done(reply);
+    EXPECT_EQ(ReadFile(dir.File("readme")), "all of it\r\n");
+    EXPECT_EQ(session.Status().GetCommsStatus(), COMMS_OFFLINE);
+}
+
+// A cancel during the data: whatever the server answers afterwards, the request ends with the
+// abort message and the server's words.
+class CancelledRetrieve : public Transfers, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CancelledRetrieve, EndsWithTheAbortMessage) {
+    const std::string finalReply = GetParam();
+    CScriptedFtpServer server(LoggedIn()
+                                  .Expect("PORT")
+                                  .Send("200 ok\r\n")
+                                  .Expect("TYPE I")
+                                  .Send("200 ok\r\n")
+                                  .Expect("RETR")
+                                  .Send("150 ok\r\n")
+                                  .AcceptPortAndSend(Pattern(3000), std::string::npos, DataEnd::Hold)
+                                  .Send(finalReply + "\r\n"));
+    Connect(server);
+    const std::string local = dir.File("slow.bin");
+    session.PostTransfer(MsgRetrieve, 9, RetrieveRecord('I', false, 100000), "/slow.bin", local);
+    // Cancel once data has arrived; the engine then waits for more that never comes.
+    for (int i = 0; i < 1000 && session.Status().GetProgress().done < 3000; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(session.Status().GetProgress().done, 3000u);
+    session.Cancel();
+    CommMessage* reply = session.NextReply();
+    ASSERT_NE(reply, nullptr);
+    EXPECT_EQ(CCommsSession::Error(reply), ErrorPair(ErrorRefused, 2046));
+    EXPECT_EQ(reply->GetText(ItemServerReply), finalReply.substr(4) + "\r\n");
+    EXPECT_EQ(RecordOf(reply, true).RestartOffset(), 2048);
+    CCommsSession::Done(reply);
+    EXPECT_EQ(session.Status().GetCommsStatus(), COMMS_IDLE);
+}
+
+INSTANTIATE_TEST_SUITE_P(FinalReplies, CancelledRetrieve,
+                         ::testing::Values("426 Transfer aborted", "226 Transfer complete"));
+
+TEST_F(Transfers, TwoRepliesInOneReceive) {
+    // A quick server's 150 and 226 can arrive together: the second must wait for its read,
+    // not vanish with the first.
+    CScriptedFtpServer server(LoggedIn()
+                                  .Expect("PORT")
+                                  .Send("200 ok\r\n")
+                                  .Expect("TYPE I")
+                                  .Send("200 ok\r\n")
+                                  .Expect("RETR")
+                                  .AcceptPortAndSend("tiny")
+                                  .Send("150 Opening\r\n226 Transfer complete\r\n"));
+    Connect(server);
+    session.PostTransfer(MsgRetrieve, 9, RetrieveRecord('I'), "/tiny", dir.File("tiny"));
+    CommMessage* reply = session.NextReply();
+    ASSERT_NE(reply, nullptr);
+    EXPECT_EQ(CCommsSession::Error(reply), ErrorPair(0, 0));
+    CCommsSession::Done(reply);
+    EXPECT_EQ(ReadFile(dir.File("tiny")), "tiny");
+    EXPECT_EQ(session.Status().GetCommsStatus(), COMMS_IDLE);
+}
+
+TEST_F(Transfers, ToWindowInWholeKilobytes) {
+    const std::string file = Pattern(3000);
+    CScriptedFtpServer server(LoggedIn()
+                                  .Expect("PORT")
+                                  .Send("200 ok\r\n")
+                                  .Expect("TYPE A")
+                                  .Send("200 ok\r\n")
+                                  .Expect("RETR")
+                                  .Send("150 ok\r\n")
+                                  .AcceptPortAndSend(file)
+                                  .Send("226 ok\r\n"));
+    Connect(server);
+    session.PostTransfer(MsgRetrieve, 25, RetrieveRecord('A', true, 3000), "/view.txt", "");
+    std::vector<std::string> pieces;
+    CommMessage* reply = nullptr;
+    while (CommMessage* message = session.NextReply()) {
+        if (message->kind != MsgDataChunk) {
+            reply = message;
+            break;
+        }
+        EXPECT_EQ(message->FindItem(ItemArg1)->size(), 32u);
+        const std::vector<std::uint8_t>& bytes = *message->FindItem(ItemArg2);
+        EXPECT_EQ(bytes.back(), 0); // each piece ends with one NUL
+        pieces.emplace_back(bytes.begin(), bytes.end() - 1);
+        CCommsSession::Done(message);
+    }
+    ASSERT_NE(reply, nullptr);
+    EXPECT_EQ(CCommsSession::Error(reply), ErrorPair(0, 0));
+    CCommsSession::Done(reply);
+    std::string joined;
+    for (const std::string& piece : pieces) {
+        if (&piece != &pieces.back()) {
+            EXPECT_EQ(piece.size() % 1024, 0u);
+        }
+        joined += piece;
+    }
+    EXPECT_EQ(joined, file);
+    // Arriving in one receive, 3000 bytes come as 2048 and then 952.
+    if (pieces.size() == 2) {
+        EXPECT_EQ(pieces[0].size(), 2048u);
+        EXPECT_EQ(pieces[1].size(), 952u);
+    }
+}
+
+TEST_F(Transfers, SendOfAFileThatCannotBeOpened) {
+    WriteFile(dir.File("locked.txt"), "busy");
+    const int holder = ::open(dir.File("locked.txt").c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0); // another program holds it
+    const struct {
+        std::string path;
+    } cases[] = {{dir.File("missing.txt")}, {dir.File("locked.txt")}};
+    CFtpScript script = LoggedIn();
+    for (int i = 0; i < 2; ++i)
+        script.Expect("PORT")
+            .Send("200 ok\r\n")
+            .Expect("TYPE I")
+            .Send("200 ok\r\n")
+            .Expect("STOR")
+            .Send("150 ok\r\n")
+            .Pause(std::chrono::milliseconds(100))
+            .Send("425 Can't open data connection\r\n");
+    CScriptedFtpServer server(script);
+    Connect(server);
+    for (const auto& c : cases) {
+        session.PostTransfer(MsgSend, 15, SendRecord('I'), "up.txt", c.path);
+        CommMessage* reply = session.NextReply();
+        ASSERT_NE(reply, nullptr);
+        EXPECT_EQ(CCommsSession::Error(reply), ErrorPair(ErrorLocal, 2026)) << c.path;
+        EXPECT_EQ(reply->GetText(ItemServerReply),
+                  c.path + "\ncould not be opened\nCheck that it is not in use by another application");
+        CCommsSession::Done(reply);
+    }
+    ::close(holder);
+}
+
+TEST_F(Transfers, SendResumesAtTheRestartOffset) {
+    const std::string file = Pattern(5000);
+    WriteFile(dir.File("up.bin"), file);
+    CScriptedFtpServer server(LoggedIn()
+                                  .Expect("PORT")
+                                  .Send("200 ok\r\n")
+                                  .Expect("TYPE I")
+                                  .Send("200 ok\r\n")
+                                  .Expect("REST 3072")
+                                  .Send("350 ok\r\n")
+                                  .Expect("STOR up.bin")
+                                  .Send("150 ok\r\n")
+                                  .AcceptPortAndReceive()
+                                  .Send("226 ok\r\n"));
+    Connect(server);
+    session.PostTransfer(MsgSend, 15, SendRecord('I', 3072, 500), "up.bin", dir.File("up.bin"));
+    CommMessage* reply = session.NextReply();
+    EXPECT_EQ(CCommsSession::Error(reply), ErrorPair(0, 0)) << session.LogWindow().Text();
+    CCommsSession::Done(reply);
+    ASSERT_EQ(server.Received().size(), 1u); // recorded before the final reply went out
+    EXPECT_EQ(server.Received()[0], file.substr(3072));
+}
+
+TEST_F(Transfers, DataFromAnotherAddressIsTurnedAway) {
+    const std::string file = Pattern(2000);
+    CScriptedFtpServer server(LoggedIn()
+                                  .Expect("PORT")
+                                  .Send("200 ok\r\n")
+                                  .Expect("TYPE I")
+                                  .Send("200 ok\r\n")
+                                  .Expect("RETR")
+                                  .Send("150 ok\r\n")
+                                  .ConnectFromOtherAddress()
+                                  .AcceptPortAndSend(file)
+                                  .Send("226 ok\r\n"));
+    Connect(server);
+    session.PostTransfer(MsgRetrieve, 9, RetrieveRecord('I'), "/f.bin", dir.File("f.bin"));
+    CommMessage* reply = session.NextReply();
+    EXPECT_EQ(CCommsSession::Error(reply), ErrorPair(0, 0)) << session.LogWindow().Text();
+    CCommsSession::Done(reply);
+    EXPECT_EQ(ReadFile(dir.File("f.bin")), file);
+    EXPECT_EQ(server.Received(), std::vector<std::string>{"intruder turned away"});
+}
+
+} // namespace
