@@ -16,6 +16,7 @@
 #include "common/string_table.h"
 #include "engine/ftp_comm_thread.h"
 #include "engine/listing_line.h"
+#include "engine/port_command.h"
 #include "engine/socket_errors.h"
 
 namespace {
@@ -89,12 +90,7 @@ int CftpCommThread::OpenDataPort(CCommSocket& listener) {
     sockaddr_in local{};
     if (!listener.LocalAddress(local))
         return SocketErrorMessage(listener.LastError());
-    const auto* host = reinterpret_cast<const std::uint8_t*>(&control.sin_addr.s_addr);
-    const std::uint16_t port = ntohs(local.sin_port);
-    char argument[32];
-    std::snprintf(argument, sizeof argument, " %d,%d,%d,%d,%d,%d", host[0], host[1], host[2], host[3],
-                  port >> 8, port & 0xFF);
-    const std::string command = std::string(LoadString(IDS_CMD_PORT)) + argument;
+    const std::string command = PortCommand(control.sin_addr, ntohs(local.sin_port));
     Log(LOG_COMMAND, command);
     const std::string line = command + "\r\n";
     if (!m_control->Send(line.data(), line.size())) {

@@ -106,10 +106,10 @@ std::int64_t LocalMktime(int year, int month, int day, int hour, int minute) {
     return std::mktime(&tm);
 }
 
-// Finds the start of local `day` (days since 1970) when the offset from UTC stays the same
-// all day: the offset at local 00:00 and at 23:59 agree. `offset` is the first guess and
-// comes back as the day's offset. localtime_r reads the zone once, unlike mktime.
-bool UniformDayStart(std::int64_t day, long& offset, std::int64_t& start) {
+// Whether the offset from UTC stays the same all through local `day` (days since 1970):
+// the offsets at local 00:00 and 23:59 agree. `offset` is the first guess and comes back as
+// the day's offset. localtime_r reads the zone once, unlike mktime.
+bool UniformDayOffset(std::int64_t day, long& offset) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         const std::time_t first = static_cast<std::time_t>(day * 86400 - offset);
         std::tm tm{};
@@ -120,10 +120,7 @@ bool UniformDayStart(std::int64_t day, long& offset, std::int64_t& start) {
             continue;
         }
         const std::time_t last = first + 23 * 3600 + 59 * 60;
-        if (localtime_r(&last, &tm) == nullptr || tm.tm_gmtoff != offset)
-            return false;
-        start = first;
-        return true;
+        return localtime_r(&last, &tm) != nullptr && tm.tm_gmtoff == offset;
     }
     return false;
 }
@@ -362,14 +359,16 @@ std::int32_t CListingLine::MakeDate(const DateParts& d) {
     const std::int64_t day = DaysFromCivil(d.year, d.month, 1) + d.day - 1;
     if (m_days.empty())
         m_days.resize(kDayCacheSize);
-    DayCache& cached = m_days[static_cast<std::size_t>(day) % kDayCacheSize];
+    DayOffset& cached = m_days[static_cast<std::size_t>(day) % kDayCacheSize];
     if (cached.day != day) {
-        cached.day = day;
-        cached.changes = !UniformDayStart(day, m_lastOffset, cached.start);
+        cached.day = static_cast<std::int32_t>(day);
+        cached.offset = UniformDayOffset(day, m_lastOffset)
+                            ? static_cast<std::int32_t>(m_lastOffset)
+                            : kClocksChange;
     }
-    if (cached.changes) {
+    if (cached.offset == kClocksChange) {
         const std::int64_t t = LocalMktime(d.year, d.month, d.day, d.hour, d.minute);
         return t == -1 ? ClampTo32(m_now) : ClampTo32(t);
     }
-    return ClampTo32(cached.start + d.hour * 3600 + d.minute * 60);
+    return ClampTo32(day * 86400 - cached.offset + d.hour * 3600 + d.minute * 60);
 }

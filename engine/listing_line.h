@@ -95,14 +95,15 @@ private:
     int m_nowYear = 0;
     int m_nowMonth = 0;
 
-    // Local midnights by day, direct-mapped: a listing's dates fall on few days. mktime
-    // stats the zone file on every call, so it is kept for the days the clocks change.
-    struct DayCache {
-        std::int64_t day = INT64_MIN;
-        std::int64_t start = 0;
-        bool changes = false; // the clocks change that day: ask mktime for every time
+    // Offsets from UTC by local day, direct-mapped over 44 years: a listing's dates fall on
+    // few days. mktime stats the zone file on every call, so it is kept for the days the
+    // clocks change.
+    struct DayOffset {
+        std::int32_t day = INT32_MIN; // days since 1970
+        std::int32_t offset = 0;      // seconds east of UTC, or kClocksChange
     };
-    static constexpr std::size_t kDayCacheSize = 4096;
-    std::vector<DayCache> m_days;
+    static constexpr std::int32_t kClocksChange = INT32_MIN;
+    static constexpr std::size_t kDayCacheSize = 16384;
+    std::vector<DayOffset> m_days;
     long m_lastOffset = 0; // the last day's offset from UTC: the first guess for the next
 };

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <string>
 #include <vector>
 
+#include "engine/port_command.h"
 #include "engine/remote_path.h"
 #include "engine/reply_assembler.h"
 #include "engine/socket_errors.h"
@@ -104,6 +106,14 @@ TEST(RemotePaths, Split) {
     EXPECT_EQ(WithoutTrailingSlash("/pub/old/"), "/pub/old");
     EXPECT_EQ(WithoutTrailingSlash("/pub//"), "/pub/");
     EXPECT_EQ(WithoutTrailingSlash("x"), "x");
+}
+
+TEST(PortCommand, AddressAndPortBytes) {
+    in_addr address{};
+    ::inet_pton(AF_INET, "192.168.1.5", &address);
+    EXPECT_EQ(PortCommand(address, 1025), "PORT 192,168,1,5,4,1");
+    ::inet_pton(AF_INET, "127.0.0.1", &address);
+    EXPECT_EQ(PortCommand(address, 65535), "PORT 127,0,0,1,255,255");
 }
 
 TEST(SocketErrors, ErrnoToMessageIds) {

@@ -360,6 +360,43 @@ TEST_F(Transfers, SendResumesAtTheRestartOffset) {
     EXPECT_EQ(server.Received()[0], file.substr(3072));
 }
 
+TEST_F(Transfers, RefusalsAfterTheDataAreAborts) {
+    // A listing and a send whose final reply refuses: the request carries the abort message.
+    CScriptedFtpServer server(LoggedIn()
+                                  .Expect("PORT")
+                                  .Send("200 ok\r\n")
+                                  .Expect("TYPE A")
+                                  .Send("200 ok\r\n")
+                                  .Expect("CWD /pub")
+                                  .Send("250 ok\r\n")
+                                  .Expect("LIST")
+                                  .Send("150 ok\r\n")
+                                  .AcceptPortAndSend("drwxr-xr-x 2 0 0 4096 Jan 05 1997 win\r\n")
+                                  .Send("451 Listing interrupted\r\n")
+                                  .Expect("PORT")
+                                  .Send("200 ok\r\n")
+                                  .Expect("TYPE A")
+                                  .Send("200 ok\r\n")
+                                  .Expect("STOR notes.txt")
+                                  .Send("150 ok\r\n")
+                                  .AcceptPortAndReceive()
+                                  .Send("452 Disk full\r\n"));
+    Connect(server);
+    CCommsSession::Listing listing = session.Refresh("/pub");
+    EXPECT_EQ(CCommsSession::Error(listing.reply), ErrorPair(ErrorRefused, 2045));
+    EXPECT_EQ(listing.reply->GetText(ItemServerReply), "Listing interrupted\r\n");
+    EXPECT_EQ(listing.entries.size(), 1u); // what came is still posted
+    CCommsSession::Done(listing.reply);
+
+    WriteFile(dir.File("notes.txt"), "some notes\n");
+    session.PostTransfer(MsgSend, 15, SendRecord('A'), "notes.txt", dir.File("notes.txt"));
+    CommMessage* reply = session.NextReply();
+    EXPECT_EQ(CCommsSession::Error(reply), ErrorPair(ErrorRefused, 2089));
+    EXPECT_EQ(reply->GetText(ItemServerReply), "Disk full\r\n");
+    CCommsSession::Done(reply);
+    EXPECT_EQ(server.Received(), std::vector<std::string>{"some notes\n"});
+}
+
 TEST_F(Transfers, DataFromAnotherAddressIsTurnedAway) {
     const std::string file = Pattern(2000);
     CScriptedFtpServer server(LoggedIn()

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <cstdint>
+#include <netinet/in.h>
+#include <string>
+
+// The PORT command that tells the server where to connect: the four bytes of the address and
+// the port's high and low bytes, as in "PORT 192,168,1,5,4,1" (one blank after the word).
+std::string PortCommand(const in_addr& address, std::uint16_t port);
