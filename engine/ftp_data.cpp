@@ -39,7 +39,8 @@ std::uint32_t Clamp32(std::int64_t value) {
 // A restart offset: whole kilobytes only, so a resumed retrieve rewrites the last, possibly
 // incomplete one; and within the record's 32 bits (a larger file resumes a little earlier).
 std::int32_t RestartOffsetFor(std::int64_t done) {
-    const std::int64_t whole = std::min<std::int64_t>(done, INT32_MAX) / kRestartUnit * kRestartUnit;
+    const std::int64_t whole =
+        std::min<std::int64_t>(done, INT32_MAX) / kRestartUnit * kRestartUnit;
     return static_cast<std::int32_t>(whole);
 }
 
@@ -63,6 +64,16 @@ public:
 private:
     int m_fd = -1;
 };
+
+// Empties a file we hold. An empty one (a new file) is left alone: the file system turns a cut
+// to zero length into a flush of the whole file when it is closed, which would make a large
+// retrieve wait for the disk at its end.
+bool EmptyFile(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return false;
+    return info.st_size == 0 || ::ftruncate(fd, 0) == 0;
+}
 
 bool WriteAll(int fd, const char* data, std::size_t length) {
     while (length > 0) {
@@ -139,8 +150,8 @@ std::unique_ptr<CCommSocket> CftpCommThread::AcceptData(CCommSocket& listener, C
 
 bool CftpCommThread::SendTypeAndRestart(CommMessage& request, CTransferRecordView& record) {
     std::string reply;
-    int code = SendCommand(std::string(LoadString(record.Ascii() ? IDS_CMD_TYPE_A : IDS_CMD_TYPE_I)),
-                           request, reply);
+    int code = SendCommand(
+        std::string(LoadString(record.Ascii() ? IDS_CMD_TYPE_A : IDS_CMD_TYPE_I)), request, reply);
     if (code == -1)
         return false;
     if (IsRefusal(code)) {
@@ -163,7 +174,8 @@ bool CftpCommThread::SendTypeAndRestart(CommMessage& request, CTransferRecordVie
     return true;
 }
 
-void CftpCommThread::FinishTransfer(CommMessage& request, DataOutcome outcome, unsigned abortMessage) {
+void CftpCommThread::FinishTransfer(CommMessage& request, DataOutcome outcome,
+                                    unsigned abortMessage) {
     SetStatus(COMMS_WAITING_ACK);
     std::string reply;
     const int final = ReadReply(request, reply);
@@ -214,7 +226,8 @@ bool CftpCommThread::ProcessListingLine(CommMessage& request, const std::string&
     return true;
 }
 
-CftpCommThread::DataOutcome CftpCommThread::ReadListing(CCommSocket& listener, CommMessage& request) {
+CftpCommThread::DataOutcome CftpCommThread::ReadListing(CCommSocket& listener,
+                                                        CommMessage& request) {
     DataOutcome outcome = DataOutcome::Success;
     std::unique_ptr<CCommSocket> data = AcceptData(listener, request, outcome);
     if (!data)
@@ -289,13 +302,13 @@ void CftpCommThread::RefreshFolder(CommMessage& request) {
 }
 
 std::unique_ptr<CCommSocket> CftpCommThread::PrepareRetrieve(CommMessage& request,
-                                                            CTransferRecordView& record) {
+                                                             CTransferRecordView& record) {
     auto listener = std::make_unique<CCommSocket>(&m_queue, m_options.resolver);
     if (!SetUpDataPort(*listener, request) || !SendTypeAndRestart(request, record))
         return nullptr;
     std::string reply;
-    const int code =
-        SendCommand(std::string(LoadString(IDS_CMD_RETR)) + " " + request.GetText(ItemArg2), request, reply);
+    const int code = SendCommand(
+        std::string(LoadString(IDS_CMD_RETR)) + " " + request.GetText(ItemArg2), request, reply);
     if (code == -1)
         return nullptr;
     if (IsRefusal(code)) {
@@ -315,13 +328,15 @@ void CftpCommThread::Retrieve(CommMessage& request) {
     if (!record.ToWindow() && m_frameAlive && m_options.status)
         m_options.status->StartTransferDisplay(request.GetText(ItemArg2), localPath);
     SetStatus(COMMS_TRANSFERRING);
-    const DataOutcome outcome = record.ToWindow() ? ReceiveToWindow(*listener, request, record)
-                                                  : ReceiveToFile(*listener, request, record, localPath);
+    const DataOutcome outcome = record.ToWindow()
+                                    ? ReceiveToWindow(*listener, request, record)
+                                    : ReceiveToFile(*listener, request, record, localPath);
     listener.reset();
     FinishTransfer(request, outcome, IDS_RETRIEVE_ABORTED);
 }
 
-CftpCommThread::DataOutcome CftpCommThread::ReceiveToFile(CCommSocket& listener, CommMessage& request,
+CftpCommThread::DataOutcome CftpCommThread::ReceiveToFile(CCommSocket& listener,
+                                                          CommMessage& request,
                                                           CTransferRecordView& record,
                                                           const std::string& localPath) {
     const std::int64_t total = record.ExpectedSize();
@@ -340,11 +355,12 @@ CftpCommThread::DataOutcome CftpCommThread::ReceiveToFile(CCommSocket& listener,
         // Anything after the offset may be incomplete: it is cut off and received again.
         if (!file.Open(localPath, O_WRONLY) || ::ftruncate(file.Fd(), offset) != 0 ||
             ::lseek(file.Fd(), 0, SEEK_END) < 0) {
-            const std::string why = localPath + std::string(LoadString(IDS_LOCAL_NOT_OPENED_RESUME));
+            const std::string why =
+                localPath + std::string(LoadString(IDS_LOCAL_NOT_OPENED_RESUME));
             ReportError(ErrorLocal, request, IDS_ERROR_CREATING_FILE, &why);
             return DataOutcome::Failed;
         }
-    } else if (!file.Open(localPath, O_WRONLY | O_CREAT) || ::ftruncate(file.Fd(), 0) != 0) {
+    } else if (!file.Open(localPath, O_WRONLY | O_CREAT) || !EmptyFile(file.Fd())) {
         // Emptied only once it is ours: another program's locked file is left as it was.
         const std::string why = localPath + std::string(LoadString(IDS_LOCAL_NOT_CREATED));
         ReportError(ErrorLocal, request, IDS_ERROR_CREATING_FILE, &why);
@@ -386,7 +402,8 @@ CftpCommThread::DataOutcome CftpCommThread::ReceiveToFile(CCommSocket& listener,
     return DataOutcome::Success;
 }
 
-CftpCommThread::DataOutcome CftpCommThread::ReceiveToWindow(CCommSocket& listener, CommMessage& request,
+CftpCommThread::DataOutcome CftpCommThread::ReceiveToWindow(CCommSocket& listener,
+                                                            CommMessage& request,
                                                             CTransferRecordView& record) {
     const std::int64_t total = record.ExpectedSize();
     DataOutcome outcome = DataOutcome::Success;
@@ -410,7 +427,8 @@ CftpCommThread::DataOutcome CftpCommThread::ReceiveToWindow(CCommSocket& listene
             const std::vector<std::uint8_t>* copy = request.FindItem(ItemArg1);
             PostToRequester(request, MsgDataChunk, [&](CommMessage& chunk) {
                 if (copy)
-                    chunk.AddItem(ItemArg1, std::min(copy->size(), CTransferRecordView::kRetrieveSize),
+                    chunk.AddItem(ItemArg1,
+                                  std::min(copy->size(), CTransferRecordView::kRetrieveSize),
                                   copy->data());
                 std::vector<char> bytes(buffer, buffer + piece);
                 bytes.push_back('\0');
@@ -441,7 +459,8 @@ void CftpCommThread::Send(CommMessage& request) {
         return;
     const std::string remoteName = request.GetText(ItemArg2);
     std::string reply;
-    const int code = SendCommand(std::string(LoadString(IDS_CMD_STOR)) + " " + remoteName, request, reply);
+    const int code =
+        SendCommand(std::string(LoadString(IDS_CMD_STOR)) + " " + remoteName, request, reply);
     if (code == -1)
         return;
     if (IsRefusal(code)) {

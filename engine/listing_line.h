@@ -22,10 +22,15 @@ enum class ListingVerdict {
 // listing: it keeps its buffers, so parsing allocates nothing once they have grown.
 //
 // Tokens are the runs of characters between blanks (TAB is not a blank). Dates are local
-// time, converted with mktime. An object belongs to one thread; it remembers local-time
-// conversions, so a change of TZ is only seen by objects made after it.
+// time, as mktime gives them. An object belongs to one thread; it remembers local-time
+// conversions, so a change of TZ is only seen by objects made after it. Not copyable: the
+// tokens point into the object's own copy of the line.
 class CListingLine {
 public:
+    CListingLine() = default;
+    CListingLine(const CListingLine&) = delete;
+    CListingLine& operator=(const CListingLine&) = delete;
+
     // The "current date and time" of the year rules and of invalid dates. Unless fixed here,
     // the clock is read at each Parse.
     void SetNow(std::time_t now) { m_fixedNow = now; }

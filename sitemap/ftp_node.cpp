@@ -3,6 +3,13 @@
 #include "sitemap/ftp_directory.h"
 #include "sitemap/link_guard.h"
 
+INodeDeletionListener* CFTP_Node::s_deletionListener = nullptr;
+
+CFTP_Node::~CFTP_Node() {
+    if (s_deletionListener)
+        s_deletionListener->NodeDeleted(this);
+}
+
 void CFTP_Node::GetName(std::string& name) const {
     name = m_parent ? m_name : std::string("/");
 }

@@ -16,6 +16,16 @@ enum NodeType : std::uint32_t {
     NODE_SERVER = 5,
 };
 
+class CFTP_Node;
+
+// Hears of every node of any site map just before it goes, so that lists pointing into a site
+// map can drop it. The node is in its last destructor: only its address and parent may be used.
+class INodeDeletionListener {
+public:
+    virtual ~INodeDeletionListener() = default;
+    virtual void NodeDeleted(CFTP_Node* node) = 0;
+};
+
 // A node of the site map: the server, a folder, a file or a link. Every node has a date
 // (kUnknownTime until known), a description, a name unique among its siblings of the same
 // kind, and the folder that owns it (none for the server).
@@ -25,7 +35,7 @@ class CFTP_Node {
 public:
     CFTP_Node(CFTP_Directory* parent, std::string name)
         : m_name(std::move(name)), m_parent(parent) {}
-    virtual ~CFTP_Node() = default;
+    virtual ~CFTP_Node();
     CFTP_Node(const CFTP_Node&) = delete;
     CFTP_Node& operator=(const CFTP_Node&) = delete;
 
@@ -47,6 +57,11 @@ public:
                GetType() == NODE_SERVER;
     }
 
+    // The one listener told about deleted nodes (the document), or null.
+    static void SetDeletionListener(INodeDeletionListener* listener) {
+        s_deletionListener = listener;
+    }
+
     // Gives the node a new name, moving it within its parent's table. A sibling of the same
     // kind that already had the new name is deleted, as the server's rename replaced it.
     void Rename(const std::string& newName);
@@ -58,4 +73,7 @@ protected:
     CFTP_Directory* m_parent;
 
     friend class CFTP_Directory;
+
+private:
+    static INodeDeletionListener* s_deletionListener;
 };

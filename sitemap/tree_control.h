@@ -36,6 +36,8 @@ public:
     virtual void SetItemImages(HTREEITEM item, int image, int selectedImage) = 0;
     virtual void SetItemText(HTREEITEM item, const std::string& text) = 0;
     virtual HTREEITEM GetChildItem(HTREEITEM item) const = 0;
+    // The item's parent; 0 for a top-level item.
+    virtual HTREEITEM GetParentItem(HTREEITEM item) const = 0;
     virtual void Expand(HTREEITEM item) = 0;
 };
 

@@ -12,7 +12,9 @@ namespace {
 int Usage() {
     std::cerr << "usage: navlo-tool dump-server FILE\n"
                  "       navlo-tool copy-server IN OUT\n"
-                 "       navlo-tool parse-listing FILE\n";
+                 "       navlo-tool parse-listing FILE\n"
+                 "       navlo-tool dump-macros FILE\n"
+                 "       navlo-tool copy-macros IN OUT\n";
     return 64;
 }
 
@@ -26,6 +28,10 @@ int main(int argc, char** argv) {
         return DumpServerCommand(argv[2], std::cout, std::cerr);
     if (command == "parse-listing" && argc == 3)
         return ParseListingCommand(argv[2], std::cout, std::cerr);
+    if (command == "dump-macros" && argc == 3)
+        return DumpMacrosCommand(argv[2], std::cout, std::cerr);
+    if (command == "copy-macros" && argc == 4)
+        return CopyMacrosCommand(argv[2], argv[3], std::cerr);
     if (command == "copy-server" && argc == 4) {
         QCoreApplication app(argc, argv); // the credential store answers through Qt's event loop
         CKeychainCredentialStore store;

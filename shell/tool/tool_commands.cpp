@@ -11,6 +11,8 @@
 #include "common/line_buffer.h"
 #include "common/string_table.h"
 #include "engine/listing_line.h"
+#include "macro/macro_dump.h"
+#include "macro/macro_file.h"
 #include "sitemap/server_document_file.h"
 #include "sitemap/site_map_dump.h"
 
@@ -37,6 +39,23 @@ void PrintListingLine(CListingLine& parser, const std::string& line, std::ostrea
     out << parser.Type() << '\t' << parser.LinksOrSize() << '\t' << parser.Size() << '\t'
         << parser.Date() << '\t' << EscapeField(parser.Name()) << '\t'
         << (parser.Type() == 'l' ? EscapeField(parser.LinkTarget()) : "-") << '\n';
+}
+
+// A macro file that cannot be read: the program's own message, naming the file.
+void ReportMacroRead(std::ostream& err, const MacroFileResult& result, const std::string& path) {
+    switch (result.error) {
+    case MacroFileResult::Error::NotOpened:
+        Report(err, IDS_ERROR_READING_FILE, path + ": " + result.detail);
+        return;
+    case MacroFileResult::Error::OutOfMemory:
+        Report(err, IDS_OUT_OF_MEMORY, path);
+        return;
+    default:
+        err << FormatString(IDS_MACROS_CORRUPT, {path});
+        if (!result.detail.empty())
+            err << " (" << result.detail << ")";
+        err << '\n';
+    }
 }
 
 } // namespace
@@ -101,4 +120,30 @@ int ParseListingCommand(const std::string& path, std::ostream& out, std::ostream
     if (buffer.Flush(line))
         PrintListingLine(parser, line, out);
     return out.good() ? 0 : 1;
+}
+
+int DumpMacrosCommand(const std::string& path, std::ostream& out, std::ostream& err) {
+    MacroFileResult result;
+    const MacroList macros = ReadMacroFile(path, result);
+    if (!result.ok()) {
+        ReportMacroRead(err, result, path);
+        return 1;
+    }
+    DumpMacros(macros, out);
+    return out.good() ? 0 : 1;
+}
+
+int CopyMacrosCommand(const std::string& in, const std::string& out, std::ostream& err) {
+    MacroFileResult read;
+    const MacroList macros = ReadMacroFile(in, read);
+    if (!read.ok()) {
+        ReportMacroRead(err, read, in);
+        return 1;
+    }
+    const MacroFileResult written = WriteMacroFile(macros, out);
+    if (!written.ok()) {
+        Report(err, IDS_ERROR_WRITING_FILE, out + ": " + written.detail);
+        return 1;
+    }
+    return 0;
 }

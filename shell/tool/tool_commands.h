@@ -19,3 +19,11 @@ int CopyServerCommand(const std::string& in, const std::string& out, ICredential
 // TYPE LINKS_OR_SIZE SIZE DATE NAME TARGET (TAB-separated), "skip" or "invalid". 1 when the
 // file cannot be read or holds a NUL byte.
 int ParseListingCommand(const std::string& path, std::ostream& out, std::ostream& err);
+
+// Prints the macros of a macro file, one line per step (see DumpMacros); 1 when the file cannot
+// be read.
+int DumpMacrosCommand(const std::string& path, std::ostream& out, std::ostream& err);
+
+// Reads the macro file IN and writes OUT as the program saves its macros: 0 done, 1 read or
+// write failed.
+int CopyMacrosCommand(const std::string& in, const std::string& out, std::ostream& err);

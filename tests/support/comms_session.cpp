@@ -29,13 +29,13 @@ std::vector<std::int32_t> CRecordingStatusListener::Statuses() const {
     return m_statuses;
 }
 
-CCommsSession::CCommsSession(HostResolver resolver)
+CCommsSession::CCommsSession(HostResolver resolver, std::size_t fileBuffer)
     : m_thread(CftpCommThread::Options{&m_logWindow, &m_status,
                                        [this] {
                                            std::lock_guard lock(m_settingsMutex);
                                            return m_logSettings;
                                        },
-                                       std::move(resolver)}) {
+                                       std::move(resolver), fileBuffer}) {
     CMessageQueue::SetCurrent(&m_ui, &m_ui);
     m_thread.Start();
 }
@@ -67,8 +67,8 @@ CommMessage* CCommsSession::Post(std::uint8_t kind, std::uint8_t completion,
 }
 
 CommMessage* CCommsSession::PostTransfer(std::uint8_t kind, std::uint8_t completion,
-                                         const std::vector<std::uint8_t>& record, const std::string& remote,
-                                         const std::string& local) {
+                                         const std::vector<std::uint8_t>& record,
+                                         const std::string& remote, const std::string& local) {
     CommMessage* message = CommMessage::Create();
     message->Init(m_thread.Queue(), 0, kind, completion, nullptr);
     message->AddItem(ItemArg1, record.size(), record.data());
@@ -87,7 +87,8 @@ CCommsSession::Listing CCommsSession::Refresh(const std::string& folder) {
             break;
         }
         ListingEntryRecord record;
-        if (const auto* block = message->FindItem(ItemArg1); block && block->size() == sizeof record)
+        if (const auto* block = message->FindItem(ItemArg1);
+            block && block->size() == sizeof record)
             std::memcpy(&record, block->data(), sizeof record);
         listing.entries.emplace_back(message->GetText(ItemArg2), record);
         if (record.type == 'l')

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -43,15 +44,19 @@ private:
 // requests and drains the replies from its own queue, as the main window does.
 class CCommsSession {
 public:
-    explicit CCommsSession(HostResolver resolver = SystemResolve);
+    // fileBuffer: the comms thread's bytes per read or write of file data (see
+    // CftpCommThread::Options); the engine's own default unless a benchmark compares sizes.
+    explicit CCommsSession(HostResolver resolver = SystemResolve,
+                           std::size_t fileBuffer = CftpCommThread::Options{}.fileBuffer);
     ~CCommsSession();
 
     // Posts a request with text items 1-3 (empty ones are left out) and returns it.
     CommMessage* Post(std::uint8_t kind, std::uint8_t completion, const std::string& arg1 = {},
                       const std::string& arg2 = {}, const std::string& arg3 = {});
     // Posts a retrieve or send with its transfer record as item 1.
-    CommMessage* PostTransfer(std::uint8_t kind, std::uint8_t completion, const std::vector<std::uint8_t>& record,
-                              const std::string& remote, const std::string& local);
+    CommMessage* PostTransfer(std::uint8_t kind, std::uint8_t completion,
+                              const std::vector<std::uint8_t>& record, const std::string& remote,
+                              const std::string& local);
     void SetServer(const std::string& host, const std::string& user, const std::string& password,
                    std::uint16_t port);
     void Cancel();

@@ -74,6 +74,11 @@ HTREEITEM CMemoryTree::GetChildItem(HTREEITEM item) const {
     return it->second.children.front();
 }
 
+HTREEITEM CMemoryTree::GetParentItem(HTREEITEM item) const {
+    auto it = m_items.find(item);
+    return it == m_items.end() ? 0 : it->second.parent;
+}
+
 void CMemoryTree::Expand(HTREEITEM item) {
     if (auto it = m_items.find(item); it != m_items.end())
         it->second.expanded = true;

@@ -18,6 +18,7 @@ public:
     void SetItemImages(HTREEITEM item, int image, int selectedImage) override;
     void SetItemText(HTREEITEM item, const std::string& text) override;
     HTREEITEM GetChildItem(HTREEITEM item) const override;
+    HTREEITEM GetParentItem(HTREEITEM item) const override;
     void Expand(HTREEITEM item) override;
 
     bool Exists(HTREEITEM item) const { return m_items.count(item) != 0; }

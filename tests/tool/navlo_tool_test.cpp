@@ -6,6 +6,8 @@
 #include <iterator>
 #include <sys/wait.h>
 
+#include "macro/macro_file.h"
+#include "macro/macro_steps.h"
 #include "sitemap/ftp_directory_link.h"
 #include "sitemap/server_file.h"
 #include "tests/support/temp_dir.h"
@@ -154,6 +156,67 @@ TEST(NavloTool, ParseListingOfABadFile) {
         EXPECT_EQ(run.status, 1) << c.path;
         EXPECT_EQ(run.out.rfind(c.message, 0), 0u) << run.out;
     }
+}
+
+void WriteMacroSample(const std::string& path) {
+    MacroList macros;
+    macros.push_back(std::make_unique<CMacro>("Daily"));
+    CMacro& daily = *macros.back();
+    daily.AddStep<CMS_StartServer>()->SetProperty(IDS_PROP_SERVER, "/srv/a.svr");
+    CMacroStep* get = daily.AddStep<CMS_RetrieveFile>();
+    get->SetProperty(IDS_PROP_FILE_PATH, "/pub/a\tb.txt");
+    get->SetProperty(IDS_PROP_RETRIEVE_AS, "/home/me/a.txt");
+    get->SetProperty(IDS_PROP_TRANSFER_TYPE, "I");
+    get->SetProperty(IDS_PROP_RESTART_ATTEMPTS, "3");
+    macros.push_back(std::make_unique<CMacro>("Empty"));
+    ASSERT_TRUE(WriteMacroFile(macros, path).ok());
+}
+
+TEST(NavloTool, DumpMacrosPrintsOneLinePerStep) {
+    CTempDir dir;
+    WriteMacroSample(dir.File("m.mcr"));
+    const ToolRun run = RunTool("dump-macros " + dir.File("m.mcr"));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "Daily\tCMS_StartServer\tServer=/srv/a.svr\n"
+                       "Daily\tCMS_RetrieveFile\tFile Path=/pub/a\\tb.txt\tRestart Attempts=3\t"
+                       "Retrieve As=/home/me/a.txt\tTransfer Type=I\n"
+                       "Empty\n");
+}
+
+TEST(NavloTool, MacroCommandsOnBadFiles) {
+    CTempDir dir;
+    WriteMacroSample(dir.File("m.mcr"));
+    std::string bytes = ReadText(dir.File("m.mcr"));
+    std::ofstream(dir.File("cut.mcr"), std::ios::binary) << bytes.substr(0, bytes.size() - 1);
+    const struct {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {dir.File("cut.mcr"),
+         "Error reading saved macros.\nThe file " + dir.File("cut.mcr") + " may be corrupt"},
+        {dir.File("missing.mcr"), "Error reading file."},
+    };
+    for (const auto& c : cases) {
+        for (const std::string& command :
+             {"dump-macros " + c.path, "copy-macros " + c.path + " " + dir.File("out.mcr")}) {
+            const ToolRun run = RunTool(command);
+            EXPECT_EQ(run.status, 1) << command;
+            EXPECT_EQ(run.out.rfind(c.message, 0), 0u) << run.out;
+        }
+    }
+    EXPECT_FALSE(std::ifstream(dir.File("out.mcr")).good());
+}
+
+TEST(NavloTool, CopyMacrosWritesWhatTheProgramSaves) {
+    CTempDir dir;
+    WriteMacroSample(dir.File("in.mcr"));
+    const ToolRun run = RunTool("copy-macros " + dir.File("in.mcr") + " " + dir.File("out.mcr"));
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(ReadText(dir.File("out.mcr")), ReadText(dir.File("in.mcr")));
+    const ToolRun nowhere =
+        RunTool("copy-macros " + dir.File("in.mcr") + " " + dir.File("no/such/out.mcr"));
+    EXPECT_EQ(nowhere.status, 1);
+    EXPECT_EQ(nowhere.out.rfind("Error writing file.", 0), 0u) << nowhere.out;
 }
 
 } // namespace

@@ -1,0 +1,451 @@
+// Bulk transfer speed over 127.0.0.1 from and to a real vsftpd, in active mode (PORT), with
+// curl and lftp run against the same server beside the engine:
+//
+//   build/dev/bench/transfer_bench [--benchmark_filter=REGEX]
+//
+//   Retrieve/round:R/{engine,curl,lftp}   a 1 GiB file into a local file
+//   Send/round:R/{engine,curl,lftp}       a 100 MiB local file into the writable folder
+//   BufferSize/round:R/N                  the engine's retrieve with N bytes per read and
+//                                         write (CftpCommThread::Options::fileBuffer)
+//
+// Each row is one run. The contenders of a group take turns, round after round, and the
+// summary after the table gives each one's median and its ratios to the others, taken round by
+// round: on a shared machine the speed drifts by more than the gaps being measured.
+//
+// Every figure is wall time measured by hand (UseManualTime): for the engine from posting the
+// request to its reply, PORT, TYPE and RETR or STOR included; for curl and lftp the whole
+// process, so their start and login (a few milliseconds) are in it. Each destination is deleted
+// before each run, so every run writes a new file into fresh pages of the page cache and the
+// disk holds at most one copy at a time. The files the server reads are synced once at the
+// start, so no writeback of theirs falls inside a run. After each run the copy is checked: its
+// size, and a sample of blocks compared with the original. Needs root (vsftpd), curl, lftp
+// and about 1.2 GiB free in the temporary folder; takes about a minute on an idle machine.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/support/comms_session.h"
+#include "tests/support/ftp_test_servers.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/transfer_requests.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::int64_t kRetrieveSize = std::int64_t{1} << 30;
+constexpr std::int64_t kSendSize = std::int64_t{100} << 20;
+constexpr const char* kRetrieveRemote = "/pub/big.bin";
+constexpr const char* kSendName = "x.bin";
+// Runs per contender; the summary takes their median.
+constexpr int kRounds = 5;
+// A transfer that takes longer than this is a broken one.
+constexpr std::chrono::seconds kTransferLimit{120};
+constexpr double kMegabyte = 1e6;
+
+// The server, the files it serves and the folder the local copies go to, made on first use
+// and removed at the end of main(); the server lives on the main thread, where every
+// benchmark here runs.
+struct Bench {
+    std::unique_ptr<CVsftpdServer> server;
+    std::unique_ptr<CTempDir> local;
+    fs::path sendSource;
+};
+std::unique_ptr<Bench> g_bench;
+std::string g_benchError;
+
+// Fills a file with bytes that differ from block to block, so a misplaced block shows, and
+// syncs it. Throws on failure.
+void WritePatternFile(const fs::path& path, std::int64_t size) {
+    constexpr std::size_t kBlock = 1 << 20;
+    std::vector<std::uint64_t> block(kBlock / sizeof(std::uint64_t));
+    std::uint64_t state = 0x9E3779B97F4A7C15u;
+    for (std::uint64_t& word : block) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        word = state;
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw std::system_error(errno, std::generic_category(), "open " + path.string());
+    for (std::int64_t done = 0; done < size; done += kBlock) {
+        block[0] = static_cast<std::uint64_t>(done);
+        const std::size_t length =
+            static_cast<std::size_t>(std::min<std::int64_t>(kBlock, size - done));
+        if (::write(fd, block.data(), length) != static_cast<ssize_t>(length)) {
+            ::close(fd);
+            throw std::system_error(errno, std::generic_category(), "write " + path.string());
+        }
+    }
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    if (!synced)
+        throw std::system_error(errno, std::generic_category(), "fsync " + path.string());
+}
+
+Bench* GetBench(benchmark::State& state) {
+    if (!g_bench && g_benchError.empty()) {
+        if (std::string why = CVsftpdServer::Unavailable(); !why.empty()) {
+            g_benchError = why;
+        } else {
+            try {
+                auto bench = std::make_unique<Bench>();
+                bench->server = std::make_unique<CVsftpdServer>();
+                bench->local = std::make_unique<CTempDir>();
+                WritePatternFile(bench->server->LocalPath(kRetrieveRemote), kRetrieveSize);
+                bench->sendSource = bench->local->Path() / "send-source.bin";
+                WritePatternFile(bench->sendSource, kSendSize);
+                g_bench = std::move(bench);
+            } catch (const std::exception& error) {
+                g_benchError = error.what();
+            }
+        }
+    }
+    if (!g_bench)
+        state.SkipWithError(g_benchError.c_str());
+    return g_bench.get();
+}
+
+// Whether `copy` is `size` bytes long and holds the same bytes as `original` in a sample of
+// 4 KiB blocks spread over the file, the first and last included.
+bool SameFile(const fs::path& copy, const fs::path& original, std::int64_t size) {
+    std::error_code error;
+    if (fs::file_size(copy, error) != static_cast<std::uintmax_t>(size) || error)
+        return false;
+    const int a = ::open(copy.c_str(), O_RDONLY | O_CLOEXEC);
+    const int b = ::open(original.c_str(), O_RDONLY | O_CLOEXEC);
+    bool same = a >= 0 && b >= 0;
+    constexpr int kSamples = 33;
+    constexpr std::int64_t kSample = 4096;
+    std::array<char, kSample> left{}, right{};
+    for (int i = 0; same && i < kSamples; ++i) {
+        const std::int64_t offset = (size - kSample) / (kSamples - 1) * i;
+        same = ::pread(a, left.data(), kSample, offset) == kSample &&
+               ::pread(b, right.data(), kSample, offset) == kSample && left == right;
+    }
+    if (a >= 0)
+        ::close(a);
+    if (b >= 0)
+        ::close(b);
+    return same;
+}
+
+void RemoveIfThere(const fs::path& path) {
+    std::error_code ignored;
+    fs::remove(path, ignored);
+}
+
+double Median(std::vector<double> samples) {
+    if (samples.empty())
+        return 0;
+    std::sort(samples.begin(), samples.end());
+    const std::size_t middle = samples.size() / 2;
+    return samples.size() % 2 ? samples[middle] : (samples[middle - 1] + samples[middle]) / 2;
+}
+
+// A comms session logged in to the bench server, in the writable folder (where a send's bare
+// remote name lands), or null with the benchmark skipped.
+std::unique_ptr<CCommsSession> LoggedInSession(benchmark::State& state, const Bench& bench,
+                                               std::size_t fileBuffer) {
+    auto session = std::make_unique<CCommsSession>(SystemResolve, fileBuffer);
+    session->SetServer("127.0.0.1", bench.server->User(), bench.server->Password(),
+                       bench.server->Port());
+    CommMessage* reply = session->Run(MsgConnect);
+    ErrorPair error = CCommsSession::Error(reply);
+    CCommsSession::Done(reply);
+    if (reply == nullptr || error != ErrorPair(0, 0)) {
+        state.SkipWithError("the login to vsftpd failed");
+        return nullptr;
+    }
+    CCommsSession::Listing listing = session->Refresh(bench.server->WritableFolder().remote);
+    error = CCommsSession::Error(listing.reply);
+    CCommsSession::Done(listing.reply);
+    if (listing.reply == nullptr || error != ErrorPair(0, 0)) {
+        state.SkipWithError("the refresh of the writable folder failed");
+        return nullptr;
+    }
+    return session;
+}
+
+// Posts a retrieve or send and waits for its reply; the time taken, or a negative duration
+// when it failed.
+Clock::duration RunTransfer(CCommsSession& session, std::uint8_t kind,
+                            const std::vector<std::uint8_t>& record, const std::string& remote,
+                            const std::string& local) {
+    const auto start = Clock::now();
+    session.PostTransfer(kind, kind + 1, record, remote, local);
+    CommMessage* reply = session.NextReply(kTransferLimit);
+    const auto elapsed = Clock::now() - start;
+    const bool ok = reply != nullptr && CCommsSession::Error(reply) == ErrorPair(0, 0);
+    CCommsSession::Done(reply);
+    return ok ? elapsed : Clock::duration(-1);
+}
+
+// Runs a program with its output thrown away; the wall time from spawn to exit, or a negative
+// duration when it could not run or failed.
+Clock::duration RunQuietly(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+
+    const auto start = Clock::now();
+    pid_t pid = -1;
+    const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    int status = 0;
+    const bool waited = spawned == 0 && ::waitpid(pid, &status, 0) == pid;
+    const auto elapsed = Clock::now() - start;
+    posix_spawn_file_actions_destroy(&actions);
+    if (!waited || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return Clock::duration(-1);
+    return elapsed;
+}
+
+std::string ServerUrl(const Bench& bench) {
+    return "ftp://127.0.0.1:" + std::to_string(bench.server->Port());
+}
+
+// curl in active mode: PORT (not EPRT) on 127.0.0.1, never through a proxy.
+std::vector<std::string> CurlCommand(const Bench& bench) {
+    return {"curl",
+            "-s",
+            "--noproxy",
+            "*",
+            "--disable-eprt",
+            "-P",
+            "127.0.0.1",
+            "--user",
+            bench.server->User() + ":" + bench.server->Password()};
+}
+
+// lftp in active mode; a failed connection ends the run instead of being retried.
+std::vector<std::string> LftpCommand(const Bench& bench, const std::string& transfer) {
+    return {"lftp", "-c",
+            "set xfer:clobber on; set ftp:passive-mode off; set net:max-retries 1; open " +
+                ServerUrl(bench) + "; " + transfer};
+}
+
+enum class Client { Engine, Curl, Lftp };
+
+// One contender of a group: a client, and for the engine the size of its file buffer.
+struct Contender {
+    std::string name;
+    Client client;
+    std::size_t fileBuffer = CftpCommThread::Options{}.fileBuffer;
+};
+
+// Contenders that move the same file the same way; `reference`, when set, is the one the
+// others are compared with in the summary, and otherwise the engine is compared with the rest.
+struct Group {
+    std::string name;
+    std::string what;
+    bool send = false;
+    std::vector<Contender> contenders;
+    std::string reference;
+};
+
+// MB/s of each run: group, then round, then contender.
+std::map<std::string, std::map<int, std::map<std::string, double>>> g_rates;
+
+// One run of one contender, checked afterwards.
+void RunOnce(benchmark::State& state, const Group& group, const Contender& contender, int round) {
+    Bench* bench = GetBench(state);
+    if (bench == nullptr)
+        return;
+    const std::int64_t size = group.send ? kSendSize : kRetrieveSize;
+    const std::string remotePath =
+        group.send ? bench->server->WritableFolder().remote + "/" + kSendName : kRetrieveRemote;
+    const fs::path source = group.send ? bench->sendSource : bench->server->LocalPath(remotePath);
+    const fs::path destination =
+        group.send ? bench->server->LocalPath(remotePath) : bench->local->Path() / "retrieved.bin";
+
+    std::unique_ptr<CCommsSession> session;
+    if (contender.client == Client::Engine) {
+        session = LoggedInSession(state, *bench, contender.fileBuffer);
+        if (!session)
+            return;
+    }
+    for (auto _ : state) {
+        RemoveIfThere(destination);
+        Clock::duration elapsed{};
+        switch (contender.client) {
+        case Client::Engine:
+            elapsed =
+                group.send
+                    ? RunTransfer(*session, MsgSend, SendRecord('I'), kSendName, source.string())
+                    : RunTransfer(*session, MsgRetrieve,
+                                  RetrieveRecord('I', false, static_cast<std::int32_t>(size)),
+                                  remotePath, destination.string());
+            break;
+        case Client::Curl: {
+            std::vector<std::string> command = CurlCommand(*bench);
+            if (group.send)
+                command.insert(command.end(), {"-T", source.string()});
+            else
+                command.insert(command.end(), {"-o", destination.string()});
+            command.push_back(ServerUrl(*bench) + remotePath);
+            elapsed = RunQuietly(command);
+            break;
+        }
+        case Client::Lftp:
+            elapsed = RunQuietly(LftpCommand(
+                *bench, group.send ? "put " + source.string() + " -o " + remotePath
+                                   : "get " + remotePath + " -o " + destination.string()));
+            break;
+        }
+        if (elapsed.count() < 0) {
+            state.SkipWithError("the transfer failed (or the client is not installed)");
+            break;
+        }
+        if (!SameFile(destination, source, size)) {
+            state.SkipWithError("the copy differs from the original");
+            break;
+        }
+        const double seconds = std::chrono::duration<double>(elapsed).count();
+        const double rate = static_cast<double>(size) / kMegabyte / seconds;
+        state.SetIterationTime(seconds);
+        state.SetBytesProcessed(size);
+        state.counters["MBps"] = rate;
+        g_rates[group.name][round][contender.name] = rate;
+    }
+    // Nothing big stays behind between runs.
+    RemoveIfThere(destination);
+}
+
+std::vector<Group> Groups() {
+    const std::size_t defaultBuffer = CftpCommThread::Options{}.fileBuffer;
+    std::vector<Group> groups = {
+        {"Retrieve",
+         "1 GiB from vsftpd into a local file",
+         false,
+         {{"engine", Client::Engine}, {"curl", Client::Curl}, {"lftp", Client::Lftp}},
+         ""},
+        {"Send",
+         "100 MiB local file into vsftpd's writable folder",
+         true,
+         {{"engine", Client::Engine}, {"curl", Client::Curl}, {"lftp", Client::Lftp}},
+         ""},
+        {"BufferSize",
+         "the engine's 1 GiB retrieve by bytes per read and write",
+         false,
+         {},
+         std::to_string(defaultBuffer)},
+    };
+    for (const std::size_t size :
+         {std::size_t{4096}, std::size_t{64} << 10, std::size_t{256} << 10, std::size_t{1} << 20})
+        groups.back().contenders.push_back({std::to_string(size), Client::Engine, size});
+    return groups;
+}
+
+// Registers one benchmark per run, in rounds: every contender of a group runs once per round,
+// each round starting with the next one, so a slow spell of the machine or the run before
+// weighs on all of them alike rather than on whichever happens to run at that time.
+void RegisterRuns(const std::vector<Group>& groups) {
+    for (const Group& group : groups) {
+        const int count = static_cast<int>(group.contenders.size());
+        for (int round = 1; round <= kRounds; ++round)
+            for (int i = 0; i < count; ++i) {
+                const Contender& contender = group.contenders[(i + round - 1) % count];
+                const std::string name =
+                    group.name + "/round:" + std::to_string(round) + "/" + contender.name;
+                benchmark::RegisterBenchmark(name.c_str(),
+                                             [&group, &contender, round](benchmark::State& state) {
+                                                 RunOnce(state, group, contender, round);
+                                             })
+                    ->UseManualTime()
+                    ->Iterations(1)
+                    ->Unit(benchmark::kMillisecond);
+            }
+    }
+}
+
+// Median MB/s of each contender, and the median over rounds of its ratio to each contender
+// it is compared with: pairs from the same round saw the same machine.
+void PrintSummary(const std::vector<Group>& groups) {
+    for (const Group& group : groups) {
+        const auto rounds = g_rates.find(group.name);
+        if (rounds == g_rates.end())
+            continue;
+        std::printf("\n%s: %s. MB/s (10^6 bytes), median of the rounds run; ratio = median of "
+                    "the per-round ratios\n",
+                    group.name.c_str(), group.what.c_str());
+        for (const Contender& contender : group.contenders) {
+            std::vector<double> rates;
+            for (const auto& [round, byContender] : rounds->second)
+                if (const auto rate = byContender.find(contender.name); rate != byContender.end())
+                    rates.push_back(rate->second);
+            if (rates.empty())
+                continue;
+            std::printf("  %-8s %6.0f MB/s  (%4.0f-%4.0f, %zu runs)", contender.name.c_str(),
+                        Median(rates), *std::min_element(rates.begin(), rates.end()),
+                        *std::max_element(rates.begin(), rates.end()), rates.size());
+            std::vector<std::string> others;
+            if (!group.reference.empty()) {
+                if (contender.name != group.reference)
+                    others.push_back(group.reference);
+            } else if (contender.client == Client::Engine) {
+                for (const Contender& other : group.contenders)
+                    if (other.name != contender.name)
+                        others.push_back(other.name);
+            }
+            for (const std::string& other : others) {
+                std::vector<double> ratios;
+                for (const auto& [round, byContender] : rounds->second) {
+                    const auto ours = byContender.find(contender.name);
+                    const auto theirs = byContender.find(other);
+                    if (ours != byContender.end() && theirs != byContender.end())
+                        ratios.push_back(ours->second / theirs->second);
+                }
+                if (!ratios.empty())
+                    std::printf("   %.2fx %s", Median(ratios), other.c_str());
+            }
+            std::printf("\n");
+        }
+    }
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Registered before Initialize, which reads --benchmark_filter; the groups outlive the run.
+    static const std::vector<Group> groups = Groups();
+    RegisterRuns(groups);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    PrintSummary(groups);
+    // The server's folder, with the 1 GiB file, and the local copies go here.
+    g_bench.reset();
+    benchmark::Shutdown();
+    return 0;
+}

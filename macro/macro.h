@@ -1,0 +1,58 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "macro/macro_step.h"
+
+// A named, ordered list of steps that the program can replay against server files. The macro
+// owns its steps.
+//
+// The log file a run writes belongs to playback, which adds it with the run window.
+class CMacro {
+public:
+    using StepList = std::vector<std::unique_ptr<CMacroStep>>;
+
+    explicit CMacro(std::string name = {}) : m_name(std::move(name)) {}
+    CMacro(const CMacro&) = delete;
+    CMacro& operator=(const CMacro&) = delete;
+
+    const std::string& GetName() const { return m_name; }
+    void SetName(std::string name) { m_name = std::move(name); }
+    const StepList& Steps() const { return m_steps; }
+
+    // Makes a step of `stepClass` with every property present and empty, and puts it after
+    // `after`, or at the end when `after` is null. Returns null, and makes nothing, when
+    // `after` is not a step of this macro or the step cannot be made.
+    CMacroStep* AddStep(const MacroStepClass& stepClass, const CMacroStep* after = nullptr);
+    template <class Step> Step* AddStep(const CMacroStep* after = nullptr) {
+        return static_cast<Step*>(AddStep(Step::kClass, after));
+    }
+    // Puts a step made elsewhere (as read from the macro file) at the end, as it is.
+    CMacroStep* AppendStep(std::unique_ptr<CMacroStep> step);
+    // Unlinks and deletes the step; false when it is not a step of this macro.
+    bool RemoveStep(const CMacroStep* step);
+
+    // The display text of the last CMS_StartServer step; empty when there is none.
+    std::string GetLastServerText() const;
+    // Sets "Server" of the last CMS_StartServer step (the document was saved under a new path
+    // while recording); nothing when there is none.
+    void SetLastServer(const std::string& path);
+
+    // The CMS_StartGroup whose group holds `step`: the step itself when it starts a group;
+    // otherwise the first group start walking back from it, none as soon as a group end or a
+    // server start comes first. A CMS_EndGroup given as `step` ends its own group, so the walk
+    // starts at the step before it.
+    CMacroStep* FindEnclosingGroup(const CMacroStep* step) const;
+
+    // The position of `step` in the list, or Steps().size() when it is not there.
+    std::size_t IndexOf(const CMacroStep* step) const;
+
+private:
+    StepList m_steps;
+    std::string m_name; // unique among the macros of the collection
+};
+
+// The macros of a file or of the collection, in order.
+using MacroList = std::vector<std::unique_ptr<CMacro>>;

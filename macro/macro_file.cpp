@@ -1,0 +1,188 @@
+#include "macro/macro_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "macro/macro_steps.h"
+#include "macro/object_archive.h"
+#include "sitemap/archive.h"
+
+namespace {
+
+constexpr char kMacroClassName[] = "CMacro";
+
+std::unique_ptr<CMacroStep> ReadStep(CArchiveReader& in, CClassTagReader& tags) {
+    const std::string& className = tags.ReadObjectTag(kMacroSchema);
+    const MacroStepClass* stepClass = FindStepClass(className);
+    if (stepClass == nullptr)
+        throw CArchiveFormatError("a step class the program does not have");
+    std::unique_ptr<CMacroStep> step = stepClass->create();
+    in.ReadU32(); // reserved
+    for (std::uint32_t n = ReadCount(in); n > 0; --n) {
+        std::string name = in.ReadText();
+        step->Properties().insert_or_assign(std::move(name), in.ReadText());
+    }
+    return step;
+}
+
+std::unique_ptr<CMacro> ReadMacro(CArchiveReader& in, CClassTagReader& tags) {
+    if (tags.ReadObjectTag(kMacroSchema) != kMacroClassName)
+        throw CArchiveFormatError("a step where a macro belongs");
+    auto macro = std::make_unique<CMacro>(in.ReadText());
+    for (std::uint32_t n = ReadCount(in); n > 0; --n)
+        macro->AppendStep(ReadStep(in, tags));
+    return macro;
+}
+
+// false with `notOpened` set when the file cannot be opened (or is no regular file), false
+// alone when it could be opened but not read.
+bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, bool& notOpened,
+                   std::string& why) {
+    notOpened = true;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        why = std::strerror(S_ISDIR(info.st_mode) ? EISDIR : errno);
+        ::close(fd);
+        return false;
+    }
+    notOpened = false;
+    bytes.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            why = std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        if (got == 0)
+            break; // shrank while we read: parse what is there
+        done += static_cast<std::size_t>(got);
+    }
+    bytes.resize(done);
+    ::close(fd);
+    return true;
+}
+
+} // namespace
+
+std::string MacroFilePath(const std::string& folder) {
+    return folder + "/" + kMacroFileName;
+}
+
+MacroList ParseMacroFile(std::span<const std::uint8_t> bytes, MacroFileResult& result) {
+    result = MacroFileResult{};
+    try {
+        CArchiveReader in(bytes);
+        CClassTagReader tags(in);
+        MacroList macros;
+        for (std::uint32_t n = ReadCount(in); n > 0; --n)
+            macros.push_back(ReadMacro(in, tags));
+        return macros;
+    } catch (const CArchiveFormatError& e) {
+        result.error = MacroFileResult::Error::InvalidFormat;
+        result.detail = e.what();
+    } catch (const std::bad_alloc&) {
+        result.error = MacroFileResult::Error::OutOfMemory;
+    }
+    return {};
+}
+
+MacroList ReadMacroFile(const std::string& path, MacroFileResult& result) {
+    result = MacroFileResult{};
+    std::vector<std::uint8_t> bytes;
+    try {
+        bool notOpened = false;
+        if (!ReadWholeFile(path, bytes, notOpened, result.detail)) {
+            result.error =
+                notOpened ? MacroFileResult::Error::NotOpened : MacroFileResult::Error::ReadFailed;
+            return {};
+        }
+    } catch (const std::bad_alloc&) {
+        result.error = MacroFileResult::Error::OutOfMemory;
+        return {};
+    }
+    return ParseMacroFile(bytes, result);
+}
+
+void WriteMacros(CArchiveWriter& out, const MacroList& macros) {
+    CClassTagWriter tags(out);
+    WriteCount(out, macros.size());
+    for (const auto& macro : macros) {
+        tags.WriteObjectTag(kMacroClassName, kMacroSchema);
+        out.WriteText(macro->GetName());
+        WriteCount(out, macro->Steps().size());
+        for (const auto& step : macro->Steps()) {
+            tags.WriteObjectTag(step->GetRuntimeClass().name, kMacroSchema);
+            out.WriteU32(0);
+            WriteCount(out, step->Properties().size());
+            for (const auto& [name, value] : step->Properties()) {
+                out.WriteText(name);
+                out.WriteText(value);
+            }
+        }
+    }
+}
+
+MacroFileResult WriteMacroFile(const MacroList& macros, const std::string& path) {
+    MacroFileResult result;
+    auto fail = [&result](MacroFileResult::Error error, int code) {
+        result.error = error;
+        result.detail = code ? std::strerror(code) : std::string();
+        return result;
+    };
+    // Written beside the old file and moved over it only when complete, so that a full disk
+    // or a crash never leaves half a macro file in place of a good one.
+    std::string temporary = path + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        return fail(MacroFileResult::Error::WriteFailed, errno);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (file == nullptr) {
+        const int code = errno;
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return fail(MacroFileResult::Error::WriteFailed, code);
+    }
+    bool written = false;
+    try {
+        CArchiveWriter out(file);
+        WriteMacros(out, macros);
+        out.Flush();
+        written = !out.Failed() && std::fflush(file) == 0 && ::fsync(fd) == 0;
+    } catch (const std::bad_alloc&) {
+        std::fclose(file);
+        ::unlink(temporary.c_str());
+        return fail(MacroFileResult::Error::OutOfMemory, 0);
+    }
+    int code = errno;
+    if (std::fclose(file) != 0 && written) {
+        written = false;
+        code = errno;
+    }
+    if (written && ::rename(temporary.c_str(), path.c_str()) != 0) {
+        written = false;
+        code = errno;
+    }
+    if (!written) {
+        ::unlink(temporary.c_str());
+        return fail(MacroFileResult::Error::WriteFailed, code);
+    }
+    return result;
+}

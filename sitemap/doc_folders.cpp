@@ -1,0 +1,209 @@
+// The refresh policy and the folder maintenance of the document.
+
+#include "common/string_table.h"
+#include "engine/comm_message.h"
+#include "sitemap/ftp_directory_link.h"
+#include "sitemap/navlo_doc.h"
+
+bool CnavloDoc::SelectFolder(int /*sender*/, CFTP_FolderBase* folder, HTREEITEM item, bool quiet) {
+    if (folder == nullptr || !m_server)
+        return false;
+    if (folder == m_currentFolder && quiet)
+        return true;
+    const int age = folder->GetDaysSinceRefresh(item);
+    bool refresh = false;
+    if (age == -1) {
+        refresh = true; // never listed: no question
+    } else if (static_cast<int>(m_server->Settings().refreshDays) < age) {
+        if (m_refreshAnswer == 1) {
+            refresh = true;
+        } else {
+            std::string path;
+            folder->GetPath(path);
+            int choice = m_refreshAnswer;
+            const int answer = m_services.host->AskRefreshFolder(path, age, choice);
+            if (answer == REFRESH_YES || answer == REFRESH_NO)
+                m_refreshAnswer = choice;
+            refresh = answer == REFRESH_YES;
+        }
+    }
+    if (refresh && !quiet) {
+        if (!IsCommsIdle()) {
+            m_services.host->ShowMessage(IDS_TRANSACTION_IN_PROGRESS, MSG_OK | MSG_ICON_EXCLAMATION,
+                                         {});
+            return false;
+        }
+        m_currentFolder = folder;
+        RefreshFolder(folder, item);
+    }
+    m_currentFolder = folder;
+    m_services.host->UpdateAllViews(HINT_CURRENT_FOLDER, folder);
+    return true;
+}
+
+void CnavloDoc::SetRefreshTarget(CFTP_FolderBase* folder, HTREEITEM item) {
+    m_refreshFolder = folder;
+    m_refreshItem = item;
+    ITreeControl* tree = m_server ? m_server->GetTree() : nullptr;
+    // The item's ancestors, nearest first: is the folder's own item among them?
+    auto itemIsAbove = [&](HTREEITEM wanted) {
+        if (tree == nullptr || wanted == 0)
+            return false;
+        for (HTREEITEM at = item; at != 0; at = tree->GetParentItem(at))
+            if (at == wanted)
+                return true;
+        return false;
+    };
+    if (folder->GetType() == NODE_FOLDER_LINK) {
+        auto* link = static_cast<CFTP_DirectoryLink*>(folder);
+        CFTP_FolderBase* target = link->ResolveTarget();
+        if (target == nullptr)
+            target = link->CreateTargetPath();
+        if (target && itemIsAbove(target->GetTreeItem())) {
+            m_refreshFolder = target;
+            m_refreshItem = target->GetTreeItem();
+        }
+    } else if (folder->GetTreeItem() != item && itemIsAbove(folder->GetTreeItem())) {
+        m_refreshItem = folder->GetTreeItem();
+    }
+}
+
+void CnavloDoc::RefreshFolder(CFTP_FolderBase* folder, HTREEITEM item) {
+    if (!IsCommsIdle() || folder == nullptr || !m_server)
+        return;
+    // A refreshed folder's files may go: they leave the tagged list now.
+    m_tagged.remove_if([folder](CFTP_FileBase* file) { return file->GetParent() == folder; });
+    SetRefreshTarget(folder, item);
+    std::string path;
+    m_refreshFolder->GetPath(path);
+    if (Recording()) {
+        m_refreshFolder = nullptr;
+        Record("CMS_RefreshFolder", {{"Refresh Folder", path}, {"Refresh Depth", "0"}});
+        return;
+    }
+    m_refreshFolder->BeginRefresh();
+    CommMessage* request = NewRequest(MsgRefreshFolder, DONE_REFRESH);
+    request->AddText(ItemArg1, path);
+    if (!Post(request)) {
+        m_refreshFolder->CancelRefresh();
+        m_refreshFolder = nullptr;
+    }
+}
+
+void CnavloDoc::RefreshSubfolders(CFTP_FolderBase* folder, HTREEITEM item, int depth) {
+    if (!IsCommsIdle() || folder == nullptr || !m_server)
+        return;
+    m_tagged.clear();
+    SetRefreshTarget(folder, item);
+    std::string path;
+    m_refreshFolder->GetPath(path);
+    if (Recording()) {
+        m_refreshFolder = nullptr;
+        Record("CMS_RefreshFolder",
+               {{"Refresh Folder", path}, {"Refresh Depth", std::to_string(depth)}});
+        return;
+    }
+    m_remainingDepth = depth;
+    m_refreshFolder->BeginRefresh();
+    CommMessage* request = NewRequest(MsgRefreshFolder, DONE_SUBFOLDER_REFRESH);
+    request->AddText(ItemArg1, path);
+    if (!Post(request)) {
+        m_refreshFolder->CancelRefresh();
+        m_refreshFolder = nullptr;
+    }
+}
+
+void CnavloDoc::ContinueSubfolderRefresh(bool queueChildren) {
+    if (queueChildren && m_remainingDepth != 0 && m_refreshFolder) {
+        std::string base;
+        m_refreshFolder->GetPath(base);
+        std::string name;
+        m_refreshFolder->ResetFolderIteration();
+        while (m_refreshFolder->GetNextFolder(name, false))
+            m_refreshQueue.push_back(
+                {base + name, m_remainingDepth < 0 ? -1 : m_remainingDepth - 1});
+    }
+    m_refreshFolder = nullptr;
+    m_refreshItem = 0;
+    while (!m_refreshQueue.empty() && m_server) {
+        const QueuedRefresh next = m_refreshQueue.front();
+        m_refreshQueue.pop_front();
+        CFTP_FolderBase* folder = m_server->FindFolderByPath(next.path + "/");
+        if (folder == nullptr)
+            continue;
+        CTime date = folder->GetDate();
+        if (folder->GetType() == NODE_FOLDER_LINK)
+            if (CFTP_FolderBase* target = static_cast<CFTP_DirectoryLink*>(folder)->ResolveTarget())
+                date = target->GetDate();
+        // Listed at most once per run: this also ends walks through links that lead back up.
+        if (date < m_startTime) {
+            RefreshSubfolders(folder, folder->GetTreeItem(), next.depth);
+            return;
+        }
+    }
+}
+
+std::string CnavloDoc::OwnPath(CFTP_Node* node) const {
+    if (!node->IsFolder())
+        return FilePath(static_cast<CFTP_FileBase*>(node));
+    std::string path;
+    // A link's own place, not its target's: deleting or renaming a link must never reach the
+    // folder it points at.
+    if (node->GetType() == NODE_FOLDER_LINK && node->GetParent()) {
+        node->GetParent()->GetPath(path);
+        return path + node->Name() + "/";
+    }
+    static_cast<CFTP_FolderBase*>(node)->GetPath(path);
+    return path;
+}
+
+void CnavloDoc::MakeFolder(CFTP_FolderBase* folder) {
+    if (folder == nullptr)
+        return;
+    std::string path;
+    folder->GetPath(path);
+    CommMessage* request = NewRequest(MsgNewFolder, DONE_NEW_FOLDER);
+    request->AddU32(ItemArg1, RefOf(folder));
+    request->AddText(ItemArg2, path);
+    Post(request);
+}
+
+void CnavloDoc::DeleteFolder(CFTP_FolderBase* folder) {
+    if (folder == nullptr || folder->GetParent() == nullptr)
+        return;
+    const std::string path = OwnPath(folder);
+    CommMessage* request = NewRequest(MsgDeleteFolder, DONE_DELETE_FOLDER);
+    request->AddU32(ItemArg1, RefOf(folder));
+    request->AddText(ItemArg2, path);
+    Post(request);
+}
+
+void CnavloDoc::DeleteFile(CFTP_FileBase* file) {
+    if (file == nullptr)
+        return;
+    const std::string path = FilePath(file);
+    if (Recording()) {
+        Record("CMS_DeleteFile", {{"File Path", path}});
+        return;
+    }
+    CommMessage* request = NewRequest(MsgDeleteFile, DONE_DELETE_FILE);
+    request->AddU32(ItemArg1, RefOf(file));
+    request->AddText(ItemArg2, path);
+    Post(request);
+}
+
+void CnavloDoc::RenameObject(CFTP_Node* object, const std::string& newName) {
+    if (object == nullptr || object->GetParent() == nullptr || newName.empty() ||
+        newName == object->Name())
+        return;
+    const std::string path = OwnPath(object);
+    if (Recording()) {
+        Record("CMS_RenameFile", {{"File Path", path}, {"Rename To", newName}});
+        return;
+    }
+    CommMessage* request = NewRequest(MsgRename, DONE_RENAME);
+    request->AddU32(ItemArg1, RefOf(object));
+    request->AddText(ItemArg2, path);
+    request->AddText(ItemArg3, newName);
+    Post(request);
+}

@@ -1,0 +1,426 @@
+// The document's transfers: retrieves of every kind, sends, the tracking table and tagged files.
+
+#include <cstring>
+#include <filesystem>
+#include <unistd.h>
+
+#include "common/settings.h"
+#include "common/string_table.h"
+#include "engine/comm_message.h"
+#include "engine/engine_status.h"
+#include "engine/transfer_record.h"
+#include "sitemap/ftp_file.h"
+#include "sitemap/local_names.h"
+#include "sitemap/navlo_doc.h"
+
+namespace {
+
+// The document's own fields of a transfer record: the file's id at 8, the tracking id at 28
+// (retrieve) or 24 (send).
+constexpr std::size_t kRetrieveFileRef = 8;
+constexpr std::size_t kRetrieveTracking = 28;
+constexpr std::size_t kSendTracking = 24;
+
+std::vector<std::uint8_t> NewRetrieveRecord(char type, bool toWindow, std::uint32_t fileRef,
+                                            std::int32_t total, std::int32_t restartOffset,
+                                            std::uint32_t tracking) {
+    std::vector<std::uint8_t> record(CTransferRecordView::kRetrieveSize, 0);
+    record[0] = static_cast<std::uint8_t>(type);
+    const std::int32_t window = toWindow ? 1 : 0;
+    std::memcpy(record.data() + 4, &window, 4);
+    std::memcpy(record.data() + kRetrieveFileRef, &fileRef, 4);
+    std::memcpy(record.data() + 16, &total, 4);
+    std::memcpy(record.data() + 20, &restartOffset, 4);
+    std::memcpy(record.data() + kRetrieveTracking, &tracking, 4);
+    return record;
+}
+
+std::uint32_t ReadU32At(const std::vector<std::uint8_t>* record, std::size_t offset) {
+    std::uint32_t value = 0;
+    if (record && record->size() >= offset + 4)
+        std::memcpy(&value, record->data() + offset, 4);
+    return value;
+}
+
+} // namespace
+
+std::string CnavloDoc::FilePath(const CFTP_FileBase* file) const {
+    std::string path;
+    if (file->GetParent())
+        file->GetParent()->GetPath(path);
+    return path + file->Name();
+}
+
+std::string CnavloDoc::DownloadPathFor(const CFTP_FileBase* file) const {
+    // A remote name never leads outside the download folder.
+    return FreeLocalName(
+        JoinLocalPath(m_server->Settings().downloadDirectory, SafeLocalFileName(file->Name())));
+}
+
+void CnavloDoc::StartTransferDisplay(std::uint32_t total) {
+    if (m_services.status)
+        m_services.status->SetProgress(0, total, 0);
+}
+
+void CnavloDoc::StopTransferDisplay() {
+    if (m_services.status) {
+        m_services.status->ResetProgress();
+        m_services.status->EndTransferDisplay();
+    }
+}
+
+void CnavloDoc::EndTransferHold() {
+    if (m_services.status)
+        m_services.status->EndTransferDisplay();
+}
+
+void CnavloDoc::RecordTransfer() {
+    if (!m_services.status)
+        return;
+    const TransferProgress progress = m_services.status->GetProgress();
+    if (m_server)
+        m_server->AddTransferStatistic(progress.done, progress.seconds);
+    m_services.status->ResetProgress();
+}
+
+int CnavloDoc::RetrieveFile(CFTP_FileBase* file, const std::string& localPath,
+                            std::uint8_t completion, bool track, char type,
+                            std::int32_t restartOffset) {
+    const std::string remote = FilePath(file);
+    if (type != 'A' && type != 'I')
+        type = TransferTypeFor(file->Name());
+    if (Recording()) {
+        const std::string letter(1, type);
+        if (completion == DONE_RETRIEVE)
+            Record("CMS_RetrieveFile", {{"Restart Attempts", "3"},
+                                        {"File Path", remote},
+                                        {"Retrieve As", localPath},
+                                        {"Transfer Type", letter}});
+        else
+            Record("CMS_RetrieveIndex",
+                   {{"Restart Attempts", "3"},
+                    {"File Path", remote},
+                    {"Transfer Type", letter},
+                    {"Master Index", completion == DONE_MASTER_INDEX ? "Yes" : "No"}});
+        return 0;
+    }
+    std::uint32_t tracking = 0;
+    if (track) {
+        tracking = ++m_trackingCounter;
+        m_tracking[tracking] = TrackingEntry{localPath, 0};
+    }
+    const auto size = static_cast<std::int32_t>(file->GetSize());
+    const std::vector<std::uint8_t> record =
+        NewRetrieveRecord(type, false, RefOf(file), size, restartOffset, tracking);
+    StartTransferDisplay(file->GetSize());
+    CommMessage* request = NewRequest(MsgRetrieve, completion);
+    request->AddItem(ItemArg1, record.size(), record.data());
+    request->AddText(ItemArg2, remote);
+    request->AddText(ItemArg3, localPath);
+    if (!Post(request)) {
+        if (track)
+            m_tracking.erase(tracking);
+        return -1;
+    }
+    return static_cast<int>(tracking);
+}
+
+void CnavloDoc::RetrieveFileTo(CFTP_FileBase* file, const std::string& localPath) {
+    if (!m_server || file == nullptr)
+        return;
+    const std::string path = localPath.empty() ? DownloadPathFor(file) : FreeLocalName(localPath);
+    RetrieveFile(file, path, DONE_RETRIEVE, false, 0, 0);
+}
+
+void CnavloDoc::RetrieveTagged() {
+    while (!m_tagged.empty()) {
+        CFTP_FileBase* file = m_tagged.front();
+        m_tagged.pop_front();
+        RetrieveFileTo(file);
+    }
+    m_services.host->UpdateAllViews(HINT_SHOW_FOLDER, m_currentFolder);
+}
+
+void CnavloDoc::OpenLocalFile(const std::string& path) {
+    if (!m_services.host->OpenWithDesktop(path))
+        m_services.host->StartProgram(Settings().defaultLaunchExecutable, {path});
+}
+
+void CnavloDoc::RetrieveAndLaunch(CFTP_FileBase* file) {
+    if (!m_server || file == nullptr)
+        return;
+    std::error_code error;
+    if (!file->GetLocalPath().empty() && std::filesystem::exists(file->GetLocalPath(), error)) {
+        OpenLocalFile(file->GetLocalPath());
+        return;
+    }
+    if (Recording()) {
+        RetrieveFileTo(file);
+        return;
+    }
+    const std::string local = DownloadPathFor(file);
+    const std::vector<std::uint8_t> record =
+        NewRetrieveRecord(TransferTypeFor(file->Name()), false, RefOf(file),
+                          static_cast<std::int32_t>(file->GetSize()), 0, 0);
+    StartTransferDisplay(file->GetSize());
+    CommMessage* request = NewRequest(MsgRetrieve, DONE_LAUNCH);
+    request->AddItem(ItemArg1, record.size(), record.data());
+    request->AddText(ItemArg2, FilePath(file));
+    request->AddText(ItemArg3, local);
+    Post(request);
+}
+
+void CnavloDoc::RetrieveAndView(CFTP_FileBase* file) {
+    if (!m_server || file == nullptr)
+        return;
+    const std::string remote = FilePath(file);
+    const std::vector<std::uint8_t> record =
+        NewRetrieveRecord(TransferTypeFor(remote), true, RefOf(file),
+                          static_cast<std::int32_t>(file->GetSize()), 0, 0);
+    StartTransferDisplay(file->GetSize());
+    CommMessage* request = NewRequest(MsgRetrieve, DONE_VIEW);
+    request->AddItem(ItemArg1, record.size(), record.data());
+    request->AddText(ItemArg2, remote);
+    Post(request);
+}
+
+void CnavloDoc::UseAsIndex(CFTP_FileBase* file, bool withSubfolders) {
+    if (!m_server || file == nullptr)
+        return;
+    std::string pattern = (std::filesystem::temp_directory_path() / "ftpXXXXXX").string();
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0)
+        return;
+    ::close(fd);
+    if (RetrieveFile(file, pattern, withSubfolders ? DONE_MASTER_INDEX : DONE_INDEX, false, 0, 0) !=
+            -1 &&
+        !Recording())
+        return;
+    std::filesystem::remove(pattern);
+}
+
+void CnavloDoc::ManualGet(const std::string& remotePath, const std::string& localPath, char type,
+                          std::int32_t restartOffset) {
+    if (!m_server)
+        return;
+    std::string remote = remotePath;
+    if (remote.empty()) {
+        std::string typed;
+        if (!m_currentFolder ||
+            !m_services.host->AskText(std::string(LoadString(IDS_MANUAL_GET_PROMPT)), typed))
+            return;
+        m_currentFolder->GetPath(remote);
+        remote += typed;
+    }
+    std::string local = localPath;
+    if (local.empty() && !m_services.host->AskSavePath(
+                             m_server->Settings().downloadDirectory,
+                             SafeLocalFileName(remote.substr(remote.rfind('/') + 1)), local))
+        return;
+    if (type != 'A' && type != 'I')
+        type = TransferTypeFor(local);
+    if (Recording()) {
+        Record("CMS_RetrieveNamedFile", {{"File Path", remote},
+                                         {"Retrieve As", local},
+                                         {"Transfer Type", std::string(1, type)}});
+        return;
+    }
+    const std::vector<std::uint8_t> record = NewRetrieveRecord(type, false, 0, 0, restartOffset, 0);
+    StartTransferDisplay(0);
+    CommMessage* request = NewRequest(MsgRetrieve, DONE_RETRIEVE);
+    request->AddItem(ItemArg1, record.size(), record.data());
+    request->AddText(ItemArg2, remote);
+    request->AddText(ItemArg3, local);
+    Post(request);
+}
+
+int CnavloDoc::RetrieveByPath(const std::string& remotePath, const std::string& localPath) {
+    if (!m_server)
+        return -1;
+    CFTP_FileBase* file = m_server->FindFileByPath(remotePath);
+    if (file == nullptr)
+        return -1;
+    std::string local = localPath;
+    if (local.empty()) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "ftpXXXXXX").string();
+        const int fd = ::mkstemp(pattern.data());
+        if (fd < 0)
+            return -1;
+        ::close(fd);
+        local = pattern;
+    }
+    return RetrieveFile(file, local, DONE_RETRIEVE, true, 0, 0);
+}
+
+int CnavloDoc::GetTransferResult(std::uint32_t trackingId, std::string& localPath) {
+    auto it = m_tracking.find(trackingId);
+    if (it == m_tracking.end())
+        return 1;
+    if (it->second.status == 0)
+        return 0;
+    const int status = it->second.status;
+    localPath = status == -1 ? it->second.localPath : std::string();
+    m_tracking.erase(it);
+    return status;
+}
+
+void CnavloDoc::TagFile(CFTP_FileBase* file) {
+    if (file && std::find(m_tagged.begin(), m_tagged.end(), file) == m_tagged.end())
+        m_tagged.push_front(file);
+}
+
+void CnavloDoc::UntagFile(CFTP_FileBase* file) {
+    m_tagged.remove(file);
+}
+
+void CnavloDoc::SendFiles(bool sendAs) {
+    if (!m_server || !m_currentFolder)
+        return;
+    std::string folderPath;
+    m_currentFolder->GetPath(folderPath);
+    const std::string title = std::string(LoadString(IDS_SELECT_UPLOAD)) +
+                              m_server->Settings().address + ":" + folderPath;
+    std::vector<std::string> paths;
+    bool tooMany = false;
+    if (!m_services.host->AskOpenFiles(title, paths, tooMany)) {
+        if (tooMany)
+            m_services.host->ShowMessage(IDS_TOO_MANY_FILES, MSG_OK | MSG_ICON_EXCLAMATION, {});
+        return;
+    }
+    for (const std::string& path : paths)
+        SendFile(m_currentFolder, path, sendAs);
+}
+
+void CnavloDoc::SendFile(CFTP_FolderBase* folder, const std::string& localPath, bool askName) {
+    if (folder == nullptr || localPath.empty() || localPath.back() == '/')
+        return;
+    // The remote name is the local file's name in lower case; the local path keeps its case,
+    // or the file would not be found on a case-sensitive disk.
+    std::string name = localPath.substr(localPath.rfind('/') + 1);
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (askName && !m_services.host->AskText(std::string(LoadString(IDS_SEND_AS_PROMPT)), name))
+        return;
+    std::string remote;
+    folder->GetPath(remote);
+    PostSend(remote + name, localPath, DONE_SEND, false, 0, 0);
+}
+
+int CnavloDoc::PostSend(const std::string& remotePath, const std::string& localPath,
+                        std::uint8_t completion, bool track, char type,
+                        std::int32_t restartOffset) {
+    if (type != 'A' && type != 'I')
+        type = TransferTypeFor(localPath);
+    if (Recording()) {
+        Record("CMS_SendFile", {{"Send As", remotePath},
+                                {"File Path", localPath},
+                                {"Transfer Type", std::string(1, type)},
+                                {"Restart Attempts", "3"}});
+        return 0;
+    }
+    std::uint32_t tracking = 0;
+    if (track) {
+        tracking = ++m_trackingCounter;
+        m_tracking[tracking] = TrackingEntry{localPath, 0};
+    }
+    std::vector<std::uint8_t> record(CTransferRecordView::kSendSize, 0);
+    record[0] = static_cast<std::uint8_t>(type);
+    std::memcpy(record.data() + 16, &restartOffset, 4);
+    std::memcpy(record.data() + kSendTracking, &tracking, 4);
+    StartTransferDisplay(0);
+    CommMessage* request = NewRequest(MsgSend, completion);
+    request->AddItem(ItemArg1, record.size(), record.data());
+    request->AddText(ItemArg2, remotePath);
+    request->AddText(ItemArg3, localPath);
+    if (!Post(request)) {
+        if (track)
+            m_tracking.erase(tracking);
+        return -1;
+    }
+    return static_cast<int>(tracking);
+}
+
+void CnavloDoc::SendFolderContents() {
+    if (!m_server || !m_currentFolder)
+        return;
+    std::string folder;
+    if (!m_services.host->AskFolder(std::string(LoadString(IDS_SELECT_FOLDER)), folder))
+        return;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (!entry.is_directory(error))
+            SendFile(m_currentFolder, JoinLocalPath(folder, entry.path().filename().string()),
+                     false);
+}
+
+int CnavloDoc::RetrieveFinished(std::uint8_t kind, CommMessage& message) {
+    const std::vector<std::uint8_t>* record = message.FindItem(ItemArg1);
+    EndTransferHold();
+    const std::uint32_t tracking = ReadU32At(record, kRetrieveTracking);
+    const std::string local = message.GetText(ItemArg3);
+    if (auto* file = static_cast<CFTP_FileBase*>(NodeOfRef(ReadU32At(record, kRetrieveFileRef)))) {
+        file->SetLocalPath(local);
+        file->SetLocalTime(CurrentTime());
+        m_modified = true;
+        if (tracking == 0)
+            m_services.host->UpdateAllViews(HINT_LOCAL_COPY, file);
+    }
+    if (kind == DONE_LAUNCH)
+        OpenLocalFile(local);
+    if (auto it = m_tracking.find(tracking); tracking != 0 && it != m_tracking.end())
+        it->second.status = -1;
+    RecordTransfer();
+    return 0;
+}
+
+int CnavloDoc::SendFinished(CommMessage& message) {
+    const std::vector<std::uint8_t>* record = message.FindItem(ItemArg1);
+    const std::uint32_t tracking = ReadU32At(record, kSendTracking);
+    EndTransferHold();
+    if (auto it = m_tracking.find(tracking); tracking != 0 && it != m_tracking.end())
+        it->second.status = -1;
+    RecordTransfer();
+    if (!m_server)
+        return 0;
+    const std::string remote = message.GetText(ItemArg2);
+    const std::string local = message.GetText(ItemArg3);
+    const std::size_t slash = remote.rfind('/');
+    CFTP_FolderBase* folder = slash == std::string::npos
+                                  ? nullptr
+                                  : m_server->FindFolderByPath(remote.substr(0, slash + 1));
+    if (folder == nullptr)
+        return 0; // sent into a folder the site map does not know
+    const std::string name = remote.substr(slash + 1);
+    int hint = HINT_FILE_ADDED;
+    CFTP_FileBase* file = folder->AddFile(name);
+    if (file == nullptr) {
+        file = folder->FindFile(name);
+        hint = HINT_LOCAL_COPY;
+    }
+    if (file == nullptr)
+        return 0;
+    std::error_code error;
+    const auto size = std::filesystem::file_size(local, error);
+    file->SetSize(error ? 0
+                        : static_cast<std::uint32_t>(std::min<std::uintmax_t>(size, UINT32_MAX)));
+    file->SetDate(CurrentTime());
+    file->SetLocalTime(CurrentTime());
+    file->SetLocalPath(local);
+    m_modified = true;
+    m_services.host->UpdateAllViews(hint, file);
+    return 0;
+}
+
+int CnavloDoc::ViewChunk(CommMessage& message) {
+    const std::vector<std::uint8_t>* record = message.FindItem(ItemArg1);
+    const std::vector<std::uint8_t>* piece = message.FindItem(ItemArg2);
+    auto* file = static_cast<CFTP_FileBase*>(NodeOfRef(ReadU32At(record, kRetrieveFileRef)));
+    if (!m_viewerOpen) {
+        m_services.host->BeginViewer(file ? file->Name() : std::string(), INFO_VIEWER);
+        m_viewerOpen = true;
+    }
+    if (piece && !piece->empty())
+        m_services.host->AppendToViewer(std::string(piece->begin(), piece->end() - 1),
+                                        file ? file->GetSize() : 0);
+    return -1;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// An "FTP://host[:port]/path" address: the host keeps its letter case, the path keeps its
+// leading "/". The port is ours: servers do not all listen on 21.
+struct FtpUrl {
+    std::string host;
+    std::uint16_t port = 0; // 0: none given
+    std::string path;
+};
+
+std::optional<FtpUrl> ParseFtpUrlText(const std::string& text);
+
+// A "-get" request: "URL [user:NAME] [password:PW] [as:LOCAL] [size:BYTES]" in any order,
+// separated by blanks. Prefixes are case-sensitive; a later token overrides an earlier one;
+// other tokens are ignored.
+struct GetRequest {
+    FtpUrl url;
+    std::optional<std::string> user;
+    std::optional<std::string> password;
+    std::optional<std::string> localPath;
+    std::int32_t size = 0;
+};
+
+std::optional<GetRequest> ParseGetRequest(const std::string& text);

@@ -1,0 +1,414 @@
+// The server document: its life (new connection, open, save), the connection and the first
+// site map, "-get" requests, and the references it keeps into the site map.
+
+#include "sitemap/navlo_doc.h"
+
+#include <filesystem>
+
+#include "common/settings.h"
+#include "common/string_table.h"
+#include "engine/comm_message.h"
+#include "engine/engine_status.h"
+#include "engine/transfer_record.h"
+#include "sitemap/ftp_directory_link.h"
+#include "sitemap/ftp_url.h"
+#include "sitemap/local_names.h"
+#include "sitemap/server_document_file.h"
+#include "sitemap/transfer_type.h"
+
+namespace {
+
+constexpr std::size_t kMaxAddress = 256;
+constexpr char kTempLink[] = "Temp Link";
+constexpr char kServerFileExtension[] = ".svr";
+
+std::string DefaultUserName(const NavloSettings& settings) {
+    switch (settings.userNameType) {
+    case 1:
+        return std::string(LoadString(IDS_GUEST));
+    case 2:
+        return settings.otherName;
+    default:
+        return std::string(LoadString(IDS_ANONYMOUS));
+    }
+}
+
+std::string DefaultPassword(const NavloSettings& settings) {
+    return settings.passwordType == 1 ? settings.otherPassword : settings.emailAddress;
+}
+
+} // namespace
+
+CnavloDoc::CnavloDoc(Services services) : m_services(services), m_startTime(CurrentTime()) {
+    CFTP_Node::SetDeletionListener(this);
+}
+
+CnavloDoc::~CnavloDoc() {
+    m_server.reset();
+    CFTP_Node::SetDeletionListener(nullptr);
+}
+
+void CnavloDoc::NodeDeleted(CFTP_Node* node) {
+    m_tagged.remove(static_cast<CFTP_FileBase*>(node));
+    if (m_currentFolder == node)
+        m_currentFolder = node->GetParent(); // the nearest folder that survives it
+    if (m_refreshFolder == node) {
+        m_refreshFolder = nullptr;
+        m_refreshItem = 0;
+    }
+    if (auto it = m_refOf.find(node); it != m_refOf.end()) {
+        m_refs.erase(it->second);
+        m_refOf.erase(it);
+    }
+}
+
+std::uint32_t CnavloDoc::RefOf(CFTP_Node* node) {
+    if (node == nullptr)
+        return 0;
+    if (auto it = m_refOf.find(node); it != m_refOf.end())
+        return it->second;
+    const std::uint32_t ref = ++m_nextRef;
+    m_refs.emplace(ref, node);
+    m_refOf.emplace(node, ref);
+    return ref;
+}
+
+CFTP_Node* CnavloDoc::NodeOfRef(std::uint32_t ref) const {
+    auto it = m_refs.find(ref);
+    return it == m_refs.end() ? nullptr : it->second;
+}
+
+bool CnavloDoc::IsCommsIdle() const {
+    return m_services.status == nullptr || m_services.status->IsCommsIdle();
+}
+
+bool CnavloDoc::IsCommandEnabled(unsigned command) const {
+    const bool idle = IsCommsIdle();
+    switch (command) {
+    case CMD_NEW_CONNECTION:
+    case CMD_OPEN:
+        return idle;
+    case CMD_SAVE:
+    case CMD_SAVE_AS:
+        return m_server && idle;
+    case CMD_MANUAL_GET:
+    case CMD_INDEX_FILE:
+    case CMD_MASTER_INDEX_FILE:
+    case CMD_LIST_FILE:
+    case CMD_FIND:
+    case CMD_SEND:
+    case CMD_SEND_AS:
+    case CMD_SEND_FOLDER:
+        return m_server && m_currentFolder && idle;
+    case CMD_RETRIEVE_TAGGED:
+        return idle && !m_tagged.empty();
+    case CMD_FIND_NEXT:
+        return false; // no find is active until finding files exists
+    case CMD_SYSTEM_OPTIONS:
+    case CMD_AUTO_REFRESH:
+        return true;
+    default:
+        return command >= 57616 && command <= 57631 ? idle : false;
+    }
+}
+
+CommMessage* CnavloDoc::NewRequest(std::uint8_t kind, std::uint8_t completion) {
+    CommMessage* request = CommMessage::Create();
+    request->Init(m_services.comms, 0, kind, completion, nullptr);
+    return request;
+}
+
+bool CnavloDoc::Post(CommMessage* request) {
+    const bool built = request->ok;
+    if (request->Post())
+        return true;
+    if (built) // a request the comms thread no longer takes stays with us
+        CommMessage::Free(request);
+    return false;
+}
+
+void CnavloDoc::Record(const std::string& stepClass,
+                       std::vector<std::pair<std::string, std::string>> properties) {
+    m_services.recorder->Record(RecordedStep{stepClass, std::move(properties)});
+}
+
+bool CnavloDoc::SendServerDetails(const std::string& address, const std::string& user,
+                                  const std::string& password, std::uint32_t port) {
+    CommMessage* request = NewRequest(MsgSetServer, 0);
+    request->AddText(ItemArg1, address);
+    request->AddText(ItemArg2, user);
+    request->AddText(ItemArg3, password);
+    request->AddU32(ItemPort, port ? port : 21);
+    return Post(request);
+}
+
+void CnavloDoc::ResetForNewServer() {
+    m_currentFolder = nullptr;
+    m_refreshFolder = nullptr;
+    m_refreshItem = 0;
+    m_refreshAnswer = 0;
+    m_tagged.clear();
+    m_refreshQueue.clear();
+}
+
+void CnavloDoc::ReplaceServer(std::unique_ptr<CFTP_Server> server) {
+    ResetForNewServer();
+    if (m_server)
+        m_server->DetachTree();
+    m_server = std::move(server);
+    if (m_server && m_tree)
+        m_server->AttachTree(m_tree);
+}
+
+bool CnavloDoc::OnNewDocument() {
+    if (m_skipDialog) {
+        m_skipDialog = false; // the empty document made at start-up asks nothing
+        return true;
+    }
+    const NavloSettings& settings = Settings();
+    NewServerValues values;
+    if (!m_newSettings.address.empty()) {
+        // A connection attempt that did not succeed: offer what was typed.
+        values = {m_newSettings.address, m_newSettings.userName, m_newSettings.password, m_newRoot};
+    } else {
+        values = {std::string(), DefaultUserName(settings), DefaultPassword(settings), "/"};
+    }
+    for (;;) {
+        if (!m_services.host->AskNewServer(values))
+            return true;
+        if (!values.address.empty() && values.address.size() <= kMaxAddress)
+            break;
+        if (values.address.size() > kMaxAddress)
+            m_services.host->ShowMessageText(FormatString(IDS_MAX_CHARACTERS, {"256"}), MSG_OK, {});
+    }
+    ReplaceServer(nullptr);
+    m_path.clear();
+    m_modified = false;
+    m_newSettings = ServerSettings{};
+    m_newSettings.address = values.address;
+    m_newSettings.userName = values.userName;
+    m_newSettings.password = values.password;
+    m_newRoot = values.rootDirectory;
+    m_newSettings.port =
+        settings.useDefaultPort ? 21 : static_cast<std::uint32_t>(settings.usePort);
+    m_newSettings.downloadDirectory = settings.downloadDirectory;
+    m_newSettings.refreshDays = static_cast<std::uint32_t>(settings.refreshDays);
+    m_newSettings.transferType = static_cast<std::uint32_t>(settings.transferType);
+    m_newSettings.confirmTransfers = settings.confirmTransfers ? 1 : 0;
+    if (!SendServerDetails(values.address, values.userName, values.password, m_newSettings.port))
+        return false;
+    if (Recording()) {
+        // Recording builds the map without connecting and saves it at once under a name the
+        // user gives; the step names that file.
+        CreateSiteMap(false);
+        std::string path;
+        const std::string folder = settings.serverDirectory;
+        if (m_services.host->AskSavePath(
+                folder, m_server->Settings().address + kServerFileExtension, path) &&
+            SaveTo(path)) {
+            Record("CMS_StartServer", {{"Server", path}});
+        } else {
+            ReplaceServer(nullptr);
+            m_services.host->UpdateAllViews(HINT_NEW_SITE_MAP, nullptr);
+        }
+        return true;
+    }
+    return Post(NewRequest(MsgConnect, DONE_CONNECT));
+}
+
+void CnavloDoc::CreateSiteMap(bool select) {
+    m_refreshFolder = nullptr;
+    m_refreshItem = 0;
+    auto server = std::make_unique<CFTP_Server>();
+    server->Settings() = m_newSettings;
+    m_newSettings.address.clear();
+    ReplaceServer(std::move(server));
+    m_modified = false;
+
+    // The root directory names the folder to start in; the folders on the way are made, never
+    // refreshed yet.
+    CFTP_FolderBase* start = m_server.get();
+    std::string root = m_newRoot;
+    if (!root.empty() && root.front() == '/')
+        root.erase(0, 1);
+    if (!root.empty() && root != "/") {
+        if (auto* link =
+                static_cast<CFTP_DirectoryLink*>(m_server->AddFolderLink(kTempLink, root))) {
+            if (CFTP_FolderBase* made = link->CreateTargetPath())
+                start = made;
+            m_server->RemoveFolder(kTempLink);
+        }
+    }
+    m_currentFolder = start;
+    m_services.host->UpdateAllViews(HINT_NEW_SITE_MAP, nullptr);
+    if (select) {
+        SelectFolder(0, start, start->GetTreeItem(), false);
+        if (start->GetTreeItem())
+            m_services.host->SelectTreeItem(start->GetTreeItem());
+    }
+}
+
+bool CnavloDoc::OnOpenDocument(const std::string& path) {
+    std::unique_ptr<CFTP_Server> server =
+        LoadServerDocument(path, m_services.credentials, *m_services.host);
+    if (!server)
+        return false;
+    std::error_code error;
+    if (!std::filesystem::is_directory(server->Settings().downloadDirectory, error))
+        server->Settings().downloadDirectory = Settings().downloadDirectory;
+    const ServerSettings& s = server->Settings();
+    SendServerDetails(s.address, s.userName, s.password, s.port);
+    if (Recording())
+        Record("CMS_StartServer", {{"Server", path}});
+    ReplaceServer(std::move(server));
+    m_currentFolder = m_server.get();
+    m_path = path;
+    m_modified = false;
+    m_services.host->UpdateAllViews(HINT_NEW_SITE_MAP, nullptr);
+    return true;
+}
+
+bool CnavloDoc::SaveTo(const std::string& path) {
+    if (!m_server)
+        return false;
+    if (!SaveServerDocument(*m_server, path, m_services.credentials, *m_services.host))
+        return false;
+    m_path = path;
+    m_modified = false;
+    return true;
+}
+
+bool CnavloDoc::OnFileSave() {
+    if (!IsCommsIdle()) {
+        m_services.host->ShowMessage(IDS_TRANSACTION_IN_PROGRESS, MSG_OK | MSG_ICON_EXCLAMATION,
+                                     {});
+        return false;
+    }
+    return m_path.empty() ? OnFileSaveAs() : SaveTo(m_path);
+}
+
+bool CnavloDoc::OnFileSaveAs() {
+    if (!IsCommsIdle()) {
+        m_services.host->ShowMessage(IDS_TRANSACTION_IN_PROGRESS, MSG_OK | MSG_ICON_EXCLAMATION,
+                                     {});
+        return false;
+    }
+    if (!m_server)
+        return false;
+    std::string folder = Settings().serverDirectory;
+    std::string name = m_server->Settings().address + kServerFileExtension;
+    if (!m_path.empty()) {
+        const std::filesystem::path current(m_path);
+        folder = current.parent_path().string();
+        name = current.filename().string();
+    }
+    std::string path;
+    if (!m_services.host->AskSavePath(folder, name, path) || !SaveTo(path))
+        return false;
+    if (Recording() && m_services.recorder->LastServerText() != path)
+        m_services.recorder->SetLastServer(path);
+    return true;
+}
+
+void CnavloDoc::OnCloseDocument() {
+    ReplaceServer(nullptr);
+    m_path.clear();
+    m_modified = false;
+    m_services.host->UpdateAllViews(HINT_NEW_SITE_MAP, nullptr);
+}
+
+bool CnavloDoc::ParseFtpUrl(const std::string& text) {
+    const std::optional<FtpUrl> url = ParseFtpUrlText(text);
+    if (!url)
+        return false;
+    const NavloSettings& settings = Settings();
+    m_newSettings = ServerSettings{};
+    m_newSettings.address = url->host;
+    m_newRoot = url->path;
+    m_newSettings.port =
+        url->port ? url->port
+                  : (settings.useDefaultPort ? 21 : static_cast<std::uint32_t>(settings.usePort));
+    m_newSettings.downloadDirectory = settings.downloadDirectory;
+    m_newSettings.refreshDays = static_cast<std::uint32_t>(settings.refreshDays);
+    m_newSettings.transferType = static_cast<std::uint32_t>(settings.transferType);
+    m_newSettings.confirmTransfers = settings.confirmTransfers ? 1 : 0;
+    m_newSettings.userName = DefaultUserName(settings);
+    m_newSettings.password = DefaultPassword(settings);
+    return true;
+}
+
+bool CnavloDoc::ProcessGetRequest(const std::string& text) {
+    std::string trimmed = text;
+    while (!trimmed.empty() && trimmed.back() == ' ')
+        trimmed.pop_back();
+    m_services.host->SetTitle(std::string(LoadString(IDS_GET_TITLE_PREFIX)) +
+                              trimmed.substr(0, trimmed.find(' ')));
+    const std::optional<GetRequest> request = ParseGetRequest(trimmed);
+    if (!request || !ParseFtpUrl(trimmed.substr(0, trimmed.find(' '))))
+        return false;
+    const std::string user = request->user.value_or(m_newSettings.userName);
+    const std::string password = request->password.value_or(m_newSettings.password);
+    const std::string& remote = request->url.path;
+    std::string local;
+    if (request->localPath) {
+        local = *request->localPath;
+    } else {
+        // No local name given: the URL's last component, in the download folder.
+        const std::string name = remote.substr(remote.rfind('/') + 1);
+        if (name.empty())
+            return false;
+        local = JoinLocalPath(Settings().downloadDirectory, SafeLocalFileName(name));
+    }
+    if (!SendServerDetails(m_newSettings.address, user, password, m_newSettings.port))
+        return false;
+    StartTransferDisplay(static_cast<std::uint32_t>(std::max(request->size, 0)));
+    std::vector<std::uint8_t> record(CTransferRecordView::kRetrieveSize, 0);
+    record[0] = static_cast<std::uint8_t>(TransferTypeFor(remote));
+    CTransferRecordView view(&record, true);
+    std::memcpy(record.data() + 16, &request->size, 4);
+    view.SetRestartOffset(0);
+    CommMessage* retrieve = NewRequest(MsgRetrieve, DONE_GET);
+    retrieve->AddItem(ItemArg1, record.size(), record.data());
+    retrieve->AddText(ItemArg2, remote);
+    retrieve->AddText(ItemArg3, local);
+    return Post(retrieve);
+}
+
+void CnavloDoc::ShowSiteMapIn(ITreeControl* tree) {
+    m_tree = tree;
+    if (!m_server) {
+        if (tree)
+            tree->DeleteAllItems();
+        return;
+    }
+    m_server->DetachTree();
+    m_server->AttachTree(tree);
+}
+
+void CnavloDoc::ShowFolderInfo() {
+    if (!m_server || !m_currentFolder)
+        return;
+    std::string path;
+    m_currentFolder->GetPath(path);
+    std::string heading =
+        m_server->Settings().address + ":" + path + std::string(LoadString(IDS_LAST_REFRESHED));
+    const CTime date = m_currentFolder->GetDate();
+    if (date == kUnknownTime) {
+        heading += " ";
+    } else {
+        char when[32];
+        const std::time_t t = date;
+        std::tm local{};
+        localtime_r(&t, &local);
+        std::strftime(when, sizeof when, "%d/%m/%y %H:%M", &local);
+        heading += when;
+    }
+    heading += "\n\n";
+    m_services.host->ShowInfo(heading, m_currentFolder->GetDescription(),
+                              m_currentFolder == m_server.get() ? INFO_SERVER : INFO_FOLDER);
+}
+
+char CnavloDoc::TransferTypeFor(const std::string& name) const {
+    return ::TransferTypeFor(
+        name, m_server ? static_cast<int>(m_server->Settings().transferType) : -1, Settings());
+}

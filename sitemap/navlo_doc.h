@@ -1,0 +1,229 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "sitemap/document_host.h"
+#include "sitemap/ftp_server.h"
+#include "sitemap/macro_hooks.h"
+
+class CEngineStatus;
+class CMessageQueue;
+class ICredentialStore;
+struct CommMessage;
+
+// Command ids the document enables and disables.
+enum DocumentCommand : unsigned {
+    CMD_NEW_CONNECTION = 57600,
+    CMD_OPEN = 57601,
+    CMD_CLOSE = 57602,
+    CMD_SAVE = 57603,
+    CMD_SAVE_AS = 57604,
+    CMD_INDEX_FILE = 32005,
+    CMD_SEND = 32009,
+    CMD_FIND = 32029,
+    CMD_LIST_FILE = 32034,
+    CMD_AUTO_REFRESH = 32035,
+    CMD_FIND_NEXT = 32036,
+    CMD_MASTER_INDEX_FILE = 32038,
+    CMD_RETRIEVE_TAGGED = 32044,
+    CMD_SEND_FOLDER = 32050,
+    CMD_SEND_AS = 32055,
+    CMD_MANUAL_GET = 32058,
+    CMD_SYSTEM_OPTIONS = 32006,
+};
+
+// Completion kinds the document asks its requests to come back under.
+enum CompletionKind : std::uint8_t {
+    DONE_CONNECT = 2,
+    DONE_REFRESH = 4,
+    DONE_INDEX = 9,
+    DONE_VIEW = 11,
+    DONE_RETRIEVE = 12,
+    DONE_MASTER_INDEX = 13,
+    DONE_SEND = 15,
+    DONE_SUBFOLDER_REFRESH = 16,
+    DONE_DELETE_FILE = 18,
+    DONE_RENAME = 20,
+    DONE_NEW_FOLDER = 22,
+    DONE_DELETE_FOLDER = 24,
+    DONE_GET = 25,
+    DONE_LAUNCH = 27,
+};
+
+// The server document: owns the site map of one FTP server, turns the user's commands into
+// requests for the comms thread, and applies the replies. One object lives for the whole run
+// and is re-initialised for every new or opened server.
+//
+// Threads: the user-interface thread only; the comms thread's replies reach OnRequestComplete
+// through the main window's queue, in order. References the site map may drop (tagged files,
+// the current folder, the refresh folder, the object of a pending request) are kept valid: the
+// document hears of every node that goes, and requests carry ids, never addresses.
+class CnavloDoc : private INodeDeletionListener {
+public:
+    struct Services {
+        IDocumentHost* host = nullptr;
+        CEngineStatus* status = nullptr;
+        CMessageQueue* comms = nullptr; // the comms thread's queue
+        ICredentialStore* credentials = nullptr;
+        IMacroRecorder* recorder = nullptr; // null: never recording
+        IMacroPlayer* player = nullptr;     // null: never playing
+    };
+
+    explicit CnavloDoc(Services services);
+    ~CnavloDoc() override;
+    CnavloDoc(const CnavloDoc&) = delete;
+    CnavloDoc& operator=(const CnavloDoc&) = delete;
+
+    // Life of the document.
+    bool OnNewDocument();
+    bool OnOpenDocument(const std::string& path);
+    bool OnFileSave();
+    bool OnFileSaveAs();
+    // Saves to `path` (the framework's save, after a path was chosen).
+    bool SaveTo(const std::string& path);
+    void OnCloseDocument();
+    const std::string& GetPathName() const { return m_path; }
+    bool IsModified() const { return m_modified; }
+    void SetModifiedFlag(bool modified = true) { m_modified = modified; }
+    bool IsCommandEnabled(unsigned command) const;
+    bool IsAutoRefreshChecked() const { return m_refreshAnswer == 1; }
+    void OnAutoRefresh() { m_refreshAnswer = m_refreshAnswer == 1 ? 0 : 1; }
+
+    // The connection.
+    bool IsCommsIdle() const;
+    bool SendServerDetails(const std::string& address, const std::string& user,
+                           const std::string& password, std::uint32_t port);
+    void CreateSiteMap(bool select);
+    bool ParseFtpUrl(const std::string& text);
+    bool ProcessGetRequest(const std::string& text);
+    const ServerSettings& NewConnectionSettings() const { return m_newSettings; }
+    const std::string& NewConnectionRoot() const { return m_newRoot; }
+
+    // What the views read.
+    CFTP_Server* GetServer() const { return m_server.get(); }
+    CFTP_FolderBase* GetCurrentFolder() const { return m_currentFolder; }
+    CFTP_FolderBase* GetRefreshFolder() const { return m_refreshFolder; }
+    void ShowSiteMapIn(ITreeControl* tree);
+    void ShowFolderInfo();
+
+    // Retrieving and sending.
+    int RetrieveFile(CFTP_FileBase* file, const std::string& localPath, std::uint8_t completion,
+                     bool track, char type, std::int32_t restartOffset);
+    void RetrieveFileTo(CFTP_FileBase* file, const std::string& localPath = {});
+    void RetrieveTagged();
+    void RetrieveAndLaunch(CFTP_FileBase* file);
+    void RetrieveAndView(CFTP_FileBase* file);
+    void UseAsIndex(CFTP_FileBase* file, bool withSubfolders);
+    void ManualGet(const std::string& remotePath = {}, const std::string& localPath = {},
+                   char type = 0, std::int32_t restartOffset = 0);
+    int RetrieveByPath(const std::string& remotePath, const std::string& localPath = {});
+    // 1 unknown or failed (path emptied), 0 pending, -1 succeeded (path given).
+    int GetTransferResult(std::uint32_t trackingId, std::string& localPath);
+    void SendFiles(bool sendAs);
+    void SendFile(CFTP_FolderBase* folder, const std::string& localPath, bool askName);
+    int PostSend(const std::string& remotePath, const std::string& localPath,
+                 std::uint8_t completion, bool track, char type, std::int32_t restartOffset);
+    void SendFolderContents();
+    char TransferTypeFor(const std::string& name) const;
+
+    // Tagged files.
+    void TagFile(CFTP_FileBase* file);
+    void UntagFile(CFTP_FileBase* file);
+    void UntagAll() { m_tagged.clear(); }
+    const std::list<CFTP_FileBase*>& TaggedFiles() const { return m_tagged; }
+
+    // Folders and their maintenance.
+    bool SelectFolder(int sender, CFTP_FolderBase* folder, HTREEITEM item, bool quiet);
+    void RefreshFolder(CFTP_FolderBase* folder, HTREEITEM item);
+    void RefreshSubfolders(CFTP_FolderBase* folder, HTREEITEM item, int depth);
+    void MakeFolder(CFTP_FolderBase* folder);
+    void DeleteFolder(CFTP_FolderBase* folder);
+    void DeleteFile(CFTP_FileBase* file);
+    void RenameObject(CFTP_Node* object, const std::string& newName);
+
+    // Every message the comms thread sends back, with its completion kind.
+    void OnRequestComplete(std::uint8_t kind, CommMessage* message);
+
+private:
+    struct TrackingEntry {
+        std::string localPath;
+        int status = 0; // 0 pending, -1 succeeded, 1 failed
+    };
+    struct QueuedRefresh {
+        std::string path;
+        int depth = 0;
+    };
+
+    void NodeDeleted(CFTP_Node* node) override;
+    // Ids standing for site-map objects in requests; 0 for none. An id whose object went
+    // resolves to null.
+    std::uint32_t RefOf(CFTP_Node* node);
+    CFTP_Node* NodeOfRef(std::uint32_t ref) const;
+
+    void ResetForNewServer();
+    void ReplaceServer(std::unique_ptr<CFTP_Server> server);
+    CommMessage* NewRequest(std::uint8_t kind, std::uint8_t completion);
+    bool Post(CommMessage* request);
+    bool Recording() const { return m_services.recorder && m_services.recorder->IsRecording(); }
+    bool Playing() const { return m_services.player && m_services.player->IsPlaying(); }
+    void Record(const std::string& stepClass,
+                std::vector<std::pair<std::string, std::string>> properties);
+    std::string FilePath(const CFTP_FileBase* file) const;
+    // Where a node itself lies on the server (a link's own path, not its target's).
+    std::string OwnPath(CFTP_Node* node) const;
+    std::string DownloadPathFor(const CFTP_FileBase* file) const;
+    void StartTransferDisplay(std::uint32_t total);
+    void StopTransferDisplay(); // after a failure: reset, then end the hold
+    void EndTransferHold();     // after a success, first: the pane may move on
+    void RecordTransfer();      // then: the statistics, and the display reset
+    void OpenLocalFile(const std::string& path);
+    void SetRefreshTarget(CFTP_FolderBase* folder, HTREEITEM item);
+    void ExpandRefreshItem();
+    void ContinueSubfolderRefresh(bool queueChildren);
+
+    // Reply handling.
+    void OnRequestFailed(std::uint8_t kind, CommMessage& message, std::int32_t errorClass,
+                         std::int32_t id);
+    void CleanUpFailure(std::uint8_t kind, CommMessage& message);
+    int OnRequestSucceeded(std::uint8_t kind, CommMessage& message);
+    int ApplyListingEntry(CommMessage& message);
+    int RefreshFinished(std::uint8_t kind, CommMessage& message);
+    int RetrieveFinished(std::uint8_t kind, CommMessage& message);
+    int SendFinished(CommMessage& message);
+    int ViewChunk(CommMessage& message);
+    int IndexRetrieved(std::uint8_t kind, CommMessage& message);
+    // The tracking id a transfer's record carries (0: not tracked).
+    static std::uint32_t TrackingOf(std::uint8_t kind, const CommMessage& message);
+    void Repost(CommMessage& message);
+
+    Services m_services;
+    const CTime m_startTime;
+    std::unique_ptr<CFTP_Server> m_server;
+    CFTP_FolderBase* m_currentFolder = nullptr;
+    CFTP_FolderBase* m_refreshFolder = nullptr;
+    HTREEITEM m_refreshItem = 0;
+    int m_refreshAnswer = 0;
+    int m_remainingDepth = 0;
+    ServerSettings m_newSettings;
+    std::string m_newRoot;
+    std::map<std::uint32_t, TrackingEntry> m_tracking;
+    std::uint32_t m_trackingCounter = 0;
+    std::list<CFTP_FileBase*> m_tagged;
+    std::deque<QueuedRefresh> m_refreshQueue;
+    bool m_viewerOpen = false;
+    bool m_skipDialog = true;
+    bool m_modified = false;
+    std::string m_path;
+    ITreeControl* m_tree = nullptr;
+    // Ids of site-map objects named in requests, both ways.
+    std::unordered_map<std::uint32_t, CFTP_Node*> m_refs;
+    std::unordered_map<const CFTP_Node*, std::uint32_t> m_refOf;
+    std::uint32_t m_nextRef = 0;
+};

@@ -1,0 +1,245 @@
+// The document's handling of failures, restarts, recording and dropped references, driven by a
+// scripted server where a real one will not fail on demand.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "engine/comm_message.h"
+#include "engine/engine_status.h"
+#include "tests/support/document_session.h"
+#include "tests/support/loopback.h"
+#include "tests/support/scripted_ftp_server.h"
+
+namespace {
+
+CFtpScript LoggedIn() {
+    return CFtpScript()
+        .Send("220 Scripted\r\n")
+        .Expect("USER")
+        .Send("331 Password\r\n")
+        .Expect("PASS")
+        .Send("230 In\r\n");
+}
+
+std::string Pattern(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 13 + i / 97) & 0xFF);
+    return bytes;
+}
+
+std::string ReadLocal(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::uint16_t ClosedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = Loopback(0);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+// A site map made without connecting (as a recorded macro makes it), for a server on `port`.
+void OfflineMap(CDocumentSession& session, std::uint16_t port) {
+    ASSERT_TRUE(session.doc->ParseFtpUrl("ftp://127.0.0.1:" + std::to_string(port) + "/"));
+    session.doc->CreateSiteMap(false);
+    ASSERT_TRUE(session.doc->SendServerDetails("127.0.0.1", "user", "pw", port));
+}
+
+// Retrieves broken after 5000 of 10000 bytes, then a second attempt that may resume.
+CFtpScript CutRetrieve(const std::string& file, bool resumed) {
+    CFtpScript script = LoggedIn()
+                            .Expect("PORT")
+                            .Send("200 ok\r\n")
+                            .Expect("TYPE I")
+                            .Send("200 ok\r\n")
+                            .Expect("RETR /pub/big.bin")
+                            .Send("150 ok\r\n")
+                            .AcceptPortAndSend(file, 5000, DataEnd::Reset)
+                            .Send("426 Connection closed; transfer aborted\r\n");
+    if (resumed)
+        script.Expect("PORT")
+            .Send("200 ok\r\n")
+            .Expect("TYPE I")
+            .Send("200 ok\r\n")
+            .Expect("REST 4096")
+            .Send("350 ok\r\n")
+            .Expect("RETR /pub/big.bin")
+            .Send("150 ok\r\n")
+            .AcceptPortAndSend(file.substr(4096))
+            .Send("226 ok\r\n");
+    return script;
+}
+
+TEST(DocumentFailures, RestartOfABrokenRetrieve) {
+    const std::string file = Pattern(10000);
+    for (const bool retry : {true, false}) {
+        CScriptedFtpServer server(CutRetrieve(file, retry));
+        CDocumentSession session;
+        OfflineMap(session, server.Port());
+        const std::string local = session.Scratch("big.bin");
+        session.host.messageAnswers.push_back(retry ? MSG_RESULT_OK : MSG_RESULT_CANCEL);
+        session.doc->ManualGet("/pub/big.bin", local, 'I');
+        ASSERT_TRUE(session.PumpUntilIdle()) << server.Failures().size();
+        ASSERT_EQ(session.host.messages.size(), 1u) << session.host.MessageTexts();
+        EXPECT_NE(session.host.messages[0].text.find("Attempt to restart ?"), std::string::npos);
+        if (retry)
+            EXPECT_EQ(ReadLocal(local), file); // resumed from 4096 and complete
+        else
+            EXPECT_FALSE(std::filesystem::exists(local)); // Cancel deletes the partial file
+        EXPECT_TRUE(server.Failures().empty());
+    }
+}
+
+TEST(DocumentFailures, RefusedRestIsNotOfferedAgain) {
+    CScriptedFtpServer server(LoggedIn()
+                                  .Expect("PORT")
+                                  .Send("200 ok\r\n")
+                                  .Expect("TYPE I")
+                                  .Send("200 ok\r\n")
+                                  .Expect("REST 4096")
+                                  .Send("502 No REST\r\n"));
+    CDocumentSession session;
+    OfflineMap(session, server.Port());
+    session.doc->ManualGet("/pub/big.bin", session.Scratch("big.bin"), 'I', 4096);
+    ASSERT_TRUE(session.PumpUntilIdle());
+    ASSERT_EQ(session.host.messages.size(), 1u);
+    EXPECT_EQ(session.host.messages[0].text, "Server Refused File Transfer Request");
+    EXPECT_EQ(session.host.messages[0].details, "No REST\r\n");
+}
+
+TEST(DocumentFailures, FailedConnectOffersRetry) {
+    for (const bool retry : {true, false}) {
+        CDocumentSession session;
+        session.UseServerPort(ClosedPort());
+        session.host.newServerAnswers.push_back({"127.0.0.1", "user", "pw", "/pub"});
+        session.host.messageAnswers.push_back(retry ? MSG_RESULT_OK : MSG_RESULT_CANCEL);
+        ASSERT_TRUE(session.doc->OnNewDocument());
+        ASSERT_TRUE(session.PumpUntilIdle());
+        ASSERT_EQ(session.host.messages.size(), 1u);
+        EXPECT_EQ(session.host.messages[0].text,
+                  "The Attempt to Connect was Rejected by the Server");
+        EXPECT_EQ(session.doc->GetServer(), nullptr);
+        if (!retry) {
+            EXPECT_TRUE(session.host.commands.empty()); // Cancel: nothing more
+            continue;
+        }
+        // Retry asks the main window for a new connection, whose dialog offers the old values.
+        ASSERT_EQ(session.host.commands, std::vector<unsigned>{CMD_NEW_CONNECTION});
+        session.doc->OnNewDocument();
+        ASSERT_EQ(session.host.newServerOffers.size(), 2u);
+        EXPECT_EQ(session.host.newServerOffers[1].address, "127.0.0.1");
+        EXPECT_EQ(session.host.newServerOffers[1].rootDirectory, "/pub");
+    }
+}
+
+// A site map built by hand for the tests that need no server.
+class DocumentOffline : public ::testing::Test {
+protected:
+    DocumentOffline() {
+        session.host.newServerAnswers.push_back(
+            {"127.0.0.1", "anonymous", "me@example.org", "/pub/win"});
+        CFtpScript script = LoggedIn();
+        server = std::make_unique<CScriptedFtpServer>(script);
+        session.UseServerPort(server->Port());
+        session.doc->OnNewDocument();
+    }
+
+    std::unique_ptr<CScriptedFtpServer> server;
+    CDocumentSession session;
+};
+
+class RecordingRecorder : public IMacroRecorder {
+public:
+    std::vector<RecordedStep> steps;
+    std::string last;
+    bool IsRecording() const override { return true; }
+    void Record(RecordedStep step) override { steps.push_back(std::move(step)); }
+    std::string LastServerText() const override { return last; }
+    void SetLastServer(const std::string& path) override { last = path; }
+};
+
+TEST(DocumentRecording, OperationsRecordTheirSteps) {
+    CDocumentSession session;
+    RecordingRecorder recorder;
+    session.doc = std::make_unique<CnavloDoc>(CnavloDoc::Services{
+        &session.host, &session.comms->Status(), session.comms->Thread().Queue(),
+        &session.credentials, &recorder, nullptr});
+    session.doc->ShowSiteMapIn(&session.tree);
+    session.doc->OnNewDocument(); // the start-up document
+    const std::string saved = session.Scratch("recorded.svr");
+    session.host.newServerAnswers.push_back({"127.0.0.1", "anonymous", "pw", "/pub"});
+    session.host.savePathAnswers.push_back(saved);
+    ASSERT_TRUE(session.doc->OnNewDocument());
+    ASSERT_NE(session.doc->GetServer(), nullptr); // built without connecting
+    EXPECT_TRUE(std::filesystem::exists(saved));
+
+    CFTP_FolderBase* pub = session.doc->GetServer()->FindFolderByPath("/pub/");
+    ASSERT_NE(pub, nullptr);
+    CFTP_FileBase* file = pub->AddFile("readme.txt");
+    session.doc->RetrieveFile(file, "/tmp/x/readme.txt", DONE_RETRIEVE, false, 0, 0);
+    session.doc->DeleteFile(file);
+    session.doc->RenameObject(file, "README");
+    session.doc->RefreshFolder(pub, pub->GetTreeItem());
+    session.doc->RefreshSubfolders(pub, pub->GetTreeItem(), 2);
+    session.doc->ManualGet("/pub/a.bin", "/tmp/a.bin", 'I');
+    session.doc->PostSend("/pub/up.txt", "/tmp/up.txt", DONE_SEND, false, 0, 0);
+    std::vector<std::string> classes;
+    for (const RecordedStep& step : recorder.steps)
+        classes.push_back(step.stepClass);
+    EXPECT_EQ(classes,
+              (std::vector<std::string>{"CMS_StartServer", "CMS_RetrieveFile", "CMS_DeleteFile",
+                                        "CMS_RenameFile", "CMS_RefreshFolder", "CMS_RefreshFolder",
+                                        "CMS_RetrieveNamedFile", "CMS_SendFile"}));
+    EXPECT_EQ(recorder.steps[0].properties,
+              (std::vector<std::pair<std::string, std::string>>{{"Server", saved}}));
+    EXPECT_EQ(recorder.steps[1].properties, (std::vector<std::pair<std::string, std::string>>{
+                                                {"Restart Attempts", "3"},
+                                                {"File Path", "/pub/readme.txt"},
+                                                {"Retrieve As", "/tmp/x/readme.txt"},
+                                                {"Transfer Type", "A"}}));
+    EXPECT_EQ(recorder.steps[5].properties[1],
+              (std::pair<std::string, std::string>{"Refresh Depth", "2"}));
+    EXPECT_TRUE(pub->HasFile("readme.txt")); // nothing acted
+    EXPECT_EQ(CommMessage::LiveCount(), 0u) << "recording posts nothing";
+    session.doc.reset();
+}
+
+TEST_F(DocumentOffline, StartingFolderIsMadeAndReferencesFollowDeletions) {
+    // The connection is made by the scripted server; the map starts in /pub/win.
+    ASSERT_TRUE(session.PumpUntil([&] { return session.doc->GetServer() != nullptr; }));
+    CnavloDoc& doc = *session.doc;
+    CFTP_FolderBase* win = doc.GetServer()->FindFolderByPath("/pub/win/");
+    ASSERT_NE(win, nullptr);
+    EXPECT_EQ(doc.GetCurrentFolder(), win);
+    EXPECT_FALSE(doc.GetServer()->HasFolder("Temp Link"));
+
+    // Deleting what the document points at: the current folder moves up, tags go.
+    CFTP_FolderBase* pub = doc.GetServer()->FindFolderByPath("/pub/");
+    CFTP_FileBase* file = win->AddFile("tagged.txt");
+    doc.TagFile(file);
+    pub->RemoveFolder("win");
+    EXPECT_EQ(doc.GetCurrentFolder(), pub);
+    EXPECT_TRUE(doc.TaggedFiles().empty());
+    EXPECT_FALSE(doc.IsCommandEnabled(CMD_RETRIEVE_TAGGED));
+    EXPECT_TRUE(doc.IsCommandEnabled(CMD_SYSTEM_OPTIONS));
+}
+
+TEST_F(DocumentOffline, TransferResultsByTrackingId) {
+    CnavloDoc& doc = *session.doc;
+    std::string path = "unchanged";
+    EXPECT_EQ(doc.GetTransferResult(12345, path), 1); // unknown
+    EXPECT_EQ(doc.RetrieveByPath("/no/such/file"), -1);
+}
+
+} // namespace

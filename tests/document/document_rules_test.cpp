@@ -1,0 +1,126 @@
+// The document's pure rules: transfer types, free local names, FTP addresses, "-get" requests.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "common/settings.h"
+#include "sitemap/ftp_url.h"
+#include "sitemap/local_names.h"
+#include "sitemap/transfer_type.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+NavloSettings DefaultTransferSettings() {
+    NavloSettings settings;
+    settings.noExtensionAsAscii = true;
+    settings.viewFilesAsAscii = true;
+    settings.asciiTypes = ".txt.htm.html";
+    return settings;
+}
+
+TEST(TransferTypes, ByNameAndSettings) {
+    const NavloSettings settings = DefaultTransferSettings();
+    const struct {
+        const char* name;
+        int serverType;
+        char type;
+    } cases[] = {
+        {"setup.exe", 0, 'A'},  {"readme.txt", 1, 'I'},    // the server's own choice wins
+        {"readme", 2, 'A'},     {"setup.", 2, 'A'},        // no extension
+        {"index.html", 2, 'A'}, {"INDEX.HTML", 2, 'A'},    // found without regard to case
+        {"page.htmlx", 2, 'A'}, {"setup.exe", 2, 'I'},     // long extension; not listed
+        {"notes.ht", 2, 'I'},   {"page.htm", 2, 'A'},      // ".ht" is followed by "m" in the list
+        {"a.txt", -1, 'A'},     {"/pub/x.tar.gz", 2, 'I'}, // no server; a path
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TransferTypeFor(c.name, c.serverType, settings), c.type)
+            << c.name << " " << c.serverType;
+
+    NavloSettings off = settings;
+    off.noExtensionAsAscii = false;
+    off.viewFilesAsAscii = false;
+    EXPECT_EQ(TransferTypeFor("readme", 2, off), 'I');
+    EXPECT_EQ(TransferTypeFor("page.htmlx", 2, off), 'I');
+}
+
+TEST(LocalNames, FreeNamesNeverOverwrite) {
+    CTempDir dir;
+    const std::string readme = dir.File("readme.txt");
+    EXPECT_EQ(FreeLocalName(readme), readme);
+    std::ofstream(readme) << "x";
+    EXPECT_EQ(FreeLocalName(readme), dir.File("readme(1).txt"));
+    std::ofstream(dir.File("readme(1).txt")) << "x";
+    EXPECT_EQ(FreeLocalName(readme), dir.File("readme(2).txt"));
+    std::ofstream(dir.File("README")) << "x";
+    EXPECT_EQ(FreeLocalName(dir.File("README")), dir.File("README(1)"));
+    // A dot in a folder of the path is not the file's.
+    std::filesystem::create_directory(dir.File("v1.2"));
+    std::ofstream(dir.File("v1.2/notes")) << "x";
+    EXPECT_EQ(FreeLocalName(dir.File("v1.2/notes")), dir.File("v1.2/notes(1)"));
+}
+
+TEST(LocalNames, RemoteNamesStayInsideTheFolder) {
+    const struct {
+        const char* remote;
+        const char* local;
+    } cases[] = {{"readme.txt", "readme.txt"},
+                 {"..", "_.."},
+                 {".", "_."},
+                 {"../../etc/passwd", ".._.._etc_passwd"},
+                 {"", "_"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(SafeLocalFileName(c.remote), c.local) << c.remote;
+    EXPECT_EQ(JoinLocalPath("/home/me/Downloads", "a"), "/home/me/Downloads/a");
+    EXPECT_EQ(JoinLocalPath("/home/me/", "a"), "/home/me/a");
+}
+
+TEST(FtpUrls, Parse) {
+    const struct {
+        const char* text;
+        bool ok;
+        const char* host;
+        int port;
+        const char* path;
+    } cases[] = {
+        {"ftp://ftp.Example.org/pub/win/", true, "ftp.Example.org", 0, "/pub/win/"},
+        {"FTP://host/", true, "host", 0, "/"},
+        {"  Ftp://host/a  ", true, "host", 0, "/a"},
+        {"ftp://127.0.0.1:2121/pub/a.txt", true, "127.0.0.1", 2121, "/pub/a.txt"},
+        {"ftp://host", false, "", 0, ""},    // no slash after the host
+        {"http://host/a", false, "", 0, ""}, // another scheme
+        {"ftp://", false, "", 0, ""},
+        {"ftp://host:99999/a", false, "", 0, ""},
+        {"ftp://host:x/a", false, "", 0, ""},
+    };
+    for (const auto& c : cases) {
+        const auto url = ParseFtpUrlText(c.text);
+        ASSERT_EQ(url.has_value(), c.ok) << c.text;
+        if (!url)
+            continue;
+        EXPECT_EQ(url->host, c.host);
+        EXPECT_EQ(url->port, c.port);
+        EXPECT_EQ(url->path, c.path);
+    }
+}
+
+TEST(GetRequests, TokensInAnyOrder) {
+    auto request =
+        ParseGetRequest("ftp://h/pub/f.zip   as:/tmp/f.zip  size:1234 user:bob password:pw");
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->url.path, "/pub/f.zip");
+    EXPECT_EQ(request->localPath.value_or(""), "/tmp/f.zip");
+    EXPECT_EQ(request->size, 1234);
+    EXPECT_EQ(request->user.value_or(""), "bob");
+    EXPECT_EQ(request->password.value_or(""), "pw");
+
+    request = ParseGetRequest("ftp://h/f user:a USER:b user:c size:x1");
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->user.value_or(""), "c"); // the later wins; capitals are ignored
+    EXPECT_EQ(request->size, 0);
+    EXPECT_FALSE(request->password);
+    EXPECT_FALSE(ParseGetRequest("nonsense as:x"));
+}
+
+} // namespace

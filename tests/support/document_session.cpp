@@ -1,0 +1,64 @@
+#include "tests/support/document_session.h"
+
+#include <filesystem>
+
+#include "engine/comm_message.h"
+#include "engine/engine_status.h"
+
+CDocumentSession::CDocumentSession() {
+    std::filesystem::create_directories(Downloads());
+    std::filesystem::create_directories(m_dir.File("Servers"));
+    m_settings.serverDirectory = m_dir.File("Servers");
+    m_settings.downloadDirectory = Downloads();
+    m_settings.userNameType = 0;
+    m_settings.emailAddress = "tester@example.org";
+    m_settings.useDefaultPort = true;
+    m_settings.usePort = 21;
+    m_settings.refreshDays = 30;
+    m_settings.transferType = 2;
+    m_settings.noExtensionAsAscii = true;
+    m_settings.viewFilesAsAscii = true;
+    m_settings.asciiTypes = ".txt.htm.html";
+    m_settings.defaultLaunchExecutable = "xdg-open";
+    ApplySettings(m_settings);
+    m_liveAtStart = CommMessage::LiveCount();
+    comms = std::make_unique<CCommsSession>();
+    doc = std::make_unique<CnavloDoc>(CnavloDoc::Services{
+        &host, &comms->Status(), comms->Thread().Queue(), &credentials, nullptr, nullptr});
+    doc->ShowSiteMapIn(&tree);
+    doc->OnNewDocument(); // the empty document of start-up
+}
+
+CDocumentSession::~CDocumentSession() {
+    comms.reset(); // the thread ends first: nothing more comes back
+    doc.reset();
+}
+
+void CDocumentSession::UseServerPort(std::uint16_t port) {
+    m_settings.useDefaultPort = false;
+    m_settings.usePort = port;
+    ApplySettings(m_settings);
+}
+
+bool CDocumentSession::PumpUntil(const std::function<bool()>& done,
+                                 std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        CommMessage* message = comms->NextReply(std::min(left, std::chrono::milliseconds(200)));
+        if (message == nullptr)
+            continue;
+        doc->OnRequestComplete(message->kind, message);
+        message->Complete(); // frees it, unless the document gave it a new completion kind
+    }
+    return true;
+}
+
+bool CDocumentSession::PumpUntilIdle() {
+    // Every request and reply is a live message until it has been handled: none left over
+    // from this session means nothing is pending.
+    return PumpUntil([this] { return CommMessage::LiveCount() == m_liveAtStart; });
+}
