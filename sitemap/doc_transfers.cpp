@@ -78,8 +78,10 @@ void CnavloDoc::RecordTransfer() {
     if (!m_services.status)
         return;
     const TransferProgress progress = m_services.status->GetProgress();
+    const std::uint32_t bytes = progress.done;
+    const std::uint32_t seconds = progress.seconds;
     if (m_server)
-        m_server->AddTransferStatistic(progress.done, progress.seconds);
+        m_server->AddTransferStatistic(bytes, seconds);
     m_services.status->ResetProgress();
 }
 
