@@ -23,7 +23,8 @@ bool CCommSocket::Fail(int error) {
 }
 
 bool CCommSocket::Cancelled() {
-    return m_cancels && m_cancels->TakeCancel() && !Fail(SOCKERR_INTR);
+    // An end of the thread cancels too: the program is closing and nothing may hold it up.
+    return m_cancels && (m_cancels->TakeCancel() || m_cancels->EndPending()) && !Fail(SOCKERR_INTR);
 }
 
 bool CCommSocket::Create() {

@@ -52,7 +52,8 @@ public:
 
 private:
     bool Fail(int error);
-    // Takes a cancel queued for the thread; true (with SOCKERR_INTR) when there was one.
+    // Takes a cancel queued for the thread; true (with SOCKERR_INTR) when there was one, or when
+    // the thread has been told to end.
     bool Cancelled();
     bool Resolve(const std::string& host, in_addr& address);
 

@@ -41,7 +41,8 @@ bool CMessageQueue::Post(const ThreadMessage& message) {
         m_messages.push_back(message);
         Signal(m_wakeFd);
     }
-    if (message.number == WM_COMM_CANCEL)
+    // An end must not wait behind a blocked operation either: it wakes the wait like a cancel.
+    if (message.number == WM_COMM_CANCEL || message.number == WM_COMM_END)
         Signal(m_cancelFd);
     m_ready.notify_one();
     return true;
@@ -87,6 +88,12 @@ bool CMessageQueue::TakeCancel() {
     m_messages.erase(it);
     DrainWakeFdLocked();
     return true;
+}
+
+bool CMessageQueue::EndPending() const {
+    std::lock_guard lock(m_mutex);
+    return std::any_of(m_messages.begin(), m_messages.end(),
+                       [](const ThreadMessage& m) { return m.number == WM_COMM_END; });
 }
 
 void CMessageQueue::Close() {

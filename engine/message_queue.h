@@ -47,6 +47,9 @@ public:
     // Removes the first cancel waiting in the queue; true when there was one.
     bool TakeCancel();
 
+    // Whether an end waits in the queue (it stays there for the thread's loop to take).
+    bool EndPending() const;
+
     // Refuses further posts; what is queued stays until taken.
     void Close();
     bool IsClosed() const;

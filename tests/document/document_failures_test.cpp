@@ -118,6 +118,58 @@ TEST(DocumentFailures, RefusedRestIsNotOfferedAgain) {
     EXPECT_EQ(session.host.messages[0].details, "No REST\r\n");
 }
 
+TEST(DocumentFailures, RefusalsLeaveTheSiteMapAsItWas) {
+    CScriptedFtpServer server(LoggedIn()
+                                  .Expect("PORT")
+                                  .Send("200 ok\r\n")
+                                  .Expect("TYPE A")
+                                  .Send("200 ok\r\n")
+                                  .Expect("CWD /pub")
+                                  .Send("550 No such folder\r\n")
+                                  .Expect("CWD /pub")
+                                  .Send("250 ok\r\n")
+                                  .Expect("MKD made")
+                                  .Send("550 Permission denied\r\n")
+                                  .Expect("CWD /pub")
+                                  .Send("250 ok\r\n")
+                                  .Expect("RNFR keep")
+                                  .Send("550 No\r\n")
+                                  .Expect("CWD /pub")
+                                  .Send("250 ok\r\n")
+                                  .Expect("RNFR a.txt")
+                                  .Send("550 No\r\n"));
+    CDocumentSession session;
+    OfflineMap(session, server.Port());
+    CnavloDoc& doc = *session.doc;
+    CFTP_FolderBase* pub = doc.GetServer()->AddFolder("pub", 0);
+    CFTP_FolderBase* keep = pub->AddFolder("keep", 0);
+    CFTP_FileBase* file = pub->AddFile("a.txt");
+    pub->SetDate(1000000);
+
+    doc.RefreshFolder(pub, pub->GetTreeItem()); // refused: the children and the date stay
+    ASSERT_TRUE(session.PumpUntilIdle());
+    EXPECT_EQ(pub->FindFolder("keep"), keep);
+    EXPECT_EQ(pub->FindFile("a.txt"), file);
+    EXPECT_EQ(pub->GetDate(), 1000000);
+
+    CFTP_FolderBase* made = pub->AddFolder("made", 0); // shown at once, taken back on refusal
+    doc.MakeFolder(made);
+    ASSERT_TRUE(session.PumpUntilIdle());
+    EXPECT_FALSE(pub->HasFolder("made"));
+
+    session.host.hints.clear();
+    doc.RenameObject(keep, "kept"); // a folder's label goes back
+    doc.RenameObject(file, "b.txt"); // a file list is redrawn
+    ASSERT_TRUE(session.PumpUntilIdle());
+    EXPECT_TRUE(pub->HasFolder("keep"));
+    EXPECT_TRUE(pub->HasFile("a.txt"));
+    const std::vector<std::pair<int, CFTP_Node*>> expected = {{HINT_RESTORE_LABEL, keep},
+                                                              {HINT_REDRAW_FILES, doc.GetCurrentFolder()}};
+    EXPECT_EQ(session.host.hints, expected);
+    EXPECT_EQ(session.host.messages.size(), 4u) << session.host.MessageTexts();
+    EXPECT_TRUE(server.Failures().empty());
+}
+
 TEST(DocumentFailures, FailedConnectOffersRetry) {
     for (const bool retry : {true, false}) {
         CDocumentSession session;

@@ -212,6 +212,19 @@ TEST(CommsScripted, CancelDuringAReplyWait) {
     EXPECT_EQ(session.Status().GetCommsStatus(), COMMS_OFFLINE);
 }
 
+TEST(CommsScripted, EndWakesABlockedRequest) {
+    // A cancel that arrives while a request is still queued is spent before the request starts;
+    // the end that follows must still get the thread out of the request's wait.
+    CScriptedFtpServer server(Welcome().Expect("DELE").Hold());
+    auto session = std::make_unique<CCommsSession>();
+    session->SetServer("127.0.0.1", "user", "pw", server.Port());
+    session->Post(MsgDeleteFile, 18, "", "x");
+    ASSERT_TRUE(server.WaitForCommand("DELE"));
+    session->Thread().Queue()->Post(ThreadMessage{WM_COMM_END, 0, nullptr});
+    session->Thread().Join(); // returns: the wait was ended
+    EXPECT_EQ(session->Status().GetCommsStatus(), COMMS_ENDED);
+}
+
 TEST(CommsScripted, RequestsAreServedInOrder) {
     CScriptedFtpServer server(Welcome()
                                   .Expect("MKD")
