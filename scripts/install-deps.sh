@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build ccache pkg-config clang clang-format
-    qt6-base-dev qtkeychain-qt6-dev libmspack-dev
+    qt6-base-dev qtkeychain-qt6-dev libmspack-dev fonts-dejavu-core
     libgtest-dev libgmock-dev libbenchmark-dev
     gnome-keyring dbus
     vsftpd python3-pyftpdlib curl lftp

@@ -147,6 +147,7 @@ void CnavloDoc::CleanUpFailure(std::uint8_t kind, CommMessage& message) {
     case DONE_INDEX:
     case DONE_MASTER_INDEX:
     case DONE_GET:
+        m_getOutcome = -1;
         StopTransferDisplay();
         if (!local.empty())
             std::filesystem::remove(local, ignored);
@@ -243,6 +244,7 @@ int CnavloDoc::OnRequestSucceeded(std::uint8_t kind, CommMessage& message) {
         }
         return 0;
     case DONE_GET:
+        m_getOutcome = 1;
         StopTransferDisplay();
         return 0;
     case MsgDataChunk:

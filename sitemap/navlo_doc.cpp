@@ -337,10 +337,24 @@ bool CnavloDoc::ParseFtpUrl(const std::string& text) {
     return true;
 }
 
+bool CnavloDoc::ConnectToUrl(const std::string& url) {
+    if (!ParseFtpUrl(url))
+        return false;
+    ReplaceServer(nullptr);
+    m_path.clear();
+    m_modified = false;
+    m_services.host->UpdateAllViews(HINT_NEW_SITE_MAP, nullptr);
+    const ServerSettings& s = m_newSettings;
+    if (!SendServerDetails(s.address, s.userName, s.password, s.port))
+        return false;
+    return Post(NewRequest(MsgConnect, DONE_CONNECT));
+}
+
 bool CnavloDoc::ProcessGetRequest(const std::string& text) {
     std::string trimmed = text;
     while (!trimmed.empty() && trimmed.back() == ' ')
         trimmed.pop_back();
+    m_getOutcome = 0;
     m_services.host->SetTitle(std::string(LoadString(IDS_GET_TITLE_PREFIX)) +
                               trimmed.substr(0, trimmed.find(' ')));
     const std::optional<GetRequest> request = ParseGetRequest(trimmed);

@@ -103,6 +103,11 @@ public:
     void CreateSiteMap(bool select);
     bool ParseFtpUrl(const std::string& text);
     bool ProcessGetRequest(const std::string& text);
+    // Connects to an "ftp://host[:port]/folder" address as a new connection would, without the
+    // dialog, starting in the address's folder.
+    bool ConnectToUrl(const std::string& url);
+    // How the last "-get" retrieve ended: 0 still running (or none), 1 succeeded, -1 failed.
+    int GetRequestOutcome() const { return m_getOutcome; }
     const ServerSettings& NewConnectionSettings() const { return m_newSettings; }
     const std::string& NewConnectionRoot() const { return m_newRoot; }
 
@@ -218,6 +223,7 @@ private:
     std::list<CFTP_FileBase*> m_tagged;
     std::deque<QueuedRefresh> m_refreshQueue;
     bool m_viewerOpen = false;
+    int m_getOutcome = 0;
     bool m_skipDialog = true;
     bool m_modified = false;
     std::string m_path;

@@ -103,6 +103,16 @@ TEST_P(DocumentSession, ConnectBuildsTheMapFromItsStartingFolder) {
     EXPECT_TRUE(session->host.messages.empty()) << session->host.MessageTexts();
 }
 
+TEST_P(DocumentSession, ConnectToAnAddress) {
+    if (server->User() != "anonymous")
+        GTEST_SKIP() << "an address carries no user name";
+    ASSERT_TRUE(session->doc->ConnectToUrl("ftp://127.0.0.1:" + std::to_string(server->Port()) + "/pub/"));
+    ASSERT_TRUE(session->PumpUntilIdle());
+    ASSERT_NE(session->doc->GetServer(), nullptr) << session->host.MessageTexts();
+    EXPECT_TRUE(Folder("/pub/")->HasFile("readme.txt"));
+    EXPECT_FALSE(session->doc->ConnectToUrl("http://127.0.0.1/"));
+}
+
 TEST_P(DocumentSession, RefreshPolicy) {
     Connect("/");
     CnavloDoc& doc = *session->doc;
@@ -304,6 +314,7 @@ TEST_P(DocumentSession, GetRequests) {
         << session->host.MessageTexts();
     EXPECT_EQ(session->host.titles.back(), "Retrieve " + base + "/pub/readme.txt");
     EXPECT_EQ(doc.GetServer(), nullptr); // no site map for a single file
+    EXPECT_EQ(doc.GetRequestOutcome(), 1);
 
     ASSERT_TRUE(doc.ProcessGetRequest(base + "/pub/upload/notes.txt size:11" + credentials));
     ASSERT_TRUE(session->PumpUntilIdle());
@@ -317,6 +328,7 @@ TEST_P(DocumentSession, GetRequests) {
         base + "/pub/missing.txt as:" + session->Scratch("missing.txt") + credentials));
     ASSERT_TRUE(session->PumpUntilIdle());
     EXPECT_FALSE(std::filesystem::exists(session->Scratch("missing.txt")));
+    EXPECT_EQ(doc.GetRequestOutcome(), -1);
     EXPECT_EQ(session->host.messages.size(), 1u);
 }
 
