@@ -72,7 +72,14 @@ void CnavloDoc::RefreshFolder(CFTP_FolderBase* folder, HTREEITEM item) {
     if (!IsCommsIdle() || folder == nullptr || !m_server)
         return;
     // A refreshed folder's files may go: they leave the tagged list now.
-    m_tagged.remove_if([folder](CFTP_FileBase* file) { return file->GetParent() == folder; });
+    for (auto it = m_tagged.begin(); it != m_tagged.end();) {
+        if ((*it)->GetParent() == folder) {
+            m_taggedSet.erase(*it);
+            it = m_tagged.erase(it);
+        } else {
+            ++it;
+        }
+    }
     SetRefreshTarget(folder, item);
     std::string path;
     m_refreshFolder->GetPath(path);
@@ -93,7 +100,7 @@ void CnavloDoc::RefreshFolder(CFTP_FolderBase* folder, HTREEITEM item) {
 void CnavloDoc::RefreshSubfolders(CFTP_FolderBase* folder, HTREEITEM item, int depth) {
     if (!IsCommsIdle() || folder == nullptr || !m_server)
         return;
-    m_tagged.clear();
+    UntagAll();
     SetRefreshTarget(folder, item);
     std::string path;
     m_refreshFolder->GetPath(path);

@@ -137,7 +137,7 @@ void CnavloDoc::RetrieveFileTo(CFTP_FileBase* file, const std::string& localPath
 void CnavloDoc::RetrieveTagged() {
     while (!m_tagged.empty()) {
         CFTP_FileBase* file = m_tagged.front();
-        m_tagged.pop_front();
+        UntagFile(file);
         RetrieveFileTo(file);
     }
     m_services.host->UpdateAllViews(HINT_SHOW_FOLDER, m_currentFolder);
@@ -267,12 +267,13 @@ int CnavloDoc::GetTransferResult(std::uint32_t trackingId, std::string& localPat
 }
 
 void CnavloDoc::TagFile(CFTP_FileBase* file) {
-    if (file && std::find(m_tagged.begin(), m_tagged.end(), file) == m_tagged.end())
+    if (file && m_taggedSet.insert(file).second)
         m_tagged.push_front(file);
 }
 
 void CnavloDoc::UntagFile(CFTP_FileBase* file) {
-    m_tagged.remove(file);
+    if (m_taggedSet.erase(file) != 0)
+        m_tagged.remove(file);
 }
 
 void CnavloDoc::SendFiles(bool sendAs) {

@@ -49,7 +49,11 @@ CnavloDoc::~CnavloDoc() {
 }
 
 void CnavloDoc::NodeDeleted(CFTP_Node* node) {
-    m_tagged.remove(static_cast<CFTP_FileBase*>(node));
+    // The node is in its last destructor: compared as a node only, never cast down.
+    if (m_taggedSet.erase(node) != 0)
+        m_tagged.remove_if([node](const CFTP_FileBase* file) {
+            return static_cast<const CFTP_Node*>(file) == node;
+        });
     if (m_currentFolder == node)
         m_currentFolder = node->GetParent(); // the nearest folder that survives it
     if (m_refreshFolder == node) {
@@ -147,7 +151,7 @@ void CnavloDoc::ResetForNewServer() {
     m_refreshFolder = nullptr;
     m_refreshItem = 0;
     m_refreshAnswer = 0;
-    m_tagged.clear();
+    UntagAll();
     m_refreshQueue.clear();
 }
 

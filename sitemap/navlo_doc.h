@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "sitemap/document_host.h"
@@ -141,7 +142,11 @@ public:
     // Tagged files.
     void TagFile(CFTP_FileBase* file);
     void UntagFile(CFTP_FileBase* file);
-    void UntagAll() { m_tagged.clear(); }
+    void UntagAll() {
+        m_tagged.clear();
+        m_taggedSet.clear();
+    }
+    bool IsTagged(const CFTP_Node* file) const { return m_taggedSet.count(file) != 0; }
     const std::list<CFTP_FileBase*>& TaggedFiles() const { return m_tagged; }
 
     // Folders and their maintenance.
@@ -221,6 +226,7 @@ private:
     std::map<std::uint32_t, TrackingEntry> m_tracking;
     std::uint32_t m_trackingCounter = 0;
     std::list<CFTP_FileBase*> m_tagged;
+    std::unordered_set<const CFTP_Node*> m_taggedSet; // the same files, for quick look-ups
     std::deque<QueuedRefresh> m_refreshQueue;
     bool m_viewerOpen = false;
     int m_getOutcome = 0;

@@ -1,0 +1,154 @@
+// Cost of the file list with 100,000 files in one folder: showing the folder (the model's reset,
+// and the whole view drawn), sorting by each column, and the rows a refresh adds in batches.
+//
+//   QT_QPA_PLATFORM=offscreen build/dev/bench/file_list_bench [--benchmark_filter=REGEX]
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QListView>
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "shell/views/file_list_model.h"
+#include "shell/views/navlov2.h"
+#include "shell/views/view_commands.h"
+#include "sitemap/ftp_server.h"
+#include "sitemap/navlo_doc.h"
+#include "tests/support/scripted_host.h"
+
+namespace {
+
+constexpr int kFiles = 100000;
+constexpr CTime kListingDate = 1'700'000'000;
+
+// A document whose current folder /pub holds kFiles files of mixed types, sizes and dates.
+struct CLargeFolder {
+    CScriptedHost host;
+    CnavloDoc doc{CnavloDoc::Services{&host, nullptr, nullptr, nullptr, nullptr, nullptr}};
+    CFTP_FolderBase* pub = nullptr;
+
+    CLargeFolder() {
+        doc.OnNewDocument();
+        doc.ParseFtpUrl("ftp://mirror.example.org/");
+        doc.CreateSiteMap(false);
+        pub = doc.GetServer()->AddFolder("pub", 0);
+        pub->SetDate(CurrentTime());
+        static const char* const kExtensions[] = {".tar.gz", ".zip", ".txt", ".iso", ".deb",
+                                                  ".html",   ".c",   ".PNG", ".md5", ""};
+        std::mt19937 random(42);
+        for (int i = 0; i < kFiles; ++i) {
+            CFTP_FileBase* file = pub->AddFile("package-" + std::to_string(random() % 1000000) +
+                                               "-" + std::to_string(i) + kExtensions[i % 10]);
+            file->SetSize(random() % 50000000);
+            file->SetDate(kListingDate - static_cast<CTime>(random() % 10000000));
+        }
+        doc.SelectFolder(0, pub, 0, false);
+    }
+};
+
+CLargeFolder& Folder() {
+    static CLargeFolder folder;
+    return folder;
+}
+
+void BM_ModelShowsFolder(benchmark::State& state) {
+    CLargeFolder& folder = Folder();
+    CMimeFileTypeRegistry types;
+    CFileListModel model(folder.doc, types);
+    for (auto _ : state) {
+        model.ShowCurrentFolder();
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+    state.counters["rows"] = model.rowCount();
+}
+BENCHMARK(BM_ModelShowsFolder)->Unit(benchmark::kMillisecond);
+
+// The folder shown in the view and the view drawn, in each display mode.
+void BM_ViewShowsFolder(benchmark::State& state) {
+    CLargeFolder& folder = Folder();
+    Cnavlov2 view(folder.doc, {});
+    view.resize(800, 600);
+    view.show();
+    const unsigned modes[] = {ViewCmd::kDetails, ViewCmd::kLargeIcons, ViewCmd::kSmallIcons,
+                              ViewCmd::kList};
+    view.HandleCommand(modes[state.range(0)]);
+    for (auto _ : state) {
+        view.OnUpdate(HINT_CURRENT_FOLDER, folder.pub);
+        benchmark::DoNotOptimize(view.grab());
+    }
+}
+BENCHMARK(BM_ViewShowsFolder)
+    ->ArgName("mode")
+    ->Arg(0) // details
+    ->Arg(1) // large icons
+    ->Arg(2) // small icons
+    ->Arg(3) // list
+    ->Unit(benchmark::kMillisecond);
+
+// One click on a heading: each iteration sorts the other way.
+void BM_Sort(benchmark::State& state) {
+    CLargeFolder& folder = Folder();
+    CMimeFileTypeRegistry types;
+    CFileListModel model(folder.doc, types);
+    model.ShowCurrentFolder();
+    const int column = static_cast<int>(state.range(0));
+    model.SortBy(column); // types are looked up once, outside the timing
+    for (auto _ : state)
+        model.SortBy(column);
+}
+BENCHMARK(BM_Sort)
+    ->ArgName("column")
+    ->DenseRange(CFileListModel::kName, CFileListModel::kDate)
+    ->Unit(benchmark::kMillisecond);
+
+// A refresh of the folder shown: every file arrives with hint 3, the rows are added every
+// `batch` files (the view's timer does it every 100 ms). A server's listing in name order adds
+// rows at the end; names in no order make every batch merge into the rows.
+void BM_RefreshAddsRows(benchmark::State& state) {
+    CLargeFolder& folder = Folder();
+    CMimeFileTypeRegistry types;
+    CFileListModel model(folder.doc, types);
+    const int batch = static_cast<int>(state.range(0));
+    const bool inNameOrder = state.range(1) != 0;
+    std::vector<std::string> names;
+    std::string name;
+    folder.pub->ResetFileIteration();
+    while (folder.pub->GetNextFile(name, true))
+        names.push_back(name);
+    if (!inNameOrder)
+        std::shuffle(names.begin(), names.end(), std::mt19937(5));
+    for (auto _ : state) {
+        folder.pub->BeginRefresh();
+        model.ShowCurrentFolder();
+        int added = 0;
+        for (const std::string& name : names) {
+            model.FileAdded(folder.pub->AddFile(name));
+            if (++added % batch == 0)
+                model.FlushAdded();
+        }
+        model.FlushAdded();
+        folder.pub->EndRefresh();
+    }
+    state.counters["rows"] = model.rowCount();
+}
+BENCHMARK(BM_RefreshAddsRows)
+    ->ArgNames({"batch", "inNameOrder"})
+    ->Args({1000, 1})
+    ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs what navlo needs, builds it and starts it; arguments go to navlo.
+#   scripts/navlo.sh [SERVER_FILE | ftp://HOST[:PORT]/FOLDER/ | -get REQUEST]
+#   scripts/navlo.sh --demo     a local FTP server with a small sample archive, and navlo on it
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+cmake --preset dev >/dev/null
+cmake --build --preset dev --target navlo
+navlo=build/dev/shell/app/navlo
+
+if [ "${1:-}" != --demo ]; then
+    exec "$navlo" "$@"
+fi
+
+# The demo: a sample archive served read-only by pyftpdlib on 127.0.0.1.
+archive=$(mktemp -d /tmp/ostrello-demo.XXXXXX)
+server=
+cleanup() {
+    [ -n "$server" ] && kill "$server" 2>/dev/null
+    rm -rf "$archive"
+}
+trap cleanup EXIT
+mkdir -p "$archive/pub/docs" "$archive/pub/software/linux" "$archive/pub/software/windows" "$archive/incoming"
+printf 'Welcome to the Ostrello FTP demo archive.\nEverything here is made up.\n' >"$archive/pub/README.txt"
+printf 'Release notes\n=============\n\n2.0  Faster listings.\n1.0  First release.\n' >"$archive/pub/docs/NOTES.txt"
+printf '<html><body><h1>Manual</h1></body></html>\n' >"$archive/pub/docs/manual.html"
+head -c 200000 /dev/urandom >"$archive/pub/software/linux/tool-2.0.tar.gz"
+head -c 150000 /dev/urandom >"$archive/pub/software/windows/tool-2.0.zip"
+printf 'README.txt        Start here\ndocs              Documentation\nsoftware          Programs for Linux and Windows\n' \
+    >"$archive/pub/00index.txt"
+ln -s software/linux "$archive/pub/latest"
+port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+/usr/bin/python3 -m pyftpdlib -i 127.0.0.1 -p "$port" -d "$archive" >"$archive.log" 2>&1 &
+server=$!
+for _ in $(seq 50); do
+    /usr/bin/python3 -c "import socket; socket.create_connection(('127.0.0.1', $port), 0.2)" 2>/dev/null && break
+    sleep 0.1
+done
+echo "Demo archive served on ftp://127.0.0.1:$port/ (stops when navlo closes)"
+"$navlo" "ftp://127.0.0.1:$port/pub/"

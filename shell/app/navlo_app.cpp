@@ -1,0 +1,110 @@
+#include "shell/app/navlo_app.h"
+
+#include <QTimer>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+#include "common/settings.h"
+#include "common/string_table.h"
+#include "platform/program_folder.h"
+#include "platform/qt/keychain_credential_store.h"
+#include "platform/qt/qsettings_profile.h"
+#include "shell/app/command_line.h"
+#include "shell/frame/main_frame.h"
+
+namespace {
+
+// Switches are acted on after this pause, as the programs that start navlo expect.
+constexpr int kSwitchDelayMs = 1000;
+
+bool EnvironmentFlag(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && std::string(value) == "1";
+}
+
+// The macro file: in the program's folder where it may be written, else in the per-user data
+// folder (an installed program's folder is read-only).
+std::string MacroFileLocation() {
+    const std::string programFolder = ProgramFolder();
+    if (!programFolder.empty() && ::access(programFolder.c_str(), W_OK) == 0)
+        return MacroFilePath(programFolder);
+    const std::string userFolder = OstrelloUserDataFolder();
+    std::error_code ignored;
+    std::filesystem::create_directories(userFolder, ignored);
+    return MacroFilePath(userFolder);
+}
+
+} // namespace
+
+bool StartedHidden() {
+    return EnvironmentFlag("OSTRELLO_START_HIDDEN");
+}
+
+bool Unattended() {
+    return EnvironmentFlag("OSTRELLO_UNATTENDED");
+}
+
+CnavloApp::CnavloApp() = default;
+
+CnavloApp::~CnavloApp() = default;
+
+bool CnavloApp::Start(const Options& options) {
+    m_profile = std::make_unique<CQSettingsProfile>();
+    m_credentials = std::make_unique<CKeychainCredentialStore>();
+    LoadSettings(*m_profile, m_credentials.get(), ProgramFolder(), OstrelloUserDataFolder());
+    m_profile->Sync();
+
+    m_frame = std::make_unique<CMainFrame>(CMainFrame::Options{
+        options.startedHidden, options.unattended, m_profile.get(), m_credentials.get()});
+
+    m_macroFile = MacroFileLocation();
+    const MacroFileResult macros = m_macros.LoadMacros(m_macroFile, *m_frame);
+    if (macros.error == MacroFileResult::Error::InvalidFormat) {
+        // The file is kept aside: saving at the end would otherwise replace it with nothing.
+        std::error_code ignored;
+        std::filesystem::rename(m_macroFile, m_macroFile + ".bad", ignored);
+    }
+
+    m_frame->show();
+    m_frame->StartComms();
+
+    const StartRequest request = ParseStartRequest(options.commandLine);
+    switch (request.kind) {
+    case StartRequest::Kind::Get:
+        m_getRequest = true;
+        QTimer::singleShot(kSwitchDelayMs, m_frame.get(), [this, rest = request.rest] {
+            if (!m_frame->Document().ProcessGetRequest(rest))
+                m_frame->close();
+        });
+        break;
+    case StartRequest::Kind::Run:
+        // Macro playback comes with the macro windows; a name that finds nothing says so.
+        QTimer::singleShot(kSwitchDelayMs, m_frame.get(), [this, name = request.rest] {
+            m_frame->ShowMessageText(FormatString(IDS_MACRO_NOT_FOUND, {name}), 0, {});
+        });
+        break;
+    case StartRequest::Kind::OpenServerFile:
+        if (request.rest.size() > 6 &&
+            (request.rest.rfind("ftp://", 0) == 0 || request.rest.rfind("FTP://", 0) == 0))
+            m_frame->Document().ConnectToUrl(request.rest);
+        else
+            m_frame->Document().OnOpenDocument(request.rest);
+        break;
+    case StartRequest::Kind::None:
+        break;
+    }
+    return true;
+}
+
+int CnavloApp::ExitStatus() const {
+    if (!m_getRequest || !m_frame)
+        return 0;
+    return m_frame->Document().GetRequestOutcome() == 1 ? 0 : 1;
+}
+
+void CnavloApp::Finish() {
+    if (!m_macroFile.empty())
+        m_macros.SaveMacros(m_macroFile);
+    m_macros.Clear();
+}

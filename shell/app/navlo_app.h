@@ -1,0 +1,47 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "macro/macro_collection.h"
+
+class CMainFrame;
+class CQSettingsProfile;
+class CKeychainCredentialStore;
+
+// navlo's start-up and end: settings, macros, the main window with its document, the comms
+// thread, and what the command line asks for. The QApplication must exist first.
+class CnavloApp {
+public:
+    struct Options {
+        std::string commandLine; // the arguments after the program name, joined by spaces
+        bool startedHidden = false;
+        bool unattended = false;
+    };
+
+    CnavloApp();
+    ~CnavloApp();
+
+    // Brings the program up; false when it is to end at once (a rejected "-get" request).
+    bool Start(const Options& options);
+    // The exit status once the event loop has ended: for a "-get" run, 0 only when the file
+    // arrived; otherwise 0.
+    int ExitStatus() const;
+    // Saves the macros, as every end of the program does.
+    void Finish();
+
+    CMainFrame* Frame() const { return m_frame.get(); }
+
+private:
+    std::unique_ptr<CQSettingsProfile> m_profile;
+    std::unique_ptr<CKeychainCredentialStore> m_credentials;
+    CMacroCollection m_macros;
+    std::string m_macroFile;
+    std::unique_ptr<CMainFrame> m_frame;
+    bool m_getRequest = false;
+};
+
+// How a starter says "hidden": OSTRELLO_START_HIDDEN=1 in the environment.
+bool StartedHidden();
+// Unattended runs (scripts): OSTRELLO_UNATTENDED=1.
+bool Unattended();

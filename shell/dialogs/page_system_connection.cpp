@@ -1,0 +1,146 @@
+#include "shell/dialogs/page_system_connection.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "common/settings.h"
+#include "shell/dialogs/dialog_support.h"
+
+namespace {
+
+enum { kUserAnonymous = 0, kUserGuest = 1, kUserOther = 2 };
+enum { kPasswordEmail = 0, kPasswordOther = 1 };
+
+QRadioButton* AddRadio(QButtonGroup* group, QWidget* parent, unsigned textId, const char* name,
+                       int id) {
+    auto* button = new QRadioButton(DialogText(textId), parent);
+    button->setObjectName(QString::fromLatin1(name));
+    group->addButton(button, id);
+    return button;
+}
+
+void CheckButton(QButtonGroup* group, int id) {
+    if (QAbstractButton* button = group->button(id))
+        button->setChecked(true);
+}
+
+} // namespace
+
+CPageSystemConnection::CPageSystemConnection(QWidget* parent) : CSystemPage(parent) {
+    const NavloSettings& settings = Settings();
+
+    m_emailAddress = new QLineEdit(QString::fromStdString(settings.emailAddress), this);
+    m_emailAddress->setObjectName(QStringLiteral("emailAddress"));
+
+    auto* users = new QGroupBox(DialogText(IDS_OPT_DEFAULT_USER_NAME), this);
+    m_userNameType = new QButtonGroup(this);
+    m_otherName = new QLineEdit(QString::fromStdString(settings.otherName), users);
+    m_otherName->setObjectName(QStringLiteral("otherName"));
+    auto* userLayout = new QGridLayout(users);
+    userLayout->addWidget(
+        AddRadio(m_userNameType, users, IDS_OPT_USER_ANONYMOUS, "userAnonymous", kUserAnonymous), 0,
+        0);
+    userLayout->addWidget(
+        AddRadio(m_userNameType, users, IDS_OPT_USER_GUEST, "userGuest", kUserGuest), 1, 0);
+    userLayout->addWidget(AddRadio(m_userNameType, users, IDS_OPT_OTHER, "userOther", kUserOther),
+                          2, 0);
+    userLayout->addWidget(m_otherName, 2, 1);
+    userLayout->setColumnStretch(1, 1);
+    CheckButton(m_userNameType, settings.userNameType);
+
+    auto* passwords = new QGroupBox(DialogText(IDS_OPT_DEFAULT_PASSWORD), this);
+    m_passwordType = new QButtonGroup(this);
+    m_otherPassword = new QLineEdit(QString::fromStdString(settings.otherPassword), passwords);
+    m_otherPassword->setObjectName(QStringLiteral("otherPassword"));
+    m_otherPassword->setEchoMode(QLineEdit::Password);
+    auto* passwordLayout = new QGridLayout(passwords);
+    passwordLayout->addWidget(
+        AddRadio(m_passwordType, passwords, IDS_OPT_EMAIL_ADDRESS, "passwordEmail", kPasswordEmail),
+        0, 0);
+    passwordLayout->addWidget(
+        AddRadio(m_passwordType, passwords, IDS_OPT_OTHER, "passwordOther", kPasswordOther), 1, 0);
+    passwordLayout->addWidget(m_otherPassword, 1, 1);
+    passwordLayout->setColumnStretch(1, 1);
+    CheckButton(m_passwordType, settings.passwordType);
+
+    m_useDefaultPort = new QCheckBox(DialogText(IDS_OPT_CONNECT_PORT_21), this);
+    m_useDefaultPort->setObjectName(QStringLiteral("useDefaultPort"));
+    m_useDefaultPort->setChecked(settings.useDefaultPort);
+    m_port = new QLineEdit(QString::number(settings.usePort), this);
+    m_port->setObjectName(QStringLiteral("port"));
+    m_port->setMaximumWidth(DialogUnitsX(this, 40));
+
+    auto* email = new QFormLayout;
+    email->addRow(DialogText(IDS_OPT_EMAIL_ADDRESS), m_emailAddress);
+    auto* groups = new QHBoxLayout;
+    groups->addWidget(users, 1);
+    groups->addWidget(passwords, 1, Qt::AlignTop);
+    auto* port = new QHBoxLayout;
+    port->addWidget(m_useDefaultPort);
+    port->addSpacing(DialogUnitsX(this, 12));
+    auto* portLabel = new QLabel(DialogText(IDS_OPT_PORT), this);
+    portLabel->setBuddy(m_port);
+    port->addWidget(portLabel);
+    port->addWidget(m_port);
+    port->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(email);
+    layout->addLayout(groups);
+    layout->addLayout(port);
+    layout->addStretch(1);
+
+    for (QButtonGroup* group : {m_userNameType, m_passwordType}) {
+        connect(group, &QButtonGroup::idClicked, this, [this] {
+            UpdateEnabling();
+            MarkModified();
+        });
+    }
+    connect(m_useDefaultPort, &QCheckBox::clicked, this, [this] {
+        UpdateEnabling();
+        MarkModified();
+    });
+    for (QLineEdit* edit : {m_emailAddress, m_otherName, m_otherPassword, m_port})
+        connect(edit, &QLineEdit::textEdited, this, [this] { MarkModified(); });
+    connect(m_emailAddress, &QLineEdit::textChanged, this, [this] { UpdateEnabling(); });
+    UpdateEnabling();
+}
+
+void CPageSystemConnection::UpdateEnabling() {
+    m_otherName->setEnabled(m_userNameType->checkedId() == kUserOther);
+    m_otherPassword->setEnabled(m_passwordType->checkedId() == kPasswordOther);
+    m_port->setEnabled(!m_useDefaultPort->isChecked());
+    // The e-mail address cannot be the password while there is none.
+    m_passwordType->button(kPasswordEmail)->setEnabled(!m_emailAddress->text().isEmpty());
+}
+
+std::optional<PageRefusal> CPageSystemConnection::Check() const {
+    int port = 0;
+    if (auto refusal = ReadCount(m_port, port))
+        return refusal;
+    // An "Other" choice needs its text; the focus alone says so.
+    if (m_userNameType->checkedId() == kUserOther && m_otherName->text().isEmpty())
+        return PageRefusal{m_otherName, {}};
+    if (m_passwordType->checkedId() == kPasswordOther && m_otherPassword->text().isEmpty())
+        return PageRefusal{m_otherPassword, {}};
+    return std::nullopt;
+}
+
+void CPageSystemConnection::CopyTo(NavloSettings& settings) const {
+    settings.emailAddress = m_emailAddress->text().toStdString();
+    if (m_userNameType->checkedId() >= 0)
+        settings.userNameType = m_userNameType->checkedId();
+    settings.otherName = m_otherName->text().toStdString();
+    if (m_passwordType->checkedId() >= 0)
+        settings.passwordType = m_passwordType->checkedId();
+    settings.otherPassword = m_otherPassword->text().toStdString();
+    settings.useDefaultPort = m_useDefaultPort->isChecked();
+    ReadCount(m_port, settings.usePort);
+}

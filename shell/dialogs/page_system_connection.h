@@ -1,0 +1,30 @@
+#pragma once
+
+#include "shell/dialogs/system_page.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QLineEdit;
+
+// The "Connection" page of System Options: what a new connection logs in with, and its port.
+class CPageSystemConnection : public CSystemPage {
+    Q_OBJECT
+
+public:
+    // Starts from the current Settings().
+    explicit CPageSystemConnection(QWidget* parent = nullptr);
+
+    std::optional<PageRefusal> Check() const override;
+    void CopyTo(NavloSettings& settings) const override;
+
+private:
+    void UpdateEnabling();
+
+    QLineEdit* m_emailAddress = nullptr;
+    QButtonGroup* m_userNameType = nullptr;
+    QLineEdit* m_otherName = nullptr;
+    QButtonGroup* m_passwordType = nullptr;
+    QLineEdit* m_otherPassword = nullptr;
+    QCheckBox* m_useDefaultPort = nullptr;
+    QLineEdit* m_port = nullptr;
+};

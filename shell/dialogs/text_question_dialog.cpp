@@ -1,0 +1,50 @@
+#include "shell/dialogs/text_question_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "shell/dialogs/dialog_support.h"
+
+CTextQuestionDialog::CTextQuestionDialog(QWidget* parent, const std::string& title,
+                                         const std::string& prompt, const std::string& text)
+    : QDialog(parent) {
+    setWindowTitle(title.empty() ? DialogText(IDS_MSGDLG_TITLE) : QString::fromStdString(title));
+
+    auto* label = new QLabel(QString::fromStdString(prompt), this);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    m_text = new QLineEdit(QString::fromStdString(text), this);
+    m_text->setObjectName(QStringLiteral("text"));
+    m_text->setMinimumWidth(DialogUnitsX(this, 200));
+    label->setBuddy(m_text);
+    m_text->selectAll();
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(DialogText(IDS_MSGDLG_BUTTON_OK));
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("ok"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(DialogText(IDS_MSGDLG_BUTTON_CANCEL));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancel"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label);
+    layout->addWidget(m_text);
+    layout->addWidget(buttons);
+}
+
+std::string CTextQuestionDialog::Text() const {
+    return m_text->text().toStdString();
+}
+
+bool RunTextQuestionDialog(QWidget* parent, const std::string& title, const std::string& prompt,
+                           std::string& text) {
+    CTextQuestionDialog dialog(parent, title, prompt, text);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    text = dialog.Text();
+    return true;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QDialog>
+#include <string>
+
+class QLineEdit;
+
+// A question answered with one line of text (Send As, Manual Get).
+class CTextQuestionDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    // An empty `title` shows the program's name.
+    CTextQuestionDialog(QWidget* parent, const std::string& title, const std::string& prompt,
+                        const std::string& text);
+
+    std::string Text() const;
+
+private:
+    QLineEdit* m_text = nullptr;
+};
+
+// Asks, starting from `text`; on OK sets `text` to the answer as typed and returns true.
+bool RunTextQuestionDialog(QWidget* parent, const std::string& title, const std::string& prompt,
+                           std::string& text);

@@ -1,0 +1,615 @@
+#include "shell/frame/main_frame.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProcess>
+#include <QProgressBar>
+#include <QSettings>
+#include <QSocketNotifier>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <iostream>
+
+#include "common/settings.h"
+#include "common/string_table.h"
+#include "engine/comm_message.h"
+#include "shell/dialogs/message_dialog.h"
+#include "shell/dialogs/new_server_dialog.h"
+#include "shell/dialogs/refresh_folder_dialog.h"
+#include "shell/dialogs/refresh_subfolders_dialog.h"
+#include "shell/dialogs/sheet_system.h"
+#include "shell/dialogs/text_question_dialog.h"
+#include "shell/frame/frame_commands.h"
+#include "shell/panes/column_header.h"
+#include "shell/panes/comms_status_wnd.h"
+#include "shell/panes/log_bar.h"
+#include "shell/views/navlo_view.h"
+#include "shell/views/navlov2.h"
+#include "shell/views/view_callbacks.h"
+
+namespace {
+
+constexpr unsigned CMD_CANCEL = 2032;
+constexpr unsigned CMD_EXIT = 57665;
+constexpr unsigned CMD_ABOUT = 57664;
+constexpr unsigned CMD_TOOLBAR = 59392;
+constexpr unsigned CMD_STATUS_BAR = 59393;
+constexpr int kTopRowHeight = 86;
+constexpr int kWatchdogMs = 10000;
+
+QString Text(unsigned id) {
+    return QString::fromStdString(std::string(LoadString(id)));
+}
+
+} // namespace
+
+CMainFrame::CMainFrame(Options options) : m_options(options) {
+    CMessageQueue::SetCurrent(&m_replies, &m_replies);
+    setWindowTitle(Text(IDS_FRAME_TITLE));
+    BuildPanes();
+    m_comms = std::make_unique<CftpCommThread>(
+        CftpCommThread::Options{m_logBar, &m_status, [] { return CurrentLogFileSettings(); }});
+    m_doc = std::make_unique<CnavloDoc>(CnavloDoc::Services{
+        this, &m_status, m_comms->Queue(), m_options.credentials, nullptr, nullptr});
+    BuildViews();
+    m_doc->ShowSiteMapIn(&m_tree->TreeControl());
+    m_doc->OnNewDocument(); // the empty document of start-up
+
+    BuildMenus();
+    if (!m_options.compactMode) {
+        BuildToolBar();
+        BuildStatusBar();
+    }
+    RestorePosition();
+
+    m_replyNotifier = new QSocketNotifier(m_replies.WakeFd(), QSocketNotifier::Read, this);
+    connect(m_replyNotifier, &QSocketNotifier::activated, this, [this] { DrainReplies(); });
+    m_watchdog.setInterval(kWatchdogMs);
+    connect(&m_watchdog, &QTimer::timeout, this, [this] {
+        m_comms->Queue()->Post(ThreadMessage{WM_COMM_CANCEL, 0, nullptr});
+    });
+    // Command states follow the engine, the selection and the document: refreshed as the
+    // framework's idle update would.
+    m_commandRefresh.setInterval(250);
+    connect(&m_commandRefresh, &QTimer::timeout, this, [this] { UpdateCommands(); });
+    m_commandRefresh.start();
+    UpdateCommands();
+    m_info->ShowLogoEntry();
+}
+
+CMainFrame::~CMainFrame() {
+    m_commandRefresh.stop();
+    m_watchdog.stop();
+    if (m_comms) {
+        m_comms->FrameDestroyed(); // the log window goes with this window
+        if (m_status.GetCommsStatus() != COMMS_ENDED) {
+            for (std::uint32_t number : {WM_COMM_CANCEL, WM_COMM_CANCEL, WM_COMM_END})
+                m_comms->Queue()->Post(ThreadMessage{number, 0, nullptr});
+        }
+        m_comms->Join();
+    }
+    // Replies that came too late go with the document's references still valid.
+    while (auto left = m_replies.TryTake())
+        if (left->message)
+            CommMessage::Free(left->message);
+    // The views point into the document: they go first.
+    delete m_tree;
+    m_tree = nullptr;
+    delete m_list;
+    m_list = nullptr;
+    m_doc.reset();
+    CMessageQueue::SetCurrent(nullptr, nullptr);
+}
+
+void CMainFrame::StartComms() {
+    m_comms->Start();
+}
+
+void CMainFrame::BuildPanes() {
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_columns = new QSplitter(Qt::Horizontal, central);
+    auto* left = new QSplitter(Qt::Vertical, m_columns);
+    auto* right = new QSplitter(Qt::Vertical, m_columns);
+    m_statusWnd = new CCommsStatusWnd(left);
+    m_info = new CColumnHeader(&m_status, right);
+    m_statusWnd->setFixedHeight(kTopRowHeight);
+    m_info->setFixedHeight(kTopRowHeight);
+    m_leftColumn = left;
+    m_rightColumn = right;
+    layout->addWidget(m_columns, 1);
+
+    m_logBar = new CLogBar(central);
+    m_logBar->setVisible(Settings().showLogWindow && !m_options.compactMode);
+    layout->addWidget(m_logBar);
+    setCentralWidget(central);
+}
+
+void CMainFrame::BuildViews() {
+    CViewCallbacks callbacks;
+    callbacks.askRefreshDepth = [this](int& depth) {
+        return RunRefreshSubfoldersDialog(this, depth);
+    };
+    callbacks.askSavePath = [this](const std::string& folder, const std::string& name,
+                                   std::string& path) { return AskSavePath(folder, name, path); };
+    callbacks.frameCommand = [this](unsigned id) { OnCommand(id); };
+    callbacks.frameCommandEnabled = [this](unsigned id) { return CommandEnabled(id); };
+    callbacks.isRecording = [] { return false; };
+    callbacks.isCompactMode = [this] { return m_options.compactMode; };
+    callbacks.profile = m_options.profile;
+    CViewCallbacks treeCallbacks = callbacks;
+    treeCallbacks.updateOtherView = [this](int hint, CFTP_Node* object) {
+        m_list->OnUpdate(hint, object);
+    };
+    CViewCallbacks listCallbacks = callbacks;
+    listCallbacks.updateOtherView = [this](int hint, CFTP_Node* object) {
+        m_tree->OnUpdate(hint, object);
+    };
+    m_tree = new CnavloView(*m_doc, treeCallbacks, m_leftColumn);
+    m_list = new Cnavlov2(*m_doc, listCallbacks, m_rightColumn);
+    // The bar under the top row does not move: the top row keeps its height.
+    for (QSplitter* column : {m_leftColumn, m_rightColumn}) {
+        column->setChildrenCollapsible(false);
+        column->handle(1)->setEnabled(false);
+    }
+    if (m_options.compactMode) {
+        m_tree->hide();
+        m_list->hide();
+    }
+}
+
+void CMainFrame::BuildMenus() {
+    QMenuBar* bar = menuBar();
+    if (m_options.compactMode) {
+        // The compact transfer window offers one command.
+        QAction* stop = bar->addAction(QStringLiteral("&Stop!"));
+        m_actions[CMD_CANCEL] = stop;
+        connect(stop, &QAction::triggered, this, [this] { OnCommand(CMD_CANCEL); });
+        return;
+    }
+    for (const FrameMenu& menu : MainMenus()) {
+        QMenu* added = bar->addMenu(QString::fromUtf8(menu.title));
+        for (const FrameCommand& item : menu.items) {
+            if (item.id == 0) {
+                added->addSeparator();
+                continue;
+            }
+            QAction* action = added->addAction(QString::fromUtf8(item.text));
+            if (item.prompt)
+                action->setStatusTip(Text(item.prompt));
+            if (item.shortcut)
+                action->setShortcut(QKeySequence(QString::fromUtf8(item.shortcut)));
+            const unsigned id = item.id;
+            connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+            m_actions[id] = action;
+        }
+    }
+    for (unsigned checkable : {32035u, CMD_TOOLBAR, CMD_STATUS_BAR, 32040u, 32001u, 32002u, 32004u})
+        if (QAction* action = Action(checkable))
+            action->setCheckable(true);
+}
+
+void CMainFrame::BuildToolBar() {
+    QToolBar* tools = addToolBar(QStringLiteral("Standard"));
+    tools->setObjectName(QStringLiteral("toolbar"));
+    QStyle* look = style();
+    const std::map<unsigned, QIcon> icons = {
+        {57600, look->standardIcon(QStyle::SP_FileDialogNewFolder)},
+        {57601, look->standardIcon(QStyle::SP_DialogOpenButton)},
+        {57603, look->standardIcon(QStyle::SP_DialogSaveButton)},
+        {32025, look->standardIcon(QStyle::SP_BrowserReload)},
+        {32010, look->standardIcon(QStyle::SP_ArrowDown)},
+        {32037, look->standardIcon(QStyle::SP_FileDialogContentsView)},
+        {CMD_CANCEL, look->standardIcon(QStyle::SP_BrowserStop)},
+    };
+    if (!m_actions.count(CMD_CANCEL)) {
+        QAction* cancel = new QAction(Text(IDS_PROMPT_CANCEL), this);
+        cancel->setStatusTip(Text(IDS_PROMPT_CANCEL));
+        connect(cancel, &QAction::triggered, this, [this] { OnCommand(CMD_CANCEL); });
+        m_actions[CMD_CANCEL] = cancel;
+    }
+    for (unsigned id : ToolBarCommands()) {
+        if (id == 0) {
+            tools->addSeparator();
+            continue;
+        }
+        QAction* action = Action(id);
+        if (action == nullptr)
+            continue;
+        if (auto icon = icons.find(id); icon != icons.end())
+            action->setIcon(icon->second);
+        tools->addAction(action);
+    }
+    if (QAction* toggle = Action(CMD_TOOLBAR)) {
+        toggle->setChecked(true);
+        connect(toggle, &QAction::toggled, tools, &QToolBar::setVisible);
+    }
+}
+
+void CMainFrame::BuildStatusBar() {
+    QStatusBar* bar = statusBar();
+    m_transferPane = new QLabel(bar);
+    m_ratePane = new QLabel(bar);
+    m_progress = new QProgressBar(bar);
+    m_progress->setRange(0, 100);
+    m_progress->setTextVisible(false);
+    m_progress->setMaximumWidth(120);
+    const QFontMetrics metrics(bar->font());
+    m_transferPane->setMinimumWidth(
+        metrics.horizontalAdvance(QStringLiteral("Transferred 999,999KB of 999,999KB")));
+    m_ratePane->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("999.999KB/min")));
+    bar->addPermanentWidget(m_transferPane);
+    bar->addPermanentWidget(m_ratePane);
+    bar->addPermanentWidget(m_progress);
+    if (QAction* toggle = Action(CMD_STATUS_BAR)) {
+        toggle->setChecked(true);
+        connect(toggle, &QAction::toggled, bar, &QStatusBar::setVisible);
+    }
+    UpdateStatusPanes();
+}
+
+void CMainFrame::RestorePosition() {
+    QSettings settings(QStringLiteral("Maravex"), QStringLiteral("Ostrello Ftp"));
+    settings.beginGroup(QStringLiteral("Position"));
+    const int x = settings.value(QStringLiteral("x"), 10).toInt();
+    const int y = settings.value(QStringLiteral("y"), 10).toInt();
+    const int cx = settings.value(QStringLiteral("cx"), 620).toInt();
+    const int cy = settings.value(QStringLiteral("cy"), 460).toInt();
+    const int split = settings.value(QStringLiteral("split"), 206).toInt();
+    if (m_options.compactMode) {
+        move(x + 10, y + 10);
+        // Only the top row shows, and the window keeps its size.
+        setFixedSize(cx, kTopRowHeight + menuBar()->sizeHint().height());
+    } else {
+        setGeometry(x, y, cx, cy);
+    }
+    m_columns->setSizes({split, std::max(cx - split, 100)});
+}
+
+void CMainFrame::SavePosition() {
+    if (m_options.compactMode || isMinimized() || isMaximized() || isFullScreen())
+        return;
+    QSettings settings(QStringLiteral("Maravex"), QStringLiteral("Ostrello Ftp"));
+    settings.beginGroup(QStringLiteral("Position"));
+    settings.setValue(QStringLiteral("x"), geometry().x());
+    settings.setValue(QStringLiteral("y"), geometry().y());
+    settings.setValue(QStringLiteral("cx"), geometry().width());
+    settings.setValue(QStringLiteral("cy"), geometry().height());
+    settings.setValue(QStringLiteral("split"), m_columns->sizes().value(0));
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    SavePosition();
+    QMainWindow::closeEvent(event);
+}
+
+QAction* CMainFrame::Action(unsigned id) const {
+    auto it = m_actions.find(id);
+    return it == m_actions.end() ? nullptr : it->second;
+}
+
+void CMainFrame::DrainReplies() {
+    // A reply may show a modal dialog: replies go on being taken in order after it, never
+    // inside it, and the notifier rests meanwhile so that it does not fire over and over.
+    if (m_draining)
+        return;
+    m_draining = true;
+    m_replyNotifier->setEnabled(false);
+    while (std::optional<ThreadMessage> reply = m_replies.TryTake()) {
+        if (reply->number != WM_COMM_REQUEST || reply->kind == 0 || reply->message == nullptr)
+            continue;
+        m_doc->OnRequestComplete(reply->kind, reply->message);
+        reply->message->Complete(); // frees it unless the document gave it a new completion kind
+    }
+    m_replyNotifier->setEnabled(true);
+    m_draining = false;
+    UpdateCommands();
+}
+
+bool CMainFrame::CommandEnabled(unsigned id) const {
+    switch (id) {
+    case CMD_CANCEL:
+        return !m_status.IsCommsIdle() && m_status.GetCommsStatus() != COMMS_ENDED;
+    case CMD_EXIT:
+    case CMD_ABOUT:
+    case CMD_TOOLBAR:
+    case CMD_STATUS_BAR:
+        return true;
+    default:
+        break;
+    }
+    if (m_list)
+        if (std::optional<bool> view = m_list->CommandState(id))
+            return *view;
+    if (m_tree)
+        if (std::optional<bool> view = m_tree->CommandState(id))
+            return *view;
+    return m_doc->IsCommandEnabled(id);
+}
+
+void CMainFrame::UpdateCommands() {
+    for (auto& [id, action] : m_actions) {
+        action->setEnabled(CommandEnabled(id));
+        if (m_list && action->isCheckable() && id >= 32001 && id <= 32040)
+            action->setChecked(m_list->IsCommandChecked(id));
+    }
+    if (QAction* automatic = Action(32035))
+        automatic->setChecked(m_doc->IsAutoRefreshChecked());
+    // The acknowledgement watchdog: a server that does not answer within ten seconds has its
+    // wait cancelled, every ten seconds, until the state changes.
+    if (m_status.GetCommsStatus() == COMMS_WAITING_ACK) {
+        if (!m_watchdog.isActive())
+            m_watchdog.start();
+    } else {
+        m_watchdog.stop();
+    }
+}
+
+bool CMainFrame::ViewHandles(unsigned id) {
+    return m_list->HandleCommand(id) || m_tree->HandleCommand(id);
+}
+
+void CMainFrame::OnCommand(unsigned id) {
+    if (!CommandEnabled(id))
+        return;
+    switch (id) {
+    case CMD_CANCEL:
+        m_comms->Queue()->Post(ThreadMessage{WM_COMM_CANCEL, 0, nullptr});
+        return;
+    case CMD_NEW_CONNECTION:
+        m_doc->OnNewDocument();
+        break;
+    case CMD_OPEN:
+        OpenServerFile();
+        break;
+    case CMD_SAVE:
+        m_doc->OnFileSave();
+        break;
+    case CMD_SAVE_AS:
+        m_doc->OnFileSaveAs();
+        break;
+    case CMD_EXIT:
+        close();
+        return;
+    case CMD_AUTO_REFRESH:
+        m_doc->OnAutoRefresh();
+        break;
+    case CMD_RETRIEVE_TAGGED:
+        m_doc->RetrieveTagged();
+        break;
+    case CMD_SEND:
+        m_doc->SendFiles(false);
+        break;
+    case CMD_SEND_AS:
+        m_doc->SendFiles(true);
+        break;
+    case CMD_SEND_FOLDER:
+        m_doc->SendFolderContents();
+        break;
+    case CMD_MANUAL_GET:
+        m_doc->ManualGet();
+        break;
+    case CMD_SYSTEM_OPTIONS:
+        ShowSystemOptions();
+        break;
+    case CMD_ABOUT:
+        ShowAbout();
+        break;
+    default:
+        ViewHandles(id);
+        break;
+    }
+    UpdateCommands();
+}
+
+void CMainFrame::OpenServerFile() {
+    const QString path = QFileDialog::getOpenFileName(
+        this, QString(), QString::fromStdString(Settings().serverDirectory),
+        QStringLiteral("FTP Servers (*.svr)"));
+    if (!path.isEmpty())
+        m_doc->OnOpenDocument(path.toStdString());
+}
+
+void CMainFrame::ShowSystemOptions() {
+    if (m_options.profile == nullptr)
+        return;
+    RunSystemOptions(this, *m_options.profile, m_options.credentials,
+                     [this](bool show) { m_logBar->setVisible(show && !m_options.compactMode); });
+    m_logBar->SettingsChanged();
+}
+
+void CMainFrame::ShowAbout() {
+    QMessageBox::about(this, QStringLiteral("About navlo "), Text(IDS_ABOUT_TEXT));
+}
+
+QString CMainFrame::TransferPaneText() const {
+    return m_transferPane ? m_transferPane->text() : QString();
+}
+QString CMainFrame::RatePaneText() const {
+    return m_ratePane ? m_ratePane->text() : QString();
+}
+int CMainFrame::ProgressPercent() const {
+    return m_progress ? m_progress->value() : 0;
+}
+
+void CMainFrame::UpdateStatusPanes() {
+    if (m_transferPane == nullptr)
+        return;
+    const TransferProgress progress = m_status.GetProgress();
+    if (progress.total == TransferProgress::kNoTransfer) {
+        m_transferPane->clear();
+    } else {
+        m_transferPane->setText(QString::fromStdString(
+            FormatString(IDS_PANE_TRANSFERRED, {std::to_string(progress.done / 1024),
+                                                std::to_string(progress.total / 1024)})));
+    }
+    if (progress.seconds == 0) {
+        m_ratePane->clear();
+    } else {
+        const double rate = progress.done / (progress.seconds * 1024.0);
+        m_ratePane->setText(QString::fromStdString(
+            FormatString(IDS_PANE_RATE, {QString::number(rate, 'f', 3).toStdString()})));
+    }
+    const std::uint64_t percent =
+        progress.total != 0 ? std::uint64_t{progress.done} * 100 / progress.total : 0;
+    m_progress->setValue(static_cast<int>(std::min<std::uint64_t>(percent, 100)));
+}
+
+// The document's host.
+
+int CMainFrame::ShowMessage(unsigned stringId, unsigned style, const std::string& details) {
+    return ShowMessageText(std::string(LoadString(stringId)), style, details);
+}
+
+int CMainFrame::ShowMessageText(const std::string& text, unsigned style,
+                                const std::string& details) {
+    if (m_options.unattended) {
+        std::cerr << text;
+        if (!details.empty())
+            std::cerr << "\n" << details;
+        std::cerr << std::endl;
+        return MSG_RESULT_CANCEL;
+    }
+    return ShowMessageDialog(this, text, style, details);
+}
+
+bool CMainFrame::AskNewServer(NewServerValues& values) {
+    return !m_options.unattended && RunNewServerDialog(this, values);
+}
+
+int CMainFrame::AskRefreshFolder(const std::string& path, int days, int& choice) {
+    return m_options.unattended ? REFRESH_CANCEL : RunRefreshFolderDialog(this, path, days, choice);
+}
+
+bool CMainFrame::AskText(const std::string& prompt, std::string& text) {
+    return !m_options.unattended &&
+           RunTextQuestionDialog(this, std::string(LoadString(IDS_FRAME_TITLE)), prompt, text);
+}
+
+bool CMainFrame::AskSavePath(const std::string& folder, const std::string& name,
+                             std::string& path) {
+    if (m_options.unattended)
+        return false;
+    const QString chosen =
+        QFileDialog::getSaveFileName(this, QString(), QString::fromStdString(folder + "/" + name),
+                                     QString(), nullptr, QFileDialog::DontConfirmOverwrite);
+    if (chosen.isEmpty())
+        return false;
+    path = chosen.toStdString();
+    return true;
+}
+
+bool CMainFrame::AskOpenFiles(const std::string& title, std::vector<std::string>& paths,
+                              bool& tooMany) {
+    tooMany = false;
+    if (m_options.unattended)
+        return false;
+    const QStringList chosen = QFileDialog::getOpenFileNames(this, QString::fromStdString(title));
+    for (const QString& path : chosen)
+        paths.push_back(path.toStdString());
+    return !paths.empty();
+}
+
+bool CMainFrame::AskFolder(const std::string& title, std::string& folder) {
+    if (m_options.unattended)
+        return false;
+    const QString chosen = QFileDialog::getExistingDirectory(this, QString::fromStdString(title));
+    folder = chosen.toStdString();
+    return !chosen.isEmpty();
+}
+
+void CMainFrame::UpdateAllViews(int hint, CFTP_Node* object) {
+    if (m_tree)
+        m_tree->OnUpdate(hint, object);
+    if (m_list)
+        m_list->OnUpdate(hint, object);
+}
+
+void CMainFrame::PostCommand(unsigned commandId) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, commandId] {
+            if (commandId == CMD_CLOSE)
+                close();
+            else
+                OnCommand(commandId);
+        },
+        Qt::QueuedConnection);
+}
+
+void CMainFrame::SetTitle(const std::string& title) {
+    setWindowTitle(QString::fromStdString(title));
+}
+
+void CMainFrame::ShowInfo(const std::string& heading, const std::string& text, int style) {
+    m_info->ShowTextEntry(heading, text, style);
+}
+
+void CMainFrame::BeginViewer(const std::string& heading, int style) {
+    m_info->BeginViewer(heading, style);
+}
+
+void CMainFrame::AppendToViewer(const std::string& piece, std::uint32_t fileSize) {
+    m_info->AppendToViewer(piece, fileSize);
+}
+
+void CMainFrame::SelectTreeItem(HTREEITEM item) {
+    if (m_tree)
+        m_tree->SelectItem(item);
+}
+
+bool CMainFrame::OpenWithDesktop(const std::string& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+}
+
+bool CMainFrame::StartProgram(const std::string& program,
+                              const std::vector<std::string>& arguments) {
+    QStringList list;
+    for (const std::string& argument : arguments)
+        list << QString::fromStdString(argument);
+    return QProcess::startDetached(QString::fromStdString(program), list);
+}
+
+// The engine's notifications: only queued work for this thread.
+
+void CMainFrame::StatusChanged(std::int32_t status) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, status] {
+            m_statusWnd->SetState(status);
+            UpdateCommands();
+        },
+        Qt::QueuedConnection);
+}
+
+void CMainFrame::ProgressChanged() {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            UpdateStatusPanes();
+            m_info->ProgressChanged();
+        },
+        Qt::QueuedConnection);
+}
+
+void CMainFrame::StartTransferDisplay(const std::string& source, const std::string& destination) {
+    QMetaObject::invokeMethod(
+        this, [this, source, destination] { m_info->StartTransfer(source, destination); },
+        Qt::QueuedConnection);
+}
+
+void CMainFrame::EndTransferDisplay() {
+    QMetaObject::invokeMethod(
+        this, [this] { m_info->EndTransfer(); }, Qt::QueuedConnection);
+}

@@ -1,0 +1,139 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QTimer>
+#include <map>
+#include <memory>
+
+#include "engine/engine_status.h"
+#include "engine/ftp_comm_thread.h"
+#include "engine/message_queue.h"
+#include "macro/text_message_host.h"
+#include "sitemap/document_host.h"
+#include "sitemap/navlo_doc.h"
+
+class QAction;
+class QLabel;
+class QProgressBar;
+class QSocketNotifier;
+class QSplitter;
+class CLogBar;
+class CCommsStatusWnd;
+class CColumnHeader;
+class CnavloView;
+class Cnavlov2;
+class IProfile;
+class ICredentialStore;
+
+// navlo's one top-level window: menus, tool bar, status bar with the transfer panes, the log
+// window, and the four panes (comms status, information, folder tree, file list). It holds the
+// engine status store, hands every reply of the comms thread to the document in order, and is
+// the document's host: its messages, questions and views.
+//
+// Threads: everything runs on the user-interface thread except the IEngineStatusListener calls,
+// which the comms thread makes; those only queue work for this thread.
+class CMainFrame : public QMainWindow,
+                   public IDocumentHost,
+                   public ITextMessageHost,
+                   public IEngineStatusListener {
+    Q_OBJECT
+public:
+    struct Options {
+        bool compactMode = false;
+        // Messages go to standard error and questions are answered Cancel: for scripts.
+        bool unattended = false;
+        IProfile* profile = nullptr;
+        ICredentialStore* credentials = nullptr;
+    };
+
+    explicit CMainFrame(Options options);
+    ~CMainFrame() override;
+
+    // Starts the comms thread (after the window exists, as start-up does).
+    void StartComms();
+    CnavloDoc& Document() { return *m_doc; }
+    CEngineStatus& Status() { return m_status; }
+    CLogBar* LogBar() const { return m_logBar; }
+    QAction* Action(unsigned id) const;
+    // Runs a command as the menus do.
+    void OnCommand(unsigned id);
+    // Refreshes which commands are enabled, now.
+    void UpdateCommands();
+    // The texts of the status-bar panes, as shown.
+    QString TransferPaneText() const;
+    QString RatePaneText() const;
+    int ProgressPercent() const;
+
+    // IDocumentHost.
+    int ShowMessage(unsigned stringId, unsigned style, const std::string& details) override;
+    int ShowMessageText(const std::string& text, unsigned style,
+                        const std::string& details) override;
+    bool AskNewServer(NewServerValues& values) override;
+    int AskRefreshFolder(const std::string& path, int days, int& choice) override;
+    bool AskText(const std::string& prompt, std::string& text) override;
+    bool AskSavePath(const std::string& folder, const std::string& name,
+                     std::string& path) override;
+    bool AskOpenFiles(const std::string& title, std::vector<std::string>& paths,
+                      bool& tooMany) override;
+    bool AskFolder(const std::string& title, std::string& folder) override;
+    void UpdateAllViews(int hint, CFTP_Node* object) override;
+    void PostCommand(unsigned commandId) override;
+    void SetTitle(const std::string& title) override;
+    void ShowInfo(const std::string& heading, const std::string& text, int style) override;
+    void BeginViewer(const std::string& heading, int style) override;
+    void AppendToViewer(const std::string& piece, std::uint32_t fileSize) override;
+    void SelectTreeItem(HTREEITEM item) override;
+    bool OpenWithDesktop(const std::string& path) override;
+    bool StartProgram(const std::string& program,
+                      const std::vector<std::string>& arguments) override;
+    bool IsCompactMode() const override { return m_options.compactMode; }
+
+    // IEngineStatusListener (comms thread or UI thread).
+    void StatusChanged(std::int32_t status) override;
+    void ProgressChanged() override;
+    void StartTransferDisplay(const std::string& source, const std::string& destination) override;
+    void EndTransferDisplay() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildMenus();
+    void BuildToolBar();
+    void BuildStatusBar();
+    void BuildPanes();
+    void BuildViews();
+    void RestorePosition();
+    void SavePosition();
+    void DrainReplies();
+    void UpdateStatusPanes();
+    void OpenServerFile();
+    void ShowSystemOptions();
+    void ShowAbout();
+    bool ViewHandles(unsigned id);
+    bool CommandEnabled(unsigned id) const;
+
+    Options m_options;
+    CEngineStatus m_status{this};
+    CMessageQueue m_replies; // the comms thread's replies come here, in order
+    QSocketNotifier* m_replyNotifier = nullptr;
+    bool m_draining = false;
+
+    CLogBar* m_logBar = nullptr;
+    CCommsStatusWnd* m_statusWnd = nullptr;
+    CColumnHeader* m_info = nullptr;
+    CnavloView* m_tree = nullptr;
+    Cnavlov2* m_list = nullptr;
+    QSplitter* m_columns = nullptr;
+    QSplitter* m_leftColumn = nullptr;
+    QSplitter* m_rightColumn = nullptr;
+    QLabel* m_transferPane = nullptr;
+    QLabel* m_ratePane = nullptr;
+    QProgressBar* m_progress = nullptr;
+    std::map<unsigned, QAction*> m_actions;
+    QTimer m_watchdog;
+    QTimer m_commandRefresh;
+
+    std::unique_ptr<CftpCommThread> m_comms;
+    std::unique_ptr<CnavloDoc> m_doc;
+};

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QString>
+#include <string_view>
+
+// Text from a server, as bytes, for display: UTF-8 when it is valid UTF-8, else Latin-1, so
+// that an older server's accented names still show as letters rather than replacement marks.
+QString DecodeServerText(std::string_view bytes);

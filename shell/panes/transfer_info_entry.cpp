@@ -1,0 +1,90 @@
+#include "shell/panes/transfer_info_entry.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QWidget>
+#include <algorithm>
+
+#include "common/string_table.h"
+#include "shell/panes/pane_pictures.h"
+#include "shell/panes/server_text.h"
+
+namespace {
+
+QString Text(unsigned id) {
+    return QString::fromUtf8(LoadString(id));
+}
+
+QString Format(unsigned id, std::uint64_t a) {
+    return QString::fromStdString(FormatString(id, {std::to_string(a)}));
+}
+
+} // namespace
+
+CTransferInfoEntry::CTransferInfoEntry(const std::string& source, const std::string& destination,
+                                       const CEngineStatus* status, InfoClock clock)
+    : CInfoEntry(Heading(source, destination), kIconStyle, false), m_status(status),
+      m_clock(std::move(clock)), m_start(m_clock()) {}
+
+QString CTransferInfoEntry::Heading(const std::string& source, const std::string& destination) {
+    std::string shown = source;
+    if (source.size() > 1) {
+        const std::size_t slash = source.rfind('\\', source.size() - 2);
+        if (slash != std::string::npos)
+            shown = source.substr(slash + 1);
+    }
+    QString heading = Text(IDS_TRANSFER_COPYING) + DecodeServerText(shown) + '\n';
+    if (!destination.empty())
+        heading += Text(IDS_TRANSFER_TO) + DecodeServerText(destination) + '\n';
+    else
+        heading += '\n';
+    return heading;
+}
+
+QString CTransferInfoEntry::StatusText(const TransferProgress& progress, std::int64_t elapsed) {
+    if (progress.total == TransferProgress::kNoTransfer)
+        return Text(IDS_TRANSFER_COMPLETE);
+    const std::uint64_t done = progress.done;
+    const std::uint64_t total = progress.total;
+    const std::string doneKb = std::to_string(done / 1024);
+    const std::string totalKb = std::to_string(total / 1024);
+    QString text = QString::fromStdString(FormatString(IDS_TRANSFER_KB_OF_KB, {doneKb, totalKb}));
+    if (done != 0 && done <= total) {
+        // Both factors stay below 2^32, so the product fits in 64 bits.
+        const std::uint64_t seconds =
+            static_cast<std::uint64_t>(std::clamp<std::int64_t>(elapsed, 0, UINT32_MAX));
+        const std::uint64_t remaining = seconds * (total - done) / done;
+        text += '\t';
+        text += remaining > 180 ? Format(IDS_TRANSFER_MINUTES_LEFT, remaining / 60)
+                                : Format(IDS_TRANSFER_SECONDS_LEFT, remaining);
+    }
+    return text;
+}
+
+int CTransferInfoEntry::PictureX(int paneWidth, const TransferProgress& progress) {
+    if (progress.total == 0)
+        return 0;
+    const std::uint64_t track =
+        static_cast<std::uint64_t>(std::max(0, paneWidth - kTransferPictureSize.width()));
+    // A file that grew past its stated size keeps the picture at the right edge.
+    return static_cast<int>(std::min<std::uint64_t>(track, track * progress.done / progress.total));
+}
+
+QStringList CTransferInfoEntry::BodyLines() const {
+    return {StatusText(m_status->GetProgress(), m_clock() - m_start)};
+}
+
+void CTransferInfoEntry::Draw(QPainter& painter, const QWidget& surface) const {
+    const TransferProgress progress = m_status->GetProgress();
+    const int x = PictureX(surface.width(), progress);
+    if (x > 0)
+        DrawTransferPicture(painter, QPoint(x, surface.height() - kTransferPictureSize.height()),
+                            surface.palette());
+    const int top = DrawHeading(painter, surface);
+    painter.setFont(HeadingFont());
+    painter.setPen(surface.palette().color(QPalette::Text));
+    const QFontMetrics metrics(painter.font());
+    const QString line = StatusText(progress, m_clock() - m_start);
+    painter.drawText(QRect(kLeft, top + 4, std::max(surface.width(), 1000), metrics.height()),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextExpandTabs, line);
+}

@@ -1,0 +1,520 @@
+#include "shell/views/file_list_model.h"
+
+#include <QDateTime>
+#include <algorithm>
+#include <filesystem>
+
+#include "common/string_table.h"
+#include "sitemap/ftp_directory.h"
+#include "sitemap/ftp_directory_link.h"
+#include "sitemap/ftp_file_link.h"
+#include "sitemap/name_compare.h"
+#include "sitemap/navlo_doc.h"
+
+namespace {
+
+// Rows added during a refresh are shown this often, not one by one.
+constexpr int kFlushMs = 100;
+// A chain of folder links longer than this leads nowhere.
+constexpr int kMaxLinkHops = 16;
+
+const unsigned kHeadings[CFileListModel::kColumnCount] = {
+    IDS_VIEW_COLUMN_NAME, IDS_VIEW_COLUMN_SIZE, IDS_VIEW_COLUMN_TYPE, IDS_VIEW_COLUMN_DESCRIPTION,
+    IDS_VIEW_COLUMN_DATE};
+
+QString ToQt(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+CFileListModel::CFileListModel(CnavloDoc& doc, const IFileTypeRegistry& types, QObject* parent)
+    : QAbstractTableModel(parent), m_doc(doc), m_types(types) {
+    m_flushTimer.setSingleShot(true);
+    m_flushTimer.setInterval(kFlushMs);
+    connect(&m_flushTimer, &QTimer::timeout, this, &CFileListModel::FlushAdded);
+}
+
+CFileListModel::~CFileListModel() = default;
+
+// --- Which folder, and which rows are still good ----------------------------------------------
+
+CFTP_Directory* CFileListModel::Resolve(CFTP_FolderBase* folder) {
+    for (int hops = 0; folder != nullptr && hops < kMaxLinkHops; ++hops) {
+        if (folder->GetType() != NODE_FOLDER_LINK)
+            return static_cast<CFTP_Directory*>(folder); // a folder or the server
+        folder = static_cast<CFTP_DirectoryLink*>(folder)->ResolveTarget();
+    }
+    return nullptr;
+}
+
+bool CFileListModel::InSync() const {
+    // The document keeps its current folder valid; ours is used only while it is the same.
+    return m_doc.GetCurrentFolder() == m_shown && Resolve(m_shown) == m_directory;
+}
+
+CFTP_FileBase* CFileListModel::StillShown(const CFTP_FileBase* file,
+                                          const std::string& name) const {
+    if (m_directory == nullptr || !InSync())
+        return nullptr;
+    CFTP_FileBase* found = m_directory->Files().Find(name);
+    return found == file ? found : nullptr;
+}
+
+CFTP_FileBase* CFileListModel::FileAt(int row) const {
+    if (row < 0 || row >= static_cast<int>(m_rows.size()))
+        return nullptr;
+    CFTP_FileBase* file = StillShown(m_rows[row].file, m_rows[row].name);
+    if (file == nullptr)
+        ScheduleResync();
+    return file;
+}
+
+bool CFileListModel::AllRowsLive() const {
+    if (!InSync())
+        return false;
+    return std::all_of(m_rows.begin(), m_rows.end(), [this](const Row& row) {
+        return m_directory && m_directory->Files().Find(row.name) == row.file;
+    });
+}
+
+void CFileListModel::ScheduleResync() const {
+    if (m_resyncQueued)
+        return;
+    m_resyncQueued = true;
+    auto* self = const_cast<CFileListModel*>(this);
+    QMetaObject::invokeMethod(
+        self, [self] { self->Resync(); }, Qt::QueuedConnection);
+}
+
+void CFileListModel::Resync() {
+    m_resyncQueued = false;
+    emit aboutToResync();
+    Refill();
+    emit resynced();
+}
+
+void CFileListModel::ShowCurrentFolder() {
+    Refill();
+}
+
+void CFileListModel::Refill() {
+    m_flushTimer.stop();
+    m_added.clear();
+    beginResetModel();
+    m_rows.clear();
+    m_shown = m_doc.GetCurrentFolder();
+    m_directory = Resolve(m_shown);
+    RebuildTagMirror();
+    if (m_directory) {
+        m_rows.reserve(m_directory->GetFileCount());
+        m_directory->Files().ForEach([this](CFTP_FileBase& file) {
+            Row row;
+            row.file = &file;
+            row.name = file.Name();
+            m_rows.push_back(std::move(row));
+        });
+        SortRows(m_rows);
+    }
+    endResetModel();
+}
+
+void CFileListModel::RebuildTagMirror() {
+    m_tagged.clear();
+    for (const CFTP_FileBase* file : m_doc.TaggedFiles())
+        m_tagged.insert(file);
+}
+
+// --- Changes one file at a time ----------------------------------------------------------------
+
+void CFileListModel::FileAdded(CFTP_FileBase* file) {
+    if (file == nullptr)
+        return;
+    if (!InSync()) {
+        ScheduleResync();
+        return;
+    }
+    if (m_directory == nullptr || file->GetParent() != m_directory)
+        return;
+    // The folder now holds one file more than the rows: anything else means it changed behind
+    // our back (a refresh that began without a hint), and is read again.
+    if (m_rows.size() + m_added.size() + 1 != m_directory->GetFileCount()) {
+        Resync();
+        return;
+    }
+    Row row;
+    row.file = file;
+    row.name = file->Name();
+    m_added.push_back(std::move(row));
+    if (!m_flushTimer.isActive())
+        m_flushTimer.start();
+}
+
+void CFileListModel::FlushAdded() {
+    m_flushTimer.stop();
+    if (m_added.empty())
+        return;
+    std::vector<Row> batch;
+    batch.swap(m_added);
+    auto live = [this](const Row& row) {
+        return m_directory && m_directory->Files().Find(row.name) == row.file;
+    };
+    // The rows compared below must still be there: the new ones, the last old one, and all of
+    // them when a merge reads more than their names.
+    if (!InSync() || !std::all_of(batch.begin(), batch.end(), live) ||
+        (!m_rows.empty() && !live(m_rows.back()))) {
+        Resync();
+        return;
+    }
+    SortRows(batch);
+    const int before = static_cast<int>(m_rows.size());
+    const int count = static_cast<int>(batch.size());
+    const bool inOrder = m_rows.empty() || Compare(m_rows.back(), batch.front()) <= 0;
+    if (!inOrder && m_sortColumn != kName && !AllRowsLive()) {
+        Resync();
+        return;
+    }
+    if (m_rows.capacity() < m_rows.size() + batch.size())
+        m_rows.reserve(std::max(m_rows.size() + batch.size(), 2 * m_rows.capacity()));
+    beginInsertRows(QModelIndex(), before, before + count - 1);
+    std::move(batch.begin(), batch.end(), std::back_inserter(m_rows));
+    endInsertRows();
+    if (inOrder)
+        return; // the usual case: a server lists in name order
+    // Merge the new rows (now at the end) into place: O(n), keeping the selection.
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<Row>& merged = m_merged;
+    merged.clear();
+    merged.reserve(m_rows.capacity());
+    std::vector<int> newRowOf(m_rows.size());
+    int i = 0, j = before;
+    const int end = static_cast<int>(m_rows.size());
+    while (i < before || j < end) {
+        const bool takeOld = j == end || (i < before && Compare(m_rows[i], m_rows[j]) <= 0);
+        const int from = takeOld ? i++ : j++;
+        newRowOf[from] = static_cast<int>(merged.size());
+        merged.push_back(std::move(m_rows[from]));
+    }
+    m_rows.swap(merged);
+    merged.clear();
+    QModelIndexList from = persistentIndexList(), to;
+    to.reserve(from.size());
+    for (const QModelIndex& index : from)
+        to.append(this->index(newRowOf[index.row()], index.column()));
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void CFileListModel::FileRemoved(const CFTP_FileBase* file) {
+    std::erase_if(m_added, [file](const Row& row) { return row.file == file; });
+    m_tagged.erase(file);
+    // Addresses are compared, never followed: the file may be on its way out.
+    auto it = std::find_if(m_rows.begin(), m_rows.end(),
+                           [file](const Row& row) { return row.file == file; });
+    if (it == m_rows.end())
+        return;
+    const int row = static_cast<int>(it - m_rows.begin());
+    beginRemoveRows(QModelIndex(), row, row);
+    m_rows.erase(it);
+    endRemoveRows();
+}
+
+void CFileListModel::LocalCopyChanged(const CFTP_FileBase* file) {
+    for (std::size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].file == file) {
+            m_rows[i].copyMarks = -1;
+            EmitRowChanged(static_cast<int>(i), {MarksRole});
+        }
+}
+
+void CFileListModel::FileChanged(const CFTP_FileBase* file) {
+    for (std::size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].file == file)
+            EmitRowChanged(static_cast<int>(i), {Qt::DisplayRole});
+}
+
+int CFileListModel::RowOf(const CFTP_FileBase* file) {
+    FlushAdded();
+    for (std::size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].file == file)
+            return FileAt(static_cast<int>(i)) == file ? static_cast<int>(i) : -1;
+    return -1;
+}
+
+void CFileListModel::EmitRowChanged(int row, const QList<int>& roles) {
+    emit dataChanged(index(row, 0), index(row, kColumnCount - 1), roles);
+}
+
+// --- Marks -----------------------------------------------------------------------------------
+
+int CFileListModel::CopyMarks(const Row& row) const {
+    if (row.copyMarks < 0) {
+        int marks = 0;
+        const std::string& local = row.file->GetLocalPath();
+        std::error_code error;
+        // A copy deleted from the disk is no copy.
+        if (!local.empty() && std::filesystem::exists(local, error))
+            marks = row.file->GetLocalTime() < row.file->GetDate() ? kOutOfDate : kLocalCopy;
+        row.copyMarks = static_cast<std::int8_t>(marks);
+    }
+    return row.copyMarks;
+}
+
+int CFileListModel::MarksAt(int row) const {
+    CFTP_FileBase* file = FileAt(row);
+    if (file == nullptr)
+        return 0;
+    return (m_tagged.count(file) ? kTagged : 0) | CopyMarks(m_rows[row]);
+}
+
+void CFileListModel::SetTagged(const std::vector<int>& rows, bool tagged) {
+    RebuildTagMirror(); // the document may have dropped some since the last fill
+    int first = -1, last = -1;
+    for (int row : rows) {
+        CFTP_FileBase* file = FileAt(row);
+        if (file == nullptr)
+            continue;
+        if (tagged) {
+            if (m_tagged.insert(file).second)
+                m_doc.TagFile(file);
+        } else if (m_tagged.erase(file) != 0) {
+            m_doc.UntagFile(file);
+        }
+        first = first < 0 ? row : std::min(first, row);
+        last = std::max(last, row);
+    }
+    if (last >= 0)
+        emit dataChanged(index(first, 0), index(last, 0), {MarksRole});
+}
+
+void CFileListModel::TagAll() {
+    FlushAdded();
+    std::vector<int> rows(m_rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i] = static_cast<int>(i);
+    SetTagged(rows, true);
+}
+
+void CFileListModel::UntagAll() {
+    m_doc.UntagAll();
+    m_tagged.clear();
+    if (!m_rows.empty())
+        emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {MarksRole});
+}
+
+// --- Cells -----------------------------------------------------------------------------------
+
+const CFileTypeCache::Entry& CFileListModel::TypeOf(const Row& row) const {
+    if (row.type == nullptr) {
+        if (row.file->GetType() == NODE_FILE_LINK) {
+            // A link has the type of the file it names.
+            const CFTP_FileBase* target = static_cast<CFTP_FileLink*>(row.file)->ResolveTarget();
+            row.type = target ? &m_types.ForName(target->Name()) : &m_types.Unknown();
+        } else {
+            row.type = &m_types.ForName(row.name);
+        }
+    }
+    return *row.type;
+}
+
+QString CFileListModel::TypeNameAt(int row) const {
+    return FileAt(row) ? TypeOf(m_rows[row]).name : QString();
+}
+
+int CFileListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int CFileListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kColumnCount;
+}
+
+QVariant CFileListModel::Display(const Row& row, const CFTP_FileBase& file, int column) const {
+    switch (column) {
+    case kName:
+        return ToQt(file.Name());
+    case kSize:
+        return ToQt(FormatString(IDS_VIEW_SIZE_KB, {std::to_string(file.GetSize() / 1024)}));
+    case kType:
+        return TypeOf(row).name;
+    case kDescription:
+        return ToQt(file.GetDescription());
+    case kDate:
+        if (file.GetDate() == kUnknownTime)
+            return QString();
+        return QDateTime::fromSecsSinceEpoch(file.GetDate())
+            .toString(QStringLiteral("dd/MM/yy HH:mm"));
+    default:
+        return {};
+    }
+}
+
+QVariant CFileListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= static_cast<int>(m_rows.size()))
+        return {};
+    const int column = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        if (const CFTP_FileBase* file = FileAt(index.row()))
+            return Display(m_rows[index.row()], *file, column);
+        return {};
+    case Qt::DecorationRole:
+        if (column == kName && FileAt(index.row()))
+            return m_types.IconOf(TypeOf(m_rows[index.row()]));
+        return {};
+    case MarksRole:
+        return MarksAt(index.row());
+    case Qt::TextAlignmentRole:
+        return column == kSize ? int(Qt::AlignRight | Qt::AlignVCenter)
+                               : int(Qt::AlignLeft | Qt::AlignVCenter);
+    default:
+        return {};
+    }
+}
+
+bool CFileListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || index.column() != kName)
+        return false;
+    const std::string text = value.toString().toStdString();
+    CFTP_FileBase* file = FileAt(index.row());
+    if (text.empty() || file == nullptr)
+        return false;
+    // The row shows the new name once the server has taken it and the site map has it.
+    if (text != file->Name())
+        m_doc.RenameObject(file, text);
+    return true;
+}
+
+QVariant CFileListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount)
+        return {};
+    if (role == Qt::DisplayRole)
+        return ToQt(std::string(LoadString(kHeadings[section])));
+    if (role == Qt::TextAlignmentRole)
+        return section == kSize ? int(Qt::AlignRight | Qt::AlignVCenter)
+                                : int(Qt::AlignLeft | Qt::AlignVCenter);
+    return {};
+}
+
+Qt::ItemFlags CFileListModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (index.column() == kName)
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+// --- Sorting ---------------------------------------------------------------------------------
+
+int CFileListModel::Compare(const Row& a, const Row& b) const {
+    int result = 0;
+    switch (m_sortColumn) {
+    case kName:
+        result = CompareNoCase(a.name, b.name);
+        break;
+    case kSize: {
+        const std::uint32_t x = a.file->GetSize(), y = b.file->GetSize();
+        result = x < y ? -1 : (x > y ? 1 : 0);
+        break;
+    }
+    case kType:
+        result = TypeOf(a).sortKey.compare(TypeOf(b).sortKey);
+        break;
+    case kDescription:
+        result = CompareNoCase(a.file->GetDescription(), b.file->GetDescription());
+        break;
+    case kDate:
+        result =
+            a.file->GetDate() < b.file->GetDate() ? -1 : (a.file->GetDate() > b.file->GetDate());
+        break;
+    default:
+        break;
+    }
+    return m_descending ? -result : result;
+}
+
+void CFileListModel::SortRows(std::vector<Row>& rows) const {
+    // Fresh rows come in the folder's own order: name order first, so that rows equal in the
+    // sorted column stand as they would after a sort of a list in name order.
+    std::sort(rows.begin(), rows.end(),
+              [](const Row& a, const Row& b) { return NameOrder(a.name, b.name) < 0; });
+    if (m_sortColumn == kName && !m_descending)
+        return;
+    std::stable_sort(rows.begin(), rows.end(),
+                     [this](const Row& a, const Row& b) { return Compare(a, b) < 0; });
+}
+
+void CFileListModel::sort(int column, Qt::SortOrder order) {
+    if (column < 0 || column >= kColumnCount)
+        return;
+    FlushAdded();
+    m_sortColumn = column;
+    m_descending = order == Qt::DescendingOrder;
+    if (!AllRowsLive()) {
+        Resync(); // reads the folder again, in the new order
+        return;
+    }
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    // The keys are read once per row: a link's size or a type costs a look-up.
+    struct Key {
+        std::uint32_t row;
+        std::int64_t number;
+        const std::string* text;
+    };
+    std::vector<Key> keys(m_rows.size());
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        const Row& row = m_rows[i];
+        Key& key = keys[i];
+        key.row = static_cast<std::uint32_t>(i);
+        key.number = 0;
+        key.text = nullptr;
+        switch (column) {
+        case kName:
+            key.text = &row.name;
+            break;
+        case kSize:
+            key.number = row.file->GetSize();
+            break;
+        case kType:
+            key.text = &TypeOf(row).sortKey;
+            break;
+        case kDescription:
+            key.text = &row.file->GetDescription();
+            break;
+        default:
+            key.number = row.file->GetDate();
+            break;
+        }
+    }
+    const bool noCase = column == kName || column == kDescription;
+    const int direction = m_descending ? -1 : 1;
+    std::stable_sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+        int result;
+        if (a.text == nullptr)
+            result = a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
+        else
+            result = noCase ? CompareNoCase(*a.text, *b.text) : a.text->compare(*b.text);
+        return direction * result < 0;
+    });
+    std::vector<Row> sorted;
+    sorted.reserve(m_rows.size());
+    std::vector<int> newRowOf(m_rows.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        newRowOf[keys[i].row] = static_cast<int>(i);
+        sorted.push_back(std::move(m_rows[keys[i].row]));
+    }
+    m_rows.swap(sorted);
+    QModelIndexList from = persistentIndexList(), to;
+    to.reserve(from.size());
+    for (const QModelIndex& index : from)
+        to.append(this->index(newRowOf[index.row()], index.column()));
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void CFileListModel::SortBy(int column) {
+    const bool descending = column == m_sortColumn && !m_descending;
+    sort(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+}

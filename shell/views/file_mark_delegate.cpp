@@ -1,0 +1,50 @@
+#include "shell/views/file_mark_delegate.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "shell/views/file_list_model.h"
+
+void CFileMarkDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
+    QStyledItemDelegate::paint(painter, option, index);
+    if (index.column() != CFileListModel::kName)
+        return;
+    const int marks = index.data(CFileListModel::MarksRole).toInt();
+    if (marks == 0)
+        return;
+    QStyleOptionViewItem item(option);
+    initStyleOption(&item, index);
+    const QStyle* style = item.widget ? item.widget->style() : QApplication::style();
+    const QRect icon = style->subElementRect(QStyle::SE_ItemViewItemDecoration, &item, item.widget);
+    painter->save();
+    PaintMarks(*painter, icon, marks);
+    painter->restore();
+}
+
+void CFileMarkDelegate::PaintMarks(QPainter& painter, const QRect& icon, int marks) {
+    if (icon.isEmpty())
+        return;
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int size = std::max(6, icon.height() / 2);
+    if (marks & CFileListModel::kTagged) {
+        // A pennant in the top-left corner.
+        const QPointF top = icon.topLeft();
+        QPainterPath flag;
+        flag.moveTo(top);
+        flag.lineTo(top + QPointF(size, size / 3.0));
+        flag.lineTo(top + QPointF(0, size * 2 / 3.0));
+        flag.closeSubpath();
+        painter.setPen(QPen(QColor(120, 0, 0), 1));
+        painter.setBrush(QColor(220, 30, 30));
+        painter.drawPath(flag);
+    }
+    if (marks & (CFileListModel::kLocalCopy | CFileListModel::kOutOfDate)) {
+        const bool current = marks & CFileListModel::kLocalCopy;
+        const QRectF dot(icon.right() - size + 1, icon.bottom() - size + 1, size - 1, size - 1);
+        painter.setPen(QPen(current ? QColor(0, 90, 0) : QColor(120, 70, 0), 1));
+        painter.setBrush(current ? QColor(40, 170, 60) : QColor(240, 160, 20));
+        painter.drawEllipse(dot);
+    }
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+// Draws a file row as usual, then its marks over the corners of its icon: a red flag for a
+// tagged file, a green dot for a local copy, an amber dot for an out-of-date copy.
+class CFileMarkDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+
+    // Draws the marks `marks` (CFileListModel::Mark bits) over an icon drawn in `icon`.
+    static void PaintMarks(QPainter& painter, const QRect& icon, int marks);
+};

@@ -1,0 +1,370 @@
+#include "shell/views/navlo_view.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTimer>
+
+#include "common/string_table.h"
+#include "shell/views/view_commands.h"
+#include "shell/views/view_menu.h"
+#include "sitemap/ftp_folder_base.h"
+#include "sitemap/ftp_server.h"
+#include "sitemap/navlo_doc.h"
+
+namespace {
+
+// The document does not look at who asks; the number only tells a reader of a trace.
+constexpr int kTreeSender = 1;
+
+} // namespace
+
+CnavloView::CnavloView(CnavloDoc& doc, CViewCallbacks callbacks, QWidget* parent)
+    : QTreeWidget(parent), m_doc(doc), m_callbacks(std::move(callbacks)), m_tree(*this) {
+    setObjectName(QStringLiteral("folderTree"));
+    setColumnCount(1);
+    setHeaderHidden(true);
+    setRootIsDecorated(true);
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    connect(this, &QTreeWidget::itemExpanded, this, &CnavloView::OnItemExpanded);
+}
+
+CnavloView::~CnavloView() {
+    // The site map must not draw into a control that is gone.
+    const CFTP_Server* server = m_doc.GetServer();
+    if (server == nullptr || server->GetTree() == &m_tree)
+        m_doc.ShowSiteMapIn(nullptr);
+}
+
+CFTP_FolderBase* CnavloView::FolderOf(HTREEITEM item) const {
+    CFTP_Node* node = m_tree.DataOf(item);
+    return node && node->IsFolder() ? static_cast<CFTP_FolderBase*>(node) : nullptr;
+}
+
+HTREEITEM CnavloView::SelectedItem() const {
+    return m_tree.HandleOf(currentItem());
+}
+
+void CnavloView::SelectItem(HTREEITEM item) {
+    if (QTreeWidgetItem* shown = m_tree.ItemOf(item)) {
+        setCurrentItem(shown);
+        scrollToItem(shown);
+    }
+}
+
+bool CnavloView::Idle() const {
+    return m_doc.IsCommsIdle();
+}
+
+bool CnavloView::Recording() const {
+    return m_callbacks.isRecording && m_callbacks.isRecording();
+}
+
+bool CnavloView::IsActive() const {
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && (focus == this || isAncestorOf(focus));
+}
+
+// --- Update hints -----------------------------------------------------------------------------
+
+void CnavloView::OnUpdate(int hint, CFTP_Node* object) {
+    CFTP_FolderBase* folder =
+        object && object->IsFolder() ? static_cast<CFTP_FolderBase*>(object) : nullptr;
+    switch (hint) {
+    case HINT_CURRENT_FOLDER:
+        if (folder)
+            ShowCurrentFolder(folder);
+        return;
+    case HINT_RESTORE_LABEL:
+        if (folder)
+            RestoreLabel(folder);
+        return;
+    case HINT_FOLDER_ADDED:
+    case HINT_FILE_ADDED:
+    case HINT_SHOW_FOLDER:
+    case HINT_SHOW_FOUND:
+    case HINT_REDRAW_FILES:
+    case HINT_LOCAL_COPY:
+    case HINT_FILE_REMOVED:
+        return;
+    default:
+        m_pendingNewFolder = 0;
+        m_doc.ShowSiteMapIn(&m_tree);
+        if (CFTP_FolderBase* current = m_doc.GetCurrentFolder())
+            SelectItem(current->GetTreeItem());
+        return;
+    }
+}
+
+void CnavloView::ShowCurrentFolder(CFTP_FolderBase* folder) {
+    // A folder reached through a link's copy of it keeps that item selected.
+    const HTREEITEM selected = SelectedItem();
+    const HTREEITEM item =
+        selected != 0 && m_tree.DataOf(selected) == folder ? selected : folder->GetTreeItem();
+    SelectItem(item);
+    m_tree.Expand(item);
+}
+
+void CnavloView::RestoreLabel(CFTP_FolderBase* folder) {
+    std::string name;
+    folder->GetName(name);
+    if (folder->GetParent() == nullptr)
+        return; // the server's item shows its address, which no rename touches
+    m_tree.SetItemText(folder->GetTreeItem(), name);
+    for (HTREEITEM extra : folder->GetExtraTreeItems())
+        m_tree.SetItemText(extra, name);
+}
+
+// --- Mouse and keyboard -----------------------------------------------------------------------
+
+void CnavloView::mousePressEvent(QMouseEvent* event) {
+    // A right click shows the menu of the selected item; it does not select.
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    const HTREEITEM before = SelectedItem();
+    QTreeWidget::mousePressEvent(event);
+    const HTREEITEM after = SelectedItem();
+    if (event->button() == Qt::LeftButton && after != 0 && after != before) {
+        // After the press is over: the document may ask a question in a dialog of its own.
+        QTimer::singleShot(0, this, [this, before, after] { OnSelectedByMouse(before, after); });
+    }
+}
+
+void CnavloView::OnSelectedByMouse(HTREEITEM previous, HTREEITEM item) {
+    CFTP_FolderBase* folder = FolderOf(item);
+    if (folder == nullptr || SelectedItem() != item)
+        return;
+    if (m_doc.SelectFolder(kTreeSender, folder, item, false))
+        m_tree.Expand(item);
+    else
+        SelectItem(previous);
+}
+
+void CnavloView::OnItemExpanded(QTreeWidgetItem* shown) {
+    if (m_tree.IsExpanding())
+        return; // the site map opened it and has filled it already
+    const HTREEITEM item = m_tree.HandleOf(shown);
+    CFTP_FolderBase* folder = FolderOf(item);
+    // A link shows its target's folders, and a copy of a folder its own, once opened.
+    if (folder && (folder->GetType() == NODE_FOLDER_LINK || folder->GetTreeItem() != item))
+        folder->GetDaysSinceRefresh(item);
+}
+
+void CnavloView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier &&
+        state() != QAbstractItemView::EditingState) {
+        HandleCommand(ViewCmd::kDelete);
+        event->accept();
+        return;
+    }
+    QTreeWidget::keyPressEvent(event);
+}
+
+// --- Commands ---------------------------------------------------------------------------------
+
+std::optional<bool> CnavloView::CommandState(unsigned id) const {
+    const bool folderSelected = SelectedFolder() != nullptr;
+    switch (id) {
+    case ViewCmd::kRefresh:
+        return Idle() && folderSelected;
+    case ViewCmd::kRefreshSubfolders:
+        return Idle() && folderSelected && static_cast<bool>(m_callbacks.askRefreshDepth);
+    case ViewCmd::kNewFolder:
+        return Idle() && folderSelected && !Recording() &&
+               m_tree.ItemOf(m_pendingNewFolder) == nullptr;
+    case ViewCmd::kDeleteFolder:
+        return Idle() && folderSelected && !Recording();
+    case ViewCmd::kDelete:
+        if (!IsActive())
+            return std::nullopt;
+        return true;
+    case ViewCmd::kFolderProperties:
+        return Idle() && folderSelected && static_cast<bool>(m_callbacks.showProperties);
+    case ViewCmd::kServerProperties:
+        return Idle() && m_doc.GetServer() && static_cast<bool>(m_callbacks.showProperties);
+    default:
+        return std::nullopt;
+    }
+}
+
+bool CnavloView::HandleCommand(unsigned id) {
+    if (CommandState(id) != std::optional<bool>(true))
+        return false;
+    const HTREEITEM item = SelectedItem();
+    CFTP_FolderBase* folder = FolderOf(item);
+    auto showInOtherView = [&](CFTP_FolderBase* shown) {
+        if (m_callbacks.updateOtherView)
+            m_callbacks.updateOtherView(HINT_CURRENT_FOLDER, shown);
+    };
+    switch (id) {
+    case ViewCmd::kRefresh:
+        m_doc.RefreshFolder(folder, item);
+        showInOtherView(folder);
+        return true;
+    case ViewCmd::kRefreshSubfolders: {
+        int depth = 1;
+        if (m_callbacks.askRefreshDepth(depth)) {
+            m_doc.RefreshSubfolders(folder, item, depth);
+            showInOtherView(folder);
+        }
+        return true;
+    }
+    case ViewCmd::kNewFolder:
+        BeginNewFolder();
+        return true;
+    case ViewCmd::kDeleteFolder:
+    case ViewCmd::kDelete:
+        if (folder)
+            m_doc.DeleteFolder(folder);
+        return true;
+    case ViewCmd::kFolderProperties:
+        ShowProperties(folder);
+        return true;
+    case ViewCmd::kServerProperties:
+        ShowProperties(m_doc.GetServer());
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CnavloView::ShowProperties(CFTP_Node* object) {
+    if (object == nullptr)
+        return;
+    std::string description = object->GetDescription();
+    if (m_callbacks.showProperties(object, description) &&
+        description != object->GetDescription()) {
+        object->SetDescription(description);
+        m_doc.SetModifiedFlag();
+    }
+}
+
+void CnavloView::RunFrameCommand(unsigned id) {
+    if (m_callbacks.frameCommand)
+        m_callbacks.frameCommand(id);
+}
+
+bool CnavloView::FrameCommandEnabled(unsigned id) const {
+    if (!m_callbacks.frameCommand)
+        return false;
+    return m_callbacks.frameCommandEnabled ? m_callbacks.frameCommandEnabled(id)
+                                           : m_doc.IsCommandEnabled(id);
+}
+
+QMenu* CnavloView::CreateContextMenu() {
+    if (m_doc.GetServer() == nullptr)
+        return nullptr;
+    auto* menu = new QMenu(this);
+    auto add = [&](unsigned id, unsigned text) {
+        AddCommand(*menu, id, text, CommandState(id).value_or(false),
+                   [this, id] { HandleCommand(id); });
+    };
+    auto addFrame = [&](unsigned id, unsigned text) {
+        AddCommand(*menu, id, text, FrameCommandEnabled(id), [this, id] { RunFrameCommand(id); });
+    };
+    const HTREEITEM item = SelectedItem();
+    add(ViewCmd::kRefresh, IDS_VIEW_MENU_REFRESH);
+    menu->addSeparator();
+    if (item != 0 && m_tree.GetParentItem(item) != 0) {
+        add(ViewCmd::kFolderProperties, IDS_VIEW_MENU_PROPERTIES);
+        return menu;
+    }
+    addFrame(ViewCmd::kOpen, IDS_VIEW_MENU_OPEN);
+    addFrame(ViewCmd::kSave, IDS_VIEW_MENU_SAVE);
+    addFrame(ViewCmd::kSaveAs, IDS_VIEW_MENU_SAVE_AS);
+    menu->addSeparator();
+    add(ViewCmd::kServerProperties, IDS_VIEW_MENU_PROPERTIES);
+    return menu;
+}
+
+void CnavloView::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = CreateContextMenu();
+    if (menu == nullptr)
+        return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+// --- New folders and in-place edits -----------------------------------------------------------
+
+void CnavloView::BeginNewFolder() {
+    const HTREEITEM parent = SelectedItem();
+    if (FolderOf(parent) == nullptr)
+        return;
+    TreeItemData data;
+    data.text = std::string(LoadString(IDS_NEW_FOLDER_NAME));
+    data.image = TreeImage::kFolderNew;
+    data.selectedImage = TreeImage::kFolderNewSelected;
+    const HTREEITEM item = m_tree.InsertItem(parent, data);
+    if (item == 0)
+        return;
+    m_pendingNewFolder = item;
+    m_tree.Expand(parent);
+    QTreeWidgetItem* shown = m_tree.ItemOf(item);
+    scrollToItem(shown);
+    editItem(shown, 0);
+}
+
+bool CnavloView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    if (!QTreeWidget::edit(index, trigger, event))
+        return false;
+    m_editing = m_tree.HandleOf(itemFromIndex(index));
+    m_editedText.reset();
+    return true;
+}
+
+void CnavloView::commitData(QWidget* editor) {
+    // The text is taken here and applied when the editor has closed; the item keeps its label
+    // until then, and for good when the edit is refused.
+    if (auto* line = qobject_cast<QLineEdit*>(editor))
+        m_editedText = line->text().toStdString();
+}
+
+void CnavloView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    QTreeWidget::closeEditor(editor, hint);
+    const HTREEITEM item = m_editing;
+    std::optional<std::string> text = std::move(m_editedText);
+    m_editing = 0;
+    m_editedText.reset();
+    if (item != 0)
+        EndLabelEdit(item, text);
+}
+
+void CnavloView::EndLabelEdit(HTREEITEM item, const std::optional<std::string>& text) {
+    const bool pending = item == m_pendingNewFolder;
+    if (pending)
+        m_pendingNewFolder = 0;
+    if (m_tree.ItemOf(item) == nullptr)
+        return;
+    const bool accepted = text && !text->empty() && !Recording();
+    if (pending) {
+        CFTP_FolderBase* parent = FolderOf(m_tree.GetParentItem(item));
+        CFTP_FolderBase* made = accepted && parent ? parent->AddFolder(*text, item) : nullptr;
+        if (made == nullptr) {
+            m_tree.DeleteItem(item); // no name, or the name is taken
+            return;
+        }
+        m_tree.SetItemData(item, made);
+        m_tree.SetItemText(item, *text);
+        m_doc.MakeFolder(made);
+        return;
+    }
+    CFTP_FolderBase* folder = FolderOf(item);
+    // The server keeps its name: its item shows the address.
+    if (!accepted || folder == nullptr || folder->GetParent() == nullptr)
+        return;
+    // Every item of the folder shows the new name; a refused rename puts them back (hint 7).
+    m_tree.SetItemText(item, *text);
+    m_tree.SetItemText(folder->GetTreeItem(), *text);
+    for (HTREEITEM extra : folder->GetExtraTreeItems())
+        m_tree.SetItemText(extra, *text);
+    if (*text != folder->Name())
+        m_doc.RenameObject(folder, *text);
+}

@@ -1,0 +1,53 @@
+// navlo as another program starts it: hidden, with a "-get" request, for a script.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sys/wait.h>
+
+#include "tests/support/ftp_test_servers.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+// Runs navlo hidden and unattended, in a home of its own; returns its exit status.
+int RunNavlo(const CTempDir& home, const std::string& arguments) {
+    const std::string command =
+        "env HOME=" + home.Path().string() + " XDG_CONFIG_HOME=" + home.File("config") +
+        " XDG_DATA_HOME=" + home.File("data") +
+        " OSTRELLO_START_HIDDEN=1 OSTRELLO_UNATTENDED=1 QT_QPA_PLATFORM=offscreen " + NAVLO +
+        std::string(" ") + arguments + " > " + home.File("out.txt") + " 2>&1";
+    const int raw = std::system(command.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+std::string ReadLocal(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(NavloProcess, GetFetchesOneFileAndExits) {
+    if (const std::string why = CPyftpdlibServer::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    CPyftpdlibServer server;
+    server.PutFile("/pub/tool.bin", std::string(100000, 'x'));
+    CTempDir home;
+    const std::string base = "ftp://127.0.0.1:" + std::to_string(server.Port());
+
+    EXPECT_EQ(RunNavlo(home, "-get " + base + "/pub/tool.bin as:" + home.File("tool.bin") +
+                                 " size:100000"),
+              0)
+        << ReadLocal(home.File("out.txt"));
+    EXPECT_EQ(ReadLocal(home.File("tool.bin")), std::string(100000, 'x'));
+
+    // A file the server does not have: a failure, and it must not look like success.
+    EXPECT_NE(RunNavlo(home, "-get " + base + "/pub/missing.bin as:" + home.File("missing.bin")),
+              0);
+    EXPECT_FALSE(std::filesystem::exists(home.File("missing.bin")));
+    // A request that names no file is rejected at once.
+    EXPECT_NE(RunNavlo(home, "-get " + base + "/pub/"), 0);
+}
+
+} // namespace

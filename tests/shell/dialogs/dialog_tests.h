@@ -1,0 +1,6 @@
+#pragma once
+
+// Each test class of shell_dialogs_tests, run by the one main().
+int RunMessageDialogTests(int argc, char** argv);
+int RunSheetSystemTests(int argc, char** argv);
+int RunDocumentDialogsTests(int argc, char** argv);

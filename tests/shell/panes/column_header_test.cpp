@@ -1,0 +1,272 @@
+#include <QScrollBar>
+#include <QTest>
+
+#include "engine/engine_status.h"
+#include "shell/panes/column_header.h"
+#include "shell/panes/info_viewer.h"
+#include "shell/panes/logo_info_entry.h"
+#include "shell/panes/transfer_info_entry.h"
+#include "sitemap/document_host.h"
+
+Q_DECLARE_METATYPE(std::string)
+
+namespace {
+
+constexpr std::uint32_t kSize = 1536000; // 1500KB
+constexpr std::uint32_t kDone = TransferProgress::kNoTransfer;
+
+// A pane over its own engine status, with a clock the test moves.
+struct PaneFixture {
+    CEngineStatus status;
+    std::int64_t now = 1000;
+    CColumnHeader pane{&status};
+
+    PaneFixture() {
+        pane.SetClock([this] { return now; });
+        pane.resize(480, 200);
+        pane.show();
+    }
+    bool ShowsTransfer() const {
+        return dynamic_cast<const CTransferInfoEntry*>(pane.CurrentEntry().get()) != nullptr;
+    }
+};
+
+} // namespace
+
+class TestColumnHeader : public QObject {
+    Q_OBJECT
+private slots:
+    void transferTexts_data() {
+        QTest::addColumn<uint>("done");
+        QTest::addColumn<uint>("total");
+        QTest::addColumn<int>("elapsed");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("start") << 0u << kSize << 0 << "Transferred 0KB of 1500KB";
+        QTest::newRow("half after 30 s")
+            << 768000u << kSize << 30 << "Transferred 750KB of 1500KB\t30 seconds remaining";
+        QTest::newRow("half after 200 s")
+            << 768000u << kSize << 200 << "Transferred 750KB of 1500KB\t3 minutes remaining";
+        QTest::newRow("180 s still in seconds")
+            << 512000u << kSize << 90 << "Transferred 500KB of 1500KB\t180 seconds remaining";
+        QTest::newRow("182 s in whole minutes")
+            << 512000u << kSize << 91 << "Transferred 500KB of 1500KB\t3 minutes remaining";
+        QTest::newRow("whole kilobytes only")
+            << 1023u << kSize << 1 << "Transferred 0KB of 1500KB\t25 minutes remaining";
+        QTest::newRow("all arrived")
+            << kSize << kSize << 50 << "Transferred 1500KB of 1500KB\t0 seconds remaining";
+        QTest::newRow("file grew: no estimate")
+            << 1600000u << kSize << 50 << "Transferred 1562KB of 1500KB";
+        QTest::newRow("empty file") << 0u << 0u << 5 << "Transferred 0KB of 0KB";
+        QTest::newRow("largest sizes") << 0xFFFFFFFEu << 0xFFFFFFFEu << 100000
+                                       << "Transferred 4194303KB of 4194303KB\t0 seconds remaining";
+        QTest::newRow("reset") << 0u << kDone << 30 << "Transfer Complete";
+    }
+    void transferTexts() {
+        QFETCH(uint, done);
+        QFETCH(uint, total);
+        QFETCH(int, elapsed);
+        QFETCH(QString, expected);
+        PaneFixture f;
+        f.status.SetProgress(0, kSize, 0);
+        f.pane.StartTransfer("/pub/big.zip", "/home/user/Download/big.zip");
+        f.status.SetProgress(done, total, 0);
+        f.now += elapsed;
+        QCOMPARE(f.pane.CurrentEntry()->BodyLines(), QStringList{expected});
+    }
+
+    // After a success the document unlocks and then resets; the display stays, complete.
+    void completeAfterEndAndReset() {
+        PaneFixture f;
+        f.status.SetProgress(0, kSize, 0);
+        f.pane.StartTransfer("/pub/big.zip", "/tmp/big.zip");
+        f.status.SetProgress(kSize, kSize, 12);
+        f.pane.EndTransfer();
+        f.status.ResetProgress();
+        f.pane.ProgressChanged();
+        QVERIFY(!f.pane.IsLocked());
+        QVERIFY(f.ShowsTransfer());
+        QCOMPARE(f.pane.CurrentEntry()->BodyLines(), QStringList{"Transfer Complete"});
+    }
+
+    void transferHeading_data() {
+        QTest::addColumn<std::string>("source");
+        QTest::addColumn<std::string>("destination");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("backslash path shows its name")
+            << std::string("C:\\Download\\readme.txt") << std::string("/pub/readme.txt")
+            << QStringList{"Copying readme.txt", "To /pub/readme.txt"};
+        QTest::newRow("slash path shown whole")
+            << std::string("/pub/a.zip") << std::string("/home/user/Download/a.zip")
+            << QStringList{"Copying /pub/a.zip", "To /home/user/Download/a.zip"};
+        QTest::newRow("no destination")
+            << std::string("/pub/a.zip") << std::string() << QStringList{"Copying /pub/a.zip", ""};
+        QTest::newRow("final backslash is no cut")
+            << std::string("C:\\dir\\") << std::string("/pub")
+            << QStringList{"Copying dir\\", "To /pub"};
+    }
+    void transferHeading() {
+        QFETCH(std::string, source);
+        QFETCH(std::string, destination);
+        QFETCH(QStringList, expected);
+        PaneFixture f;
+        f.pane.StartTransfer(source, destination);
+        QCOMPARE(f.pane.CurrentEntry()->HeadingLines(), expected);
+        QCOMPARE(f.pane.CurrentEntry()->IconStyle(), CTransferInfoEntry::kIconStyle);
+    }
+
+    void picturePosition_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<uint>("done");
+        QTest::addColumn<uint>("total");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("half way") << 480 << 768000u << kSize << 200;
+        QTest::newRow("not started") << 480 << 0u << kSize << 0;
+        QTest::newRow("complete") << 480 << 0u << kDone << 0;
+        QTest::newRow("empty file") << 480 << 0u << 0u << 0;
+        QTest::newRow("no overflow near 4GB") << 480 << 0xFFFFFFF0u << 0xFFFFFFFEu << 399;
+        QTest::newRow("grown file stays inside") << 480 << 2000u << 1000u << 400;
+        QTest::newRow("pane narrower than the picture") << 60 << 500u << 1000u << 0;
+    }
+    void picturePosition() {
+        QFETCH(int, width);
+        QFETCH(uint, done);
+        QFETCH(uint, total);
+        QFETCH(int, expected);
+        QCOMPARE(CTransferInfoEntry::PictureX(width, TransferProgress{done, total, 0}), expected);
+    }
+
+    // While a transfer is shown nothing replaces it; after EndTransfer anything may.
+    void transferLocksThePane() {
+        PaneFixture f;
+        f.pane.StartTransfer("/pub/a.zip", "/tmp/a.zip");
+        QVERIFY(f.pane.IsLocked());
+        QVERIFY(!f.pane.ShowTextEntry("Login Message from host", "Welcome", INFO_SERVER));
+        QVERIFY(!f.pane.ShowLogoEntry());
+        QVERIFY(!f.pane.BeginViewer("readme.txt", INFO_VIEWER));
+        f.pane.AppendToViewer("dropped", 7);
+        QVERIFY(f.ShowsTransfer());
+        QVERIFY(f.pane.Viewers().isEmpty());
+
+        f.pane.StartTransfer("/pub/b.zip", "/tmp/b.zip"); // a second transfer replaces it
+        QCOMPARE(f.pane.CurrentEntry()->HeadingLines().first(), "Copying /pub/b.zip");
+
+        f.pane.EndTransfer();
+        QVERIFY(f.ShowsTransfer());
+        QVERIFY(f.pane.ShowTextEntry("Login Message from host", "Welcome", INFO_SERVER));
+        QCOMPARE(f.pane.CurrentEntry()->BodyLines(), QStringList{"Welcome"});
+    }
+
+    void textEntryLines_data() {
+        QTest::addColumn<std::string>("text");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("last line without a break is whole")
+            << std::string("one\r\ntwo") << QStringList{"one", "two"};
+        QTest::newRow("CR, LF and empty lines")
+            << std::string("\r\none\r\n\r\n\ntwo\rthree\n") << QStringList{"one", "two", "three"};
+        QTest::newRow("tabs kept for drawing") << std::string("a\tb") << QStringList{"a\tb"};
+        QTest::newRow("empty") << std::string() << QStringList{};
+        QTest::newRow("8-bit text shows the heading only")
+            << std::string("caf\xc3\xa9\r\nmenu") << QStringList{};
+    }
+    void textEntryLines() {
+        QFETCH(std::string, text);
+        QFETCH(QStringList, expected);
+        PaneFixture f;
+        QVERIFY(f.pane.ShowTextEntry("/pub\nLast Refreshed today", text, INFO_FOLDER));
+        QCOMPARE(f.pane.CurrentEntry()->HeadingLines(),
+                 (QStringList{"/pub", "Last Refreshed today"}));
+        QCOMPARE(f.pane.CurrentEntry()->BodyLines(), expected);
+    }
+
+    // Pieces of a viewed file may split lines and characters; all bytes are kept.
+    void viewerJoinsPieces() {
+        PaneFixture f;
+        QVERIFY(f.pane.BeginViewer("readme.txt", INFO_VIEWER));
+        for (const char* piece : {"first li", "ne\r", "\nsecond caf\xc3", "\xa9\n", "tail"})
+            f.pane.AppendToViewer(piece, 33);
+        QCOMPARE(f.pane.CurrentEntry()->BodyLines(),
+                 (QStringList{"first line", QString::fromUtf8("second café"), "tail"}));
+        QCOMPARE(f.pane.CurrentEntry()->RawText(), "first line\r\nsecond caf\xc3\xa9\ntail");
+    }
+
+    // A viewed file that nothing else holds moves to its own window rather than being lost,
+    // and goes on receiving its pieces there.
+    void replacedViewerEntryPopsOut_data() {
+        QTest::addColumn<bool>("byTransfer");
+        QTest::newRow("by a text entry") << false;
+        QTest::newRow("by a transfer display") << true;
+    }
+    void replacedViewerEntryPopsOut() {
+        QFETCH(bool, byTransfer);
+        PaneFixture f;
+        f.pane.BeginViewer("readme.txt", INFO_VIEWER);
+        f.pane.AppendToViewer("hello\n", 12);
+        const std::weak_ptr<CInfoEntry> viewed = f.pane.CurrentEntry();
+        if (byTransfer)
+            f.pane.StartTransfer("/pub/a.zip", "/tmp/a.zip");
+        else
+            QVERIFY(f.pane.ShowTextEntry("/pub", "A folder", INFO_FOLDER));
+
+        QCOMPARE(f.pane.Viewers().size(), 1);
+        CInfoViewer* viewer = f.pane.Viewers().first();
+        QCOMPARE(viewer->Entry(), viewed.lock());
+        QVERIFY(viewer->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(viewer->isVisible());
+        f.pane.AppendToViewer("world", 12);
+        QCOMPARE(viewer->Text(), "hello\nworld");
+
+        // Closing the window lets the entry go.
+        viewer->close();
+        QTRY_VERIFY(viewed.expired());
+        QVERIFY(f.pane.Viewers().isEmpty());
+    }
+
+    void plainEntriesAreNotKept() {
+        PaneFixture f;
+        f.pane.ShowTextEntry("Login Message from host", "Welcome", INFO_SERVER);
+        const std::weak_ptr<CInfoEntry> message = f.pane.CurrentEntry();
+        f.pane.ShowLogoEntry();
+        QVERIFY(message.expired());
+        QVERIFY(f.pane.Viewers().isEmpty());
+    }
+
+    void doubleClickOpensViewer() {
+        PaneFixture f;
+        f.pane.ShowTextEntry("Login Message from host", "Hello\n\nWorld", INFO_SERVER);
+        QTest::mouseDClick(f.pane.viewport(), Qt::LeftButton);
+        QCOMPARE(f.pane.Viewers().size(), 1);
+        CInfoViewer* viewer = f.pane.Viewers().first();
+        QCOMPARE(viewer->Text(), "Hello\n\nWorld");
+        QVERIFY(!viewer->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        // The window holds its entry when the pane moves on.
+        f.pane.ShowLogoEntry();
+        QCOMPARE(viewer->Entry()->BodyLines(), (QStringList{"Hello", "World"}));
+        // The logo has nothing to show in a viewer.
+        QTest::mouseDClick(f.pane.viewport(), Qt::LeftButton);
+        QCOMPARE(f.pane.Viewers().size(), 1);
+    }
+
+    void scrollBarsFollowTheEntry() {
+        PaneFixture f;
+        f.pane.resize(200, 120);
+        std::string lines;
+        for (int i = 0; i < 50; ++i)
+            lines += "line " + std::to_string(i) + "\r\n";
+        f.pane.ShowTextEntry("Long", lines, INFO_FOLDER);
+        QVERIFY(f.pane.verticalScrollBar()->maximum() > 0);
+        f.pane.ShowLogoEntry();
+        QVERIFY(f.pane.horizontalScrollBar()->maximum() > 0);
+        QCOMPARE(CLogoInfoEntry::PictureX(200), 0);
+        QCOMPARE(CLogoInfoEntry::PictureX(470), 100);
+        f.pane.StartTransfer("/pub/a.zip", "/tmp/a.zip");
+        QCOMPARE(f.pane.verticalScrollBar()->maximum(), 0);
+        QCOMPARE(f.pane.horizontalScrollBar()->maximum(), 0);
+    }
+};
+
+int RunColumnHeaderTests(int argc, char** argv) {
+    TestColumnHeader tests;
+    return QTest::qExec(&tests, argc, argv);
+}
+
+#include "column_header_test.moc"
