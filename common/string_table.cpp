@@ -10,14 +10,17 @@ struct Entry {
     std::string_view text;
 };
 
-constexpr auto kTable = [] {
-    std::array table{
+constexpr Entry kEntries[] = {
 #define STRING(symbol, id, text) Entry{id, text},
 #include "common/navlo_strings.inc"
 #undef STRING
-    };
-    std::sort(table.begin(), table.end(),
-              [](const Entry& a, const Entry& b) { return a.id < b.id; });
+};
+
+// Sorted by id once, at compile time, for the look-ups.
+constexpr auto kTable = [] {
+    std::array<Entry, std::size(kEntries)> table{};
+    std::copy(std::begin(kEntries), std::end(kEntries), table.begin());
+    std::sort(table.begin(), table.end(), [](const Entry& a, const Entry& b) { return a.id < b.id; });
     return table;
 }();
 

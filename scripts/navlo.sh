@@ -19,7 +19,7 @@ archive=$(mktemp -d /tmp/ostrello-demo.XXXXXX)
 server=
 cleanup() {
     [ -n "$server" ] && kill "$server" 2>/dev/null
-    rm -rf "$archive"
+    rm -rf "$archive" "$archive.log"
 }
 trap cleanup EXIT
 mkdir -p "$archive/pub/docs" "$archive/pub/software/linux" "$archive/pub/software/windows" "$archive/incoming"

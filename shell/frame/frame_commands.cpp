@@ -49,6 +49,7 @@ const std::vector<FrameMenu>& MainMenus() {
           {32021, "Arrange by &Date", 32021, nullptr},
           {0},
           {32006, "S&ystem Options...", 32006, nullptr}}},
+        {"Searc&h", {{32054, "&Search the Internet", 32054, nullptr}}},
         {"&Tools", {{32058, "&Get File Manually", 32058, nullptr}}},
         {"&Help", {{57664, "&About navlo...", 0, nullptr}}},
     };

@@ -21,6 +21,7 @@
 #include "common/settings.h"
 #include "common/string_table.h"
 #include "engine/comm_message.h"
+#include "platform/program_folder.h"
 #include "shell/dialogs/message_dialog.h"
 #include "shell/dialogs/new_server_dialog.h"
 #include "shell/dialogs/refresh_folder_dialog.h"
@@ -42,6 +43,7 @@ constexpr unsigned CMD_EXIT = 57665;
 constexpr unsigned CMD_ABOUT = 57664;
 constexpr unsigned CMD_TOOLBAR = 59392;
 constexpr unsigned CMD_STATUS_BAR = 59393;
+constexpr unsigned CMD_SEARCH_INTERNET = 32054;
 constexpr int kTopRowHeight = 86;
 constexpr int kWatchdogMs = 10000;
 
@@ -289,7 +291,25 @@ void CMainFrame::SavePosition() {
     settings.setValue(QStringLiteral("split"), m_columns->sizes().value(0));
 }
 
+bool CMainFrame::SaveModified() {
+    if (!m_doc->IsModified() || m_doc->GetServer() == nullptr || m_options.unattended)
+        return true;
+    const std::string name = m_doc->GetPathName().empty() ? m_doc->GetServer()->Settings().address
+                                                          : m_doc->GetPathName();
+    const QMessageBox::StandardButton answer = QMessageBox::question(
+        this, Text(IDS_FRAME_TITLE), QString::fromStdString(FormatString(IDS_SAVE_CHANGES, {name})),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    if (answer == QMessageBox::Cancel)
+        return false;
+    return answer == QMessageBox::Discard || m_doc->OnFileSave();
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    // A site map changed since it was saved is not lost without asking.
+    if (!SaveModified()) {
+        event->ignore();
+        return;
+    }
     SavePosition();
     QMainWindow::closeEvent(event);
 }
@@ -325,6 +345,7 @@ bool CMainFrame::CommandEnabled(unsigned id) const {
     case CMD_ABOUT:
     case CMD_TOOLBAR:
     case CMD_STATUS_BAR:
+    case CMD_SEARCH_INTERNET:
         return true;
     default:
         break;
@@ -368,10 +389,17 @@ void CMainFrame::OnCommand(unsigned id) {
         m_comms->Queue()->Post(ThreadMessage{WM_COMM_CANCEL, 0, nullptr});
         return;
     case CMD_NEW_CONNECTION:
-        m_doc->OnNewDocument();
+        if (SaveModified())
+            m_doc->OnNewDocument();
         break;
     case CMD_OPEN:
-        OpenServerFile();
+        if (SaveModified())
+            OpenServerFile();
+        break;
+    case CMD_SEARCH_INTERNET:
+        // The Archie search tool lies beside navlo; a missing one starts nothing, silently.
+        QProcess::startDetached(QString::fromStdString(ProgramFolder() + "/solvane"), {},
+                                QString::fromStdString(ProgramFolder()));
         break;
     case CMD_SAVE:
         m_doc->OnFileSave();

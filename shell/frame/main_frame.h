@@ -108,6 +108,8 @@ private:
     void DrainReplies();
     void UpdateStatusPanes();
     void OpenServerFile();
+    // Offers to save a changed site map; false when the user cancels.
+    bool SaveModified();
     void ShowSystemOptions();
     void ShowAbout();
     bool ViewHandles(unsigned id);
