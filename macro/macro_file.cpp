@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/read_whole_file.h"
 #include "macro/macro_steps.h"
 #include "macro/object_archive.h"
 #include "sitemap/archive.h"
@@ -40,43 +41,6 @@ std::unique_ptr<CMacro> ReadMacro(CArchiveReader& in, CClassTagReader& tags) {
     return macro;
 }
 
-// false with `notOpened` set when the file cannot be opened (or is no regular file), false
-// alone when it could be opened but not read.
-bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, bool& notOpened,
-                   std::string& why) {
-    notOpened = true;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        why = std::strerror(errno);
-        return false;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        why = std::strerror(S_ISDIR(info.st_mode) ? EISDIR : errno);
-        ::close(fd);
-        return false;
-    }
-    notOpened = false;
-    bytes.resize(static_cast<std::size_t>(info.st_size));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            why = std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
-        if (got == 0)
-            break; // shrank while we read: parse what is there
-        done += static_cast<std::size_t>(got);
-    }
-    bytes.resize(done);
-    ::close(fd);
-    return true;
-}
-
 } // namespace
 
 std::string MacroFilePath(const std::string& folder) {
@@ -106,7 +70,7 @@ MacroList ReadMacroFile(const std::string& path, MacroFileResult& result) {
     std::vector<std::uint8_t> bytes;
     try {
         bool notOpened = false;
-        if (!ReadWholeFile(path, bytes, notOpened, result.detail)) {
+        if (!ReadWholeFile(path, bytes, result.detail, &notOpened)) {
             result.error =
                 notOpened ? MacroFileResult::Error::NotOpened : MacroFileResult::Error::ReadFailed;
             return {};

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/read_whole_file.h"
 #include "platform/credential_store.h"
 #include "sitemap/archive.h"
 #include "sitemap/ftp_directory_link.h"
@@ -157,38 +158,6 @@ void WriteServer(CArchiveWriter& out, const CFTP_Server& server) {
         out.WriteU32(record.seconds);
     }
     WriteFolderBody(out, server);
-}
-
-bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& why) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        why = std::strerror(errno);
-        return false;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        why = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : std::strerror(errno);
-        ::close(fd);
-        return false;
-    }
-    bytes.resize(static_cast<std::size_t>(info.st_size));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            why = std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
-        if (got == 0)
-            break; // shrank while we read: parse what is there
-        done += static_cast<std::size_t>(got);
-    }
-    bytes.resize(done);
-    ::close(fd);
-    return true;
 }
 
 } // namespace
