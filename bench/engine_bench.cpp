@@ -23,15 +23,13 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench/run_quietly.h"
 #include "tests/support/comms_session.h"
 #include "tests/support/ftp_test_servers.h"
 #include "tests/support/scripted_ftp_server.h"
-
-extern char** environ;
 
 namespace {
 
@@ -288,32 +286,6 @@ BENCHMARK(BM_VsftpdDeleteMissingFile)
     ->UseManualTime()
     ->Iterations(2000)
     ->Unit(benchmark::kMicrosecond);
-
-// Runs a program with its output thrown away; the wall time from spawn to exit, or a negative
-// duration when it could not run or failed.
-Clock::duration RunQuietly(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-
-    const auto start = Clock::now();
-    pid_t pid = -1;
-    const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    int status = 0;
-    const bool waited = spawned == 0 && ::waitpid(pid, &status, 0) == pid;
-    const auto elapsed = Clock::now() - start;
-    posix_spawn_file_actions_destroy(&actions);
-    if (!waited || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return Clock::duration(-1);
-    return elapsed;
-}
 
 // curl against the same vsftpd. curl connects and logs in on every run, so two runs are timed
 // side by side in each iteration, in alternating order: one that logs in (USER, PASS, PWD) and

@@ -89,7 +89,7 @@ bool CnavloApp::Start(const Options& options) {
             (request.rest.rfind("ftp://", 0) == 0 || request.rest.rfind("FTP://", 0) == 0))
             m_frame->Document().ConnectToUrl(request.rest);
         else
-            m_frame->Document().OnOpenDocument(request.rest);
+            m_frame->OpenDocument(request.rest);
         break;
     case StartRequest::Kind::None:
         break;

@@ -8,6 +8,7 @@ const std::vector<FrameMenu>& MainMenus() {
           {57603, "&Save", 57603, "Ctrl+S"},
           {57604, "Save &As...", 57604, nullptr},
           {0},
+          {0}, // the recent server files are shown between these two
           {57665, "E&xit", 57665, nullptr}}},
         {"Fol&der",
          {{32025, "Re&fresh", 32025, nullptr},

@@ -44,6 +44,8 @@ constexpr unsigned CMD_ABOUT = 57664;
 constexpr unsigned CMD_TOOLBAR = 59392;
 constexpr unsigned CMD_STATUS_BAR = 59393;
 constexpr unsigned CMD_SEARCH_INTERNET = 32054;
+constexpr unsigned CMD_RECENT_FIRST = 57616;
+constexpr int kRecentFiles = 10;
 constexpr int kTopRowHeight = 86;
 constexpr int kWatchdogMs = 10000;
 
@@ -182,9 +184,13 @@ void CMainFrame::BuildMenus() {
     }
     for (const FrameMenu& menu : MainMenus()) {
         QMenu* added = bar->addMenu(QString::fromUtf8(menu.title));
+        if (m_serverMenu == nullptr)
+            m_serverMenu = added; // the first menu holds the recent server files
         for (const FrameCommand& item : menu.items) {
             if (item.id == 0) {
-                added->addSeparator();
+                QAction* separator = added->addSeparator();
+                if (added == m_serverMenu)
+                    m_recentSeparator = separator; // the last one: the files go above it
                 continue;
             }
             QAction* action = added->addAction(QString::fromUtf8(item.text));
@@ -197,6 +203,7 @@ void CMainFrame::BuildMenus() {
             m_actions[id] = action;
         }
     }
+    ShowRecentFiles();
     for (unsigned checkable : {32035u, CMD_TOOLBAR, CMD_STATUS_BAR, 32040u, 32001u, 32002u, 32004u})
         if (QAction* action = Action(checkable))
             action->setCheckable(true);
@@ -402,10 +409,12 @@ void CMainFrame::OnCommand(unsigned id) {
                                 QString::fromStdString(ProgramFolder()));
         break;
     case CMD_SAVE:
-        m_doc->OnFileSave();
+        if (m_doc->OnFileSave())
+            AddRecentFile(m_doc->GetPathName());
         break;
     case CMD_SAVE_AS:
-        m_doc->OnFileSaveAs();
+        if (m_doc->OnFileSaveAs())
+            AddRecentFile(m_doc->GetPathName());
         break;
     case CMD_EXIT:
         close();
@@ -446,7 +455,81 @@ void CMainFrame::OpenServerFile() {
         this, QString(), QString::fromStdString(Settings().serverDirectory),
         QStringLiteral("FTP Servers (*.svr)"));
     if (!path.isEmpty())
-        m_doc->OnOpenDocument(path.toStdString());
+        OpenDocument(path.toStdString());
+}
+
+bool CMainFrame::OpenDocument(const std::string& path) {
+    const bool opened = m_doc->OnOpenDocument(path);
+    if (opened)
+        AddRecentFile(path);
+    else
+        RemoveRecentFile(path); // a file that no longer opens leaves the list
+    return opened;
+}
+
+QStringList CMainFrame::RecentFiles() const {
+    QSettings settings(QStringLiteral("Maravex"), QStringLiteral("Ostrello Ftp"));
+    settings.beginGroup(QStringLiteral("Recent File List"));
+    QStringList files;
+    for (int i = 1; i <= kRecentFiles; ++i) {
+        const QString file = settings.value(QStringLiteral("File%1").arg(i)).toString();
+        if (!file.isEmpty())
+            files << file;
+    }
+    return files;
+}
+
+void CMainFrame::StoreRecentFiles(const QStringList& files) {
+    QSettings settings(QStringLiteral("Maravex"), QStringLiteral("Ostrello Ftp"));
+    settings.beginGroup(QStringLiteral("Recent File List"));
+    for (int i = 1; i <= kRecentFiles; ++i) {
+        if (i <= files.size())
+            settings.setValue(QStringLiteral("File%1").arg(i), files[i - 1]);
+        else
+            settings.remove(QStringLiteral("File%1").arg(i));
+    }
+    ShowRecentFiles();
+}
+
+void CMainFrame::AddRecentFile(const std::string& path) {
+    QStringList files = RecentFiles();
+    const QString file = QString::fromStdString(path);
+    files.removeAll(file);
+    files.prepend(file);
+    while (files.size() > kRecentFiles)
+        files.removeLast();
+    StoreRecentFiles(files);
+}
+
+void CMainFrame::RemoveRecentFile(const std::string& path) {
+    QStringList files = RecentFiles();
+    if (files.removeAll(QString::fromStdString(path)) != 0)
+        StoreRecentFiles(files);
+}
+
+void CMainFrame::ShowRecentFiles() {
+    if (m_serverMenu == nullptr)
+        return;
+    for (unsigned i = 0; i < kRecentFiles; ++i) {
+        if (QAction* old = Action(CMD_RECENT_FIRST + i)) {
+            m_serverMenu->removeAction(old);
+            m_actions.erase(CMD_RECENT_FIRST + i);
+            old->deleteLater();
+        }
+    }
+    const QStringList files = RecentFiles();
+    for (int i = 0; i < files.size(); ++i) {
+        const unsigned id = CMD_RECENT_FIRST + static_cast<unsigned>(i);
+        auto* action = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(files[i]), m_serverMenu);
+        action->setStatusTip(Text(IDS_PROMPT_RECENT_FILE));
+        m_serverMenu->insertAction(m_recentSeparator, action);
+        const QString file = files[i];
+        connect(action, &QAction::triggered, this, [this, file] {
+            if (m_doc->IsCommandEnabled(CMD_RECENT_FIRST) && SaveModified())
+                OpenDocument(file.toStdString());
+        });
+        m_actions[id] = action;
+    }
 }
 
 void CMainFrame::ShowSystemOptions() {

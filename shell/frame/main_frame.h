@@ -13,6 +13,7 @@
 #include "sitemap/navlo_doc.h"
 
 class QAction;
+class QMenu;
 class QLabel;
 class QProgressBar;
 class QSocketNotifier;
@@ -49,6 +50,8 @@ public:
     explicit CMainFrame(Options options);
     ~CMainFrame() override;
 
+    // Opens a server file and keeps it in the recent files; false when it could not be read.
+    bool OpenDocument(const std::string& path);
     // Starts the comms thread (after the window exists, as start-up does).
     void StartComms();
     CnavloDoc& Document() { return *m_doc; }
@@ -108,6 +111,13 @@ private:
     void DrainReplies();
     void UpdateStatusPanes();
     void OpenServerFile();
+    // The recent server files (profile section "Recent File List", newest first, ten at most),
+    // shown in the Server menu above its last separator.
+    QStringList RecentFiles() const;
+    void StoreRecentFiles(const QStringList& files);
+    void AddRecentFile(const std::string& path);
+    void RemoveRecentFile(const std::string& path);
+    void ShowRecentFiles();
     // Offers to save a changed site map; false when the user cancels.
     bool SaveModified();
     void ShowSystemOptions();
@@ -133,6 +143,8 @@ private:
     QLabel* m_ratePane = nullptr;
     QProgressBar* m_progress = nullptr;
     std::map<unsigned, QAction*> m_actions;
+    QMenu* m_serverMenu = nullptr;
+    QAction* m_recentSeparator = nullptr;
     QTimer m_watchdog;
     QTimer m_commandRefresh;
 

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QMenuBar>
+#include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QtTest>
@@ -11,6 +12,7 @@
 #include "common/settings.h"
 #include "platform/qt/qsettings_profile.h"
 #include "shell/frame/main_frame.h"
+#include "sitemap/server_file.h"
 #include "shell/panes/log_bar.h"
 #include "shell/views/file_list_model.h"
 #include "shell/views/navlov2.h"
@@ -39,6 +41,9 @@ private:
 private slots:
     void init() {
         QStandardPaths::setTestModeEnabled(true);
+        // The window's own profile (position, recent files) starts empty: the test's
+        // configuration folder lies in the build tree and outlives a run.
+        QSettings(QStringLiteral("Maravex"), QStringLiteral("Ostrello Ftp")).clear();
         m_dir = std::make_unique<CTempDir>();
         m_profile =
             std::make_unique<CQSettingsProfile>(QString::fromStdString(m_dir->File("navlo.ini")));
@@ -129,6 +134,30 @@ private slots:
         QTRY_VERIFY(frame->TransferPaneText().isEmpty());
         QVERIFY(frame->RatePaneText().isEmpty());
         QCOMPARE(frame->ProgressPercent(), 0);
+    }
+
+    void recentServerFiles() {
+        CFTP_Server server;
+        server.Settings().address = "ftp.example.org";
+        server.AddFolder("pub", 0);
+        const std::string first = m_dir->File("first.svr");
+        const std::string second = m_dir->File("second.svr");
+        QVERIFY(WriteServerFile(server, first, nullptr).ok());
+        QVERIFY(WriteServerFile(server, second, nullptr).ok());
+        auto frame = NewFrame(false);
+        frame->show();
+        QVERIFY(frame->OpenDocument(first));
+        QVERIFY(frame->OpenDocument(second));
+        QVERIFY(frame->OpenDocument(first)); // moves back to the top, once only
+        QVERIFY(frame->Action(57616) != nullptr);
+        QVERIFY(frame->Action(57616)->text().endsWith(QString::fromStdString(first)));
+        QVERIFY(frame->Action(57617)->text().endsWith(QString::fromStdString(second)));
+        QVERIFY(frame->Action(57618) == nullptr);
+        // A file that no longer opens leaves the list.
+        std::filesystem::remove(second);
+        frame->Action(57617)->trigger();
+        QTRY_VERIFY(frame->Action(57617) == nullptr);
+        QVERIFY(frame->Document().GetServer() != nullptr); // the open site map stays
     }
 
     void compactTransferWindow() {
