@@ -89,6 +89,27 @@ bool IsCancelled(const CommMessage* reply) {
 // Cancel while the comms thread waits for the answer to DELE, which never comes. Each
 // iteration needs a fresh server: the cancel drops the connection, and a held script never
 // accepts another.
+// Lets the comms thread settle into its wait, then times one cancel from the post to the
+// request coming back; false (with the benchmark skipped) when it did not come back cancelled.
+bool TimeCancel(CCommsSession& session, benchmark::State& state, std::vector<double>& samples,
+                const char* failure) {
+    std::this_thread::sleep_for(kSettle);
+    const auto start = Clock::now();
+    session.Cancel();
+    CommMessage* reply = session.NextReply(kReplyLimit);
+    const auto elapsed = Clock::now() - start;
+
+    const bool cancelled = IsCancelled(reply);
+    CCommsSession::Done(reply);
+    if (!cancelled) {
+        state.SkipWithError(failure);
+        return false;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
+    samples.push_back(Microseconds(elapsed));
+    return true;
+}
+
 void BM_CancelReplyWait(benchmark::State& state) {
     CCommsSession session;
     std::vector<double> samples;
@@ -101,21 +122,8 @@ void BM_CancelReplyWait(benchmark::State& state) {
             state.SkipWithError("the request never sent DELE");
             break;
         }
-        std::this_thread::sleep_for(kSettle);
-
-        const auto start = Clock::now();
-        session.Cancel();
-        CommMessage* reply = session.NextReply(kReplyLimit);
-        const auto elapsed = Clock::now() - start;
-
-        const bool cancelled = IsCancelled(reply);
-        CCommsSession::Done(reply);
-        if (!cancelled) {
-            state.SkipWithError("the request did not come back cancelled");
+        if (!TimeCancel(session, state, samples, "the request did not come back cancelled"))
             break;
-        }
-        state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
-        samples.push_back(Microseconds(elapsed));
     }
     ReportSamples(state, "", samples);
 }
@@ -157,21 +165,8 @@ void BM_CancelLookup(benchmark::State& state) {
                 break;
             }
         }
-        std::this_thread::sleep_for(kSettle);
-
-        const auto start = Clock::now();
-        session.Cancel();
-        CommMessage* reply = session.NextReply(kReplyLimit);
-        const auto elapsed = Clock::now() - start;
-
-        const bool cancelled = IsCancelled(reply);
-        CCommsSession::Done(reply);
-        if (!cancelled) {
-            state.SkipWithError("the lookup did not come back cancelled");
+        if (!TimeCancel(session, state, samples, "the lookup did not come back cancelled"))
             break;
-        }
-        state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
-        samples.push_back(Microseconds(elapsed));
     }
     ReportSamples(state, "", samples);
 

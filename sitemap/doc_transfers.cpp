@@ -21,9 +21,19 @@ constexpr std::size_t kRetrieveFileRef = 8;
 constexpr std::size_t kRetrieveTracking = 28;
 constexpr std::size_t kSendTracking = 24;
 
-std::vector<std::uint8_t> NewRetrieveRecord(char type, bool toWindow, std::uint32_t fileRef,
-                                            std::int32_t total, std::int32_t restartOffset,
-                                            std::uint32_t tracking) {
+std::uint32_t ReadU32At(const std::vector<std::uint8_t>* record, std::size_t offset) {
+    std::uint32_t value = 0;
+    if (record && record->size() >= offset + 4)
+        std::memcpy(&value, record->data() + offset, 4);
+    return value;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> CnavloDoc::NewRetrieveRecord(char type, bool toWindow,
+                                                       std::uint32_t fileRef, std::int32_t total,
+                                                       std::int32_t restartOffset,
+                                                       std::uint32_t tracking) {
     std::vector<std::uint8_t> record(CTransferRecordView::kRetrieveSize, 0);
     record[0] = static_cast<std::uint8_t>(type);
     const std::int32_t window = toWindow ? 1 : 0;
@@ -34,15 +44,6 @@ std::vector<std::uint8_t> NewRetrieveRecord(char type, bool toWindow, std::uint3
     std::memcpy(record.data() + kRetrieveTracking, &tracking, 4);
     return record;
 }
-
-std::uint32_t ReadU32At(const std::vector<std::uint8_t>* record, std::size_t offset) {
-    std::uint32_t value = 0;
-    if (record && record->size() >= offset + 4)
-        std::memcpy(&value, record->data() + offset, 4);
-    return value;
-}
-
-} // namespace
 
 std::string CnavloDoc::FilePath(const CFTP_FileBase* file) const {
     std::string path;

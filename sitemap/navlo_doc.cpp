@@ -325,20 +325,24 @@ bool CnavloDoc::ParseFtpUrl(const std::string& text) {
     const std::optional<FtpUrl> url = ParseFtpUrlText(text);
     if (!url)
         return false;
+    UseFtpUrl(*url);
+    return true;
+}
+
+void CnavloDoc::UseFtpUrl(const FtpUrl& url) {
     const NavloSettings& settings = Settings();
     m_newSettings = ServerSettings{};
-    m_newSettings.address = url->host;
-    m_newRoot = url->path;
+    m_newSettings.address = url.host;
+    m_newRoot = url.path;
     m_newSettings.port =
-        url->port ? url->port
-                  : (settings.useDefaultPort ? 21 : static_cast<std::uint32_t>(settings.usePort));
+        url.port ? url.port
+                 : (settings.useDefaultPort ? 21 : static_cast<std::uint32_t>(settings.usePort));
     m_newSettings.downloadDirectory = settings.downloadDirectory;
     m_newSettings.refreshDays = static_cast<std::uint32_t>(settings.refreshDays);
     m_newSettings.transferType = static_cast<std::uint32_t>(settings.transferType);
     m_newSettings.confirmTransfers = settings.confirmTransfers ? 1 : 0;
     m_newSettings.userName = DefaultUserName(settings);
     m_newSettings.password = DefaultPassword(settings);
-    return true;
 }
 
 bool CnavloDoc::ConnectToUrl(const std::string& url) {
@@ -362,8 +366,9 @@ bool CnavloDoc::ProcessGetRequest(const std::string& text) {
     m_services.host->SetTitle(std::string(LoadString(IDS_GET_TITLE_PREFIX)) +
                               trimmed.substr(0, trimmed.find(' ')));
     const std::optional<GetRequest> request = ParseGetRequest(trimmed);
-    if (!request || !ParseFtpUrl(trimmed.substr(0, trimmed.find(' '))))
+    if (!request)
         return false;
+    UseFtpUrl(request->url);
     const std::string user = request->user.value_or(m_newSettings.userName);
     const std::string password = request->password.value_or(m_newSettings.password);
     const std::string& remote = request->url.path;
@@ -380,11 +385,8 @@ bool CnavloDoc::ProcessGetRequest(const std::string& text) {
     if (!SendServerDetails(m_newSettings.address, user, password, m_newSettings.port))
         return false;
     StartTransferDisplay(static_cast<std::uint32_t>(std::max(request->size, 0)));
-    std::vector<std::uint8_t> record(CTransferRecordView::kRetrieveSize, 0);
-    record[0] = static_cast<std::uint8_t>(TransferTypeFor(remote));
-    CTransferRecordView view(&record, true);
-    std::memcpy(record.data() + 16, &request->size, 4);
-    view.SetRestartOffset(0);
+    const std::vector<std::uint8_t> record =
+        NewRetrieveRecord(TransferTypeFor(remote), false, 0, request->size, 0, 0);
     CommMessage* retrieve = NewRequest(MsgRetrieve, DONE_GET);
     retrieve->AddItem(ItemArg1, record.size(), record.data());
     retrieve->AddText(ItemArg2, remote);

@@ -18,6 +18,7 @@ class CEngineStatus;
 class CMessageQueue;
 class ICredentialStore;
 struct CommMessage;
+struct FtpUrl;
 
 // Command ids the document enables and disables.
 enum DocumentCommand : unsigned {
@@ -177,6 +178,14 @@ private:
     std::uint32_t RefOf(CFTP_Node* node);
     CFTP_Node* NodeOfRef(std::uint32_t ref) const;
 
+    // The new connection's settings for an address, with the settings' defaults.
+    void UseFtpUrl(const FtpUrl& url);
+    // A transfer record in the retrieve form: the engine's fields and the document's own (the
+    // file's id and the tracking id).
+    static std::vector<std::uint8_t> NewRetrieveRecord(char type, bool toWindow,
+                                                       std::uint32_t fileRef, std::int32_t total,
+                                                       std::int32_t restartOffset,
+                                                       std::uint32_t tracking);
     void ResetForNewServer();
     void ReplaceServer(std::unique_ptr<CFTP_Server> server);
     CommMessage* NewRequest(std::uint8_t kind, std::uint8_t completion);
