@@ -1,17 +1,24 @@
 #include "shell/app/navlo_app.h"
 
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QProcess>
 #include <QTimer>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <unistd.h>
 
 #include "common/settings.h"
 #include "common/string_table.h"
+#include "platform/desktop_registration.h"
 #include "platform/program_folder.h"
 #include "platform/qt/keychain_credential_store.h"
 #include "platform/qt/qsettings_profile.h"
 #include "shell/app/command_line.h"
 #include "shell/frame/main_frame.h"
+#include "shell/panes/pane_pictures.h"
 
 namespace {
 
@@ -35,6 +42,29 @@ std::string MacroFileLocation() {
     return MacroFilePath(userFolder);
 }
 
+// Lets the desktop know server files: their type, their icon and navlo as their program. The
+// desktop's caches are rebuilt, in the background, only when something was written.
+void RegisterWithDesktop() {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ProgramIconImage(48).save(&buffer, "PNG");
+    const std::string dataFolder = UserDataFolder();
+    const DesktopRegistrationResult result = RegisterServerFileType(
+        {dataFolder, ProgramPath(), std::string(png.constData(), static_cast<size_t>(png.size()))});
+    if (!result.ok) {
+        std::cerr << "navlo: server files not registered with the desktop: " << result.error
+                  << std::endl;
+        return;
+    }
+    if (result.mimeChanged)
+        QProcess::startDetached(QStringLiteral("update-mime-database"),
+                                {QString::fromStdString(dataFolder + "/mime")});
+    if (result.applicationsChanged)
+        QProcess::startDetached(QStringLiteral("update-desktop-database"),
+                                {QString::fromStdString(dataFolder + "/applications")});
+}
+
 } // namespace
 
 bool StartedHidden() {
@@ -54,6 +84,8 @@ bool CnavloApp::Start(const Options& options) {
     m_credentials = std::make_unique<CKeychainCredentialStore>();
     LoadSettings(*m_profile, m_credentials.get(), ProgramFolder(), OstrelloUserDataFolder());
     m_profile->Sync();
+    QApplication::setWindowIcon(ProgramIcon());
+    RegisterWithDesktop();
 
     m_frame = std::make_unique<CMainFrame>(CMainFrame::Options{
         options.startedHidden, options.unattended, m_profile.get(), m_credentials.get()});

@@ -16,12 +16,14 @@
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWhatsThis>
 #include <iostream>
 
 #include "common/settings.h"
 #include "common/string_table.h"
 #include "engine/comm_message.h"
 #include "platform/program_folder.h"
+#include "shell/dialogs/about_dialog.h"
 #include "shell/dialogs/message_dialog.h"
 #include "shell/dialogs/new_server_dialog.h"
 #include "shell/dialogs/refresh_folder_dialog.h"
@@ -29,6 +31,7 @@
 #include "shell/dialogs/sheet_system.h"
 #include "shell/dialogs/text_question_dialog.h"
 #include "shell/frame/frame_commands.h"
+#include "shell/help/help_window.h"
 #include "shell/panes/column_header.h"
 #include "shell/panes/comms_status_wnd.h"
 #include "shell/panes/log_bar.h"
@@ -41,6 +44,13 @@ namespace {
 constexpr unsigned CMD_CANCEL = 2032;
 constexpr unsigned CMD_EXIT = 57665;
 constexpr unsigned CMD_ABOUT = 57664;
+constexpr unsigned CMD_HELP_INDEX = 57666;
+constexpr unsigned CMD_USING_HELP = 57667;
+constexpr unsigned CMD_CONTEXT_HELP = 57668;
+constexpr unsigned CMD_HELP = 57669;
+constexpr unsigned CMD_NEXT_PANE = 57680;
+constexpr unsigned CMD_PREVIOUS_PANE = 57681;
+constexpr unsigned CMD_DELETE = 32051;
 constexpr unsigned CMD_TOOLBAR = 59392;
 constexpr unsigned CMD_STATUS_BAR = 59393;
 constexpr unsigned CMD_SEARCH_INTERNET = 32054;
@@ -151,6 +161,7 @@ void CMainFrame::BuildViews() {
     callbacks.frameCommandEnabled = [this](unsigned id) { return CommandEnabled(id); };
     callbacks.isRecording = [] { return false; };
     callbacks.isCompactMode = [this] { return m_options.compactMode; };
+    callbacks.labelEditing = [this](bool editing) { SetLabelEditing(editing); };
     callbacks.profile = m_options.profile;
     CViewCallbacks treeCallbacks = callbacks;
     treeCallbacks.updateOtherView = [this](int hint, CFTP_Node* object) {
@@ -171,6 +182,12 @@ void CMainFrame::BuildViews() {
         m_tree->hide();
         m_list->hide();
     }
+    // What each pane says of itself in "What's This?" mode.
+    m_tree->setWhatsThis(Text(IDS_WHATS_THIS_TREE));
+    m_list->setWhatsThis(Text(IDS_WHATS_THIS_LIST));
+    m_statusWnd->setWhatsThis(Text(IDS_WHATS_THIS_STATUS));
+    m_info->setWhatsThis(Text(IDS_WHATS_THIS_INFO));
+    m_logBar->setWhatsThis(Text(IDS_WHATS_THIS_LOG));
 }
 
 void CMainFrame::BuildMenus() {
@@ -186,27 +203,49 @@ void CMainFrame::BuildMenus() {
         QMenu* added = bar->addMenu(QString::fromUtf8(menu.title));
         if (m_serverMenu == nullptr)
             m_serverMenu = added; // the first menu holds the recent server files
-        for (const FrameCommand& item : menu.items) {
-            if (item.id == 0) {
-                QAction* separator = added->addSeparator();
-                if (added == m_serverMenu)
-                    m_recentSeparator = separator; // the last one: the files go above it
-                continue;
-            }
-            QAction* action = added->addAction(QString::fromUtf8(item.text));
-            if (item.prompt)
-                action->setStatusTip(Text(item.prompt));
-            if (item.shortcut)
-                action->setShortcut(QKeySequence(QString::fromUtf8(item.shortcut)));
-            const unsigned id = item.id;
-            connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
-            m_actions[id] = action;
-        }
+        AddMenuItems(added, menu.items);
+    }
+    // Keys without a menu entry work anywhere in the window.
+    for (const FrameCommand& key : KeyOnlyCommands()) {
+        QAction* action = MakeAction(key, QString());
+        addAction(action);
     }
     ShowRecentFiles();
     for (unsigned checkable : {32035u, CMD_TOOLBAR, CMD_STATUS_BAR, 32040u, 32001u, 32002u, 32004u})
         if (QAction* action = Action(checkable))
             action->setCheckable(true);
+}
+
+void CMainFrame::AddMenuItems(QMenu* menu, const std::vector<FrameCommand>& items) {
+    for (const FrameCommand& item : items) {
+        if (!item.items.empty()) {
+            AddMenuItems(menu->addMenu(QString::fromUtf8(item.text)), item.items);
+            continue;
+        }
+        if (item.id == 0) {
+            QAction* separator = menu->addSeparator();
+            if (menu == m_serverMenu)
+                m_recentSeparator = separator; // the last one: the files go above it
+            continue;
+        }
+        menu->addAction(MakeAction(item, QString::fromUtf8(item.text)));
+    }
+}
+
+QAction* CMainFrame::MakeAction(const FrameCommand& item, const QString& text) {
+    auto* action = new QAction(text, this);
+    if (item.prompt) {
+        action->setStatusTip(Text(item.prompt));
+        action->setWhatsThis(Text(item.prompt));
+    }
+    if (item.tip)
+        action->setToolTip(Text(item.tip));
+    if (item.shortcut)
+        action->setShortcut(QKeySequence(QString::fromUtf8(item.shortcut)));
+    const unsigned id = item.id;
+    connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+    m_actions[id] = action;
+    return action;
 }
 
 void CMainFrame::BuildToolBar() {
@@ -219,12 +258,17 @@ void CMainFrame::BuildToolBar() {
         {57603, look->standardIcon(QStyle::SP_DialogSaveButton)},
         {32025, look->standardIcon(QStyle::SP_BrowserReload)},
         {32010, look->standardIcon(QStyle::SP_ArrowDown)},
-        {32037, look->standardIcon(QStyle::SP_FileDialogContentsView)},
+        {32037, look->standardIcon(QStyle::SP_FileDialogInfoView)},
+        {CMD_SEARCH_INTERNET, look->standardIcon(QStyle::SP_FileDialogContentsView)},
+        {CMD_ABOUT, look->standardIcon(QStyle::SP_MessageBoxInformation)},
+        {CMD_CONTEXT_HELP, look->standardIcon(QStyle::SP_TitleBarContextHelpButton)},
         {CMD_CANCEL, look->standardIcon(QStyle::SP_BrowserStop)},
     };
     if (!m_actions.count(CMD_CANCEL)) {
         QAction* cancel = new QAction(Text(IDS_PROMPT_CANCEL), this);
         cancel->setStatusTip(Text(IDS_PROMPT_CANCEL));
+        cancel->setToolTip(Text(IDS_TIP_CANCEL));
+        cancel->setWhatsThis(Text(IDS_PROMPT_CANCEL));
         connect(cancel, &QAction::triggered, this, [this] { OnCommand(CMD_CANCEL); });
         m_actions[CMD_CANCEL] = cancel;
     }
@@ -350,6 +394,12 @@ bool CMainFrame::CommandEnabled(unsigned id) const {
         return !m_status.IsCommsIdle() && m_status.GetCommsStatus() != COMMS_ENDED;
     case CMD_EXIT:
     case CMD_ABOUT:
+    case CMD_HELP_INDEX:
+    case CMD_USING_HELP:
+    case CMD_CONTEXT_HELP:
+    case CMD_HELP:
+    case CMD_NEXT_PANE:
+    case CMD_PREVIOUS_PANE:
     case CMD_TOOLBAR:
     case CMD_STATUS_BAR:
     case CMD_SEARCH_INTERNET:
@@ -441,7 +491,23 @@ void CMainFrame::OnCommand(unsigned id) {
         ShowSystemOptions();
         break;
     case CMD_ABOUT:
-        ShowAbout();
+        RunAboutDialog(this);
+        break;
+    case CMD_HELP_INDEX:
+        ShowHelp(CHelpWindow::IndexPage());
+        break;
+    case CMD_USING_HELP:
+        ShowHelp(CHelpWindow::UsingHelpPage());
+        break;
+    case CMD_HELP:
+        ShowHelp(HelpTopicForFocus());
+        break;
+    case CMD_CONTEXT_HELP:
+        QWhatsThis::enterWhatsThisMode();
+        break;
+    case CMD_NEXT_PANE:
+    case CMD_PREVIOUS_PANE:
+        FocusNextPane(id == CMD_NEXT_PANE);
         break;
     default:
         ViewHandles(id);
@@ -540,8 +606,42 @@ void CMainFrame::ShowSystemOptions() {
     m_logBar->SettingsChanged();
 }
 
-void CMainFrame::ShowAbout() {
-    QMessageBox::about(this, QStringLiteral("About navlo "), Text(IDS_ABOUT_TEXT));
+void CMainFrame::ShowHelp(const QString& page) {
+    if (m_help == nullptr)
+        m_help = new CHelpWindow(this);
+    m_help->ShowTopic(page);
+}
+
+QString CMainFrame::HelpTopicForFocus() const {
+    const QWidget* focus = QApplication::focusWidget();
+    const auto within = [focus](const QWidget* pane) {
+        return pane != nullptr && focus != nullptr && (focus == pane || pane->isAncestorOf(focus));
+    };
+    if (within(m_tree) || within(m_list))
+        return QStringLiteral("browsing.html");
+    if (within(m_logBar) || within(m_statusWnd) || within(m_info))
+        return QStringLiteral("windows.html");
+    return CHelpWindow::IndexPage();
+}
+
+void CMainFrame::FocusNextPane(bool forward) {
+    // The panes that take the keyboard, in the splitter's order: the folder tree, then the list.
+    const std::vector<QWidget*> panes = {m_tree, m_list};
+    const QWidget* focus = QApplication::focusWidget();
+    int current = -1;
+    for (int i = 0; i < static_cast<int>(panes.size()); ++i)
+        if (focus != nullptr && (panes[i] == focus || panes[i]->isAncestorOf(focus)))
+            current = i;
+    const int count = static_cast<int>(panes.size());
+    const int next = current < 0 ? 0 : (current + (forward ? 1 : count - 1)) % count;
+    if (panes[next]->isVisible())
+        panes[next]->setFocus(Qt::OtherFocusReason);
+}
+
+void CMainFrame::SetLabelEditing(bool editing) {
+    // While a name is edited in place, Del belongs to the editor.
+    if (QAction* remove = Action(CMD_DELETE))
+        remove->setShortcut(editing ? QKeySequence() : QKeySequence(QString::fromUtf8(kDeleteKey)));
 }
 
 QString CMainFrame::TransferPaneText() const {

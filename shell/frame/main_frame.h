@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "engine/engine_status.h"
 #include "engine/ftp_comm_thread.h"
@@ -22,6 +23,8 @@ class CLogBar;
 class CCommsStatusWnd;
 class CColumnHeader;
 class CnavloView;
+class CHelpWindow;
+struct FrameCommand;
 class Cnavlov2;
 class IProfile;
 class ICredentialStore;
@@ -60,6 +63,10 @@ public:
     QAction* Action(unsigned id) const;
     // Runs a command as the menus do.
     void OnCommand(unsigned id);
+    // A view begins (true) or ends an in-place edit of a name: Del is the editor's meanwhile.
+    void SetLabelEditing(bool editing);
+    // The help window, once help has been asked for.
+    CHelpWindow* HelpWindow() const { return m_help; }
     // Refreshes which commands are enabled, now.
     void UpdateCommands();
     // The texts of the status-bar panes, as shown.
@@ -121,7 +128,12 @@ private:
     // Offers to save a changed site map; false when the user cancels.
     bool SaveModified();
     void ShowSystemOptions();
-    void ShowAbout();
+    void AddMenuItems(QMenu* menu, const std::vector<FrameCommand>& items);
+    QAction* MakeAction(const FrameCommand& item, const QString& text);
+    void ShowHelp(const QString& page);
+    // The help page for what has the keyboard: the views, the other panes, or the contents.
+    QString HelpTopicForFocus() const;
+    void FocusNextPane(bool forward);
     bool ViewHandles(unsigned id);
     bool CommandEnabled(unsigned id) const;
 
@@ -136,6 +148,7 @@ private:
     CColumnHeader* m_info = nullptr;
     CnavloView* m_tree = nullptr;
     Cnavlov2* m_list = nullptr;
+    CHelpWindow* m_help = nullptr;
     QSplitter* m_columns = nullptr;
     QSplitter* m_leftColumn = nullptr;
     QSplitter* m_rightColumn = nullptr;

@@ -1,9 +1,11 @@
 #include "shell/panes/pane_pictures.h"
 
 #include <QIcon>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
+#include <QPixmap>
 #include <QStyle>
 #include <QtMath>
 
@@ -99,10 +101,12 @@ void DrawTransferPicture(QPainter& painter, QPoint topLeft, const QPalette& pale
     painter.restore();
 }
 
-void DrawLogo(QPainter& painter, QPoint topLeft, const QPalette& palette) {
+void DrawEmblem(QPainter& painter, const QRectF& box) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(topLeft);
+    painter.translate(box.topLeft());
+    painter.scale(box.width() / 100.0, box.height() / 100.0);
+    painter.translate(-18, -11); // the drawing below spans (18, 11) to (118, 111)
 
     // A globe with a folder in front of it: servers and the files on them.
     const QRectF globe(20, 16, 88, 88);
@@ -136,6 +140,29 @@ void DrawLogo(QPainter& painter, QPoint topLeft, const QPalette& palette) {
     painter.setBrush(QColor(250, 205, 80));
     painter.drawPath(folder);
     DrawArrow(painter, QPointF(74, 90), QPointF(104, 90), QColor(0, 110, 0));
+    painter.restore();
+}
+
+QImage ProgramIconImage(int size) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    DrawEmblem(painter, QRectF(0, 0, size, size));
+    return image;
+}
+
+QIcon ProgramIcon() {
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addPixmap(QPixmap::fromImage(ProgramIconImage(size)));
+    return icon;
+}
+
+void DrawLogo(QPainter& painter, QPoint topLeft, const QPalette& palette) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(topLeft);
+    DrawEmblem(painter, QRectF(18, 11, 100, 100));
 
     QFont name = painter.font();
     name.setBold(true);

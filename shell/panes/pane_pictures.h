@@ -4,7 +4,10 @@
 #include <QRect>
 #include <QSize>
 
+class QIcon;
+class QImage;
 class QPainter;
+class QRectF;
 class QPalette;
 class QStyle;
 
@@ -21,6 +24,12 @@ void DrawPaneIcon(QPainter& painter, const QStyle* style, int iconStyle, QPoint 
 // The picture that travels across the transfer display; it fits 80 x 32 pixels.
 constexpr QSize kTransferPictureSize{80, 32};
 void DrawTransferPicture(QPainter& painter, QPoint topLeft, const QPalette& palette);
+
+// The program's emblem, a globe with a folder, scaled into `box`; and the program's icon made
+// of it, at the sizes desktops ask for.
+void DrawEmblem(QPainter& painter, const QRectF& box);
+QImage ProgramIconImage(int size);
+QIcon ProgramIcon();
 
 // The idle picture: the program's emblem and name.
 constexpr QSize kLogoSize{270, 120};

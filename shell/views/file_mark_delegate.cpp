@@ -48,3 +48,16 @@ void CFileMarkDelegate::PaintMarks(QPainter& painter, const QRect& icon, int mar
         painter.drawEllipse(dot);
     }
 }
+
+QWidget* CFileMarkDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                         const QModelIndex& index) const {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (editor != nullptr)
+        emit editingStarted();
+    return editor;
+}
+
+void CFileMarkDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const {
+    QStyledItemDelegate::destroyEditor(editor, index);
+    emit editingEnded();
+}

@@ -13,6 +13,15 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
 
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
+
     // Draws the marks `marks` (CFileListModel::Mark bits) over an icon drawn in `icon`.
     static void PaintMarks(QPainter& painter, const QRect& icon, int marks);
+
+signals:
+    // An in-place edit of a name begins, or its editor goes.
+    void editingStarted() const;
+    void editingEnded() const;
 };

@@ -317,6 +317,8 @@ bool CnavloView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* eve
         return false;
     m_editing = m_tree.HandleOf(itemFromIndex(index));
     m_editedText.reset();
+    if (m_callbacks.labelEditing)
+        m_callbacks.labelEditing(true);
     return true;
 }
 
@@ -329,6 +331,8 @@ void CnavloView::commitData(QWidget* editor) {
 
 void CnavloView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
     QTreeWidget::closeEditor(editor, hint);
+    if (m_callbacks.labelEditing)
+        m_callbacks.labelEditing(false);
     const HTREEITEM item = m_editing;
     std::optional<std::string> text = std::move(m_editedText);
     m_editing = 0;

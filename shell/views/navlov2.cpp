@@ -112,7 +112,16 @@ Cnavlov2::Cnavlov2(CnavloDoc& doc, CViewCallbacks callbacks, QWidget* parent)
 
     for (QAbstractItemView* view :
          {static_cast<QAbstractItemView*>(m_details), static_cast<QAbstractItemView*>(m_icons)}) {
-        view->setItemDelegate(new CFileMarkDelegate(view));
+        auto* delegate = new CFileMarkDelegate(view);
+        view->setItemDelegate(delegate);
+        connect(delegate, &CFileMarkDelegate::editingStarted, this, [this] {
+            if (m_callbacks.labelEditing)
+                m_callbacks.labelEditing(true);
+        });
+        connect(delegate, &CFileMarkDelegate::editingEnded, this, [this] {
+            if (m_callbacks.labelEditing)
+                m_callbacks.labelEditing(false);
+        });
         view->setSelectionMode(QAbstractItemView::ExtendedSelection);
         view->setSelectionBehavior(QAbstractItemView::SelectRows);
         view->setEditTriggers(triggers);
@@ -182,6 +191,11 @@ void Cnavlov2::SetDisplayMode(Mode mode) {
         m_stack->setCurrentWidget(m_icons);
     }
     QAbstractItemView* view = CurrentView();
+    // The keyboard goes to the view shown: focusing the file list focuses it.
+    const bool hadFocus = m_stack->hasFocus() || isAncestorOf(QApplication::focusWidget());
+    setFocusProxy(view);
+    if (hadFocus)
+        view->setFocus(Qt::OtherFocusReason);
     if (view->currentIndex().isValid())
         view->scrollTo(view->currentIndex());
     view->viewport()->update();
@@ -340,9 +354,11 @@ std::optional<bool> Cnavlov2::CommandState(unsigned id) const {
         return SelectedCount() == 1 && Idle() && m_doc.GetServer() &&
                static_cast<bool>(m_callbacks.askSavePath);
     case ViewCmd::kView:
+        return SelectedCount() == 1 && Idle();
     case ViewCmd::kUseAsIndex:
     case ViewCmd::kUseAsMasterIndex:
-        return SelectedCount() == 1 && Idle();
+        // Greyed until the document can apply an index file to the site map.
+        return false;
     case ViewCmd::kFileProperties:
         return SelectedCount() == 1 && Idle() && static_cast<bool>(m_callbacks.showProperties);
     default:

@@ -25,6 +25,8 @@ struct CViewCallbacks {
     // Properties from the file list's menu), and whether each is enabled.
     std::function<void(unsigned id)> frameCommand;
     std::function<bool(unsigned id)> frameCommandEnabled;
+    // An in-place edit of a name begins (true) or ends (false).
+    std::function<void(bool editing)> labelEditing;
     std::function<bool()> isRecording;   // a macro is being recorded
     std::function<bool()> isCompactMode; // navlo was started to fetch one file
     // Where the file list's column widths are kept; null: defaults, nothing written.

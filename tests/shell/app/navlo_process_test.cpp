@@ -41,6 +41,10 @@ TEST(NavloProcess, GetFetchesOneFileAndExits) {
               0)
         << ReadLocal(home.File("out.txt"));
     EXPECT_EQ(ReadLocal(home.File("tool.bin")), std::string(100000, 'x'));
+    // Every start lets the desktop know server files, with navlo as their program.
+    const std::string entry = ReadLocal(home.File("data/applications/ostrello-navlo.desktop"));
+    EXPECT_NE(entry.find(std::string("Exec=\"") + NAVLO + "\" %f"), std::string::npos) << entry;
+    EXPECT_TRUE(std::filesystem::exists(home.File("data/mime/packages/ostrello-ftp-server.xml")));
 
     // A file the server does not have: a failure, and it must not look like success.
     EXPECT_NE(RunNavlo(home, "-get " + base + "/pub/missing.bin as:" + home.File("missing.bin")),

@@ -1,10 +1,16 @@
 // The main window with the real document and comms thread against a real FTP server.
 
 #include <QAction>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QTreeView>
+#include <QWhatsThis>
 #include <QtTest>
 #include <filesystem>
 #include <memory>
@@ -12,10 +18,13 @@
 #include "common/settings.h"
 #include "platform/qt/qsettings_profile.h"
 #include "shell/frame/main_frame.h"
-#include "sitemap/server_file.h"
+#include "shell/help/help_window.h"
 #include "shell/panes/log_bar.h"
 #include "shell/views/file_list_model.h"
+#include "shell/views/navlo_view.h"
 #include "shell/views/navlov2.h"
+#include "sitemap/server_file.h"
+#include "tests/shell/dialogs/modal_answer.h"
 #include "tests/support/fake_credential_store.h"
 #include "tests/support/ftp_test_servers.h"
 #include "tests/support/temp_dir.h"
@@ -158,6 +167,130 @@ private slots:
         frame->Action(57617)->trigger();
         QTRY_VERIFY(frame->Action(57617) == nullptr);
         QVERIFY(frame->Document().GetServer() != nullptr); // the open site map stays
+    }
+
+    void helpMenuAndKeys() {
+        auto frame = NewFrame(false);
+        frame->show();
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        // F1 asks for the page of what has the keyboard.
+        auto* tree = frame->findChild<CnavloView*>();
+        tree->setFocus();
+        QTRY_VERIFY(tree->hasFocus());
+        QTest::keyClick(tree, Qt::Key_F1);
+        QVERIFY(frame->HelpWindow() != nullptr);
+        QCOMPARE(frame->HelpWindow()->CurrentPage(), QStringLiteral("browsing.html"));
+        frame->Action(57666)->trigger();
+        QCOMPARE(frame->HelpWindow()->CurrentPage(), QStringLiteral("index.html"));
+        frame->Action(57667)->trigger();
+        QCOMPARE(frame->HelpWindow()->CurrentPage(), QStringLiteral("using_help.html"));
+        QVERIFY(frame->HelpWindow()->isVisible());
+
+        // Shift+F1 asks "What's This?" of the next click.
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        frame->Action(57668)->trigger();
+        QVERIFY(QWhatsThis::inWhatsThisMode());
+        QWhatsThis::leaveWhatsThisMode();
+        QVERIFY(!tree->whatsThis().isEmpty());
+    }
+
+    void helpPagesLinkOnlyToPagesThatExist() {
+        // Every page the help offers, and every page those link to, is in the program.
+        QStringList pending{CHelpWindow::IndexPage()};
+        QSet<QString> seen;
+        while (!pending.isEmpty()) {
+            const QString page = pending.takeFirst();
+            if (seen.contains(page))
+                continue;
+            seen.insert(page);
+            QVERIFY2(CHelpWindow::HasPage(page), qPrintable(page));
+            QFile file(QStringLiteral(":/help/") + page);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QString html = QString::fromUtf8(file.readAll());
+            QVERIFY2(html.contains(QStringLiteral("<title>")), qPrintable(page));
+            static const QRegularExpression link(QStringLiteral("href=\"([^\"#]+)[^\"]*\""));
+            for (auto match = link.globalMatch(html); match.hasNext();) {
+                const QString target = match.next().captured(1);
+                if (!target.contains(QStringLiteral("://")) && !target.startsWith("mailto:"))
+                    pending << target;
+            }
+        }
+        QVERIFY(seen.size() > 5);
+        QVERIFY(seen.contains(CHelpWindow::UsingHelpPage()));
+    }
+
+    void aboutBox() {
+        auto frame = NewFrame(false);
+        frame->show();
+        QString caption, version;
+        CModalAnswer<QDialog> answer([&](QDialog* dialog) {
+            caption = dialog->windowTitle();
+            version = dialog->findChild<QLabel*>(QStringLiteral("version"))->text();
+            dialog->accept();
+        });
+        frame->Action(57664)->trigger();
+        QVERIFY(answer.Answered());
+        QCOMPARE(caption, QStringLiteral("About navlo "));
+        QCOMPARE(version, QStringLiteral("Ostrello FTP Version 2.0.1"));
+    }
+
+    void panesAndNameEditing() {
+        CFTP_Server server;
+        server.Settings().address = "ftp.example.org";
+        CFTP_FolderBase* pub = server.AddFolder("pub", 0);
+        pub->AddFile("readme.txt");
+        pub->SetDate(static_cast<CTime>(std::time(nullptr))); // listed today: no refresh due
+        const std::string path = m_dir->File("example.svr");
+        QVERIFY(WriteServerFile(server, path, nullptr).ok());
+        auto frame = NewFrame(false);
+        frame->resize(800, 500);
+        frame->show();
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        QVERIFY(frame->OpenDocument(path));
+        auto* tree = frame->findChild<CnavloView*>();
+        auto* list = frame->findChild<Cnavlov2*>();
+        QTreeWidgetItem* pubItem = tree->topLevelItem(0)->child(0);
+        QVERIFY(pubItem != nullptr);
+        tree->expandItem(tree->topLevelItem(0));
+        QVERIFY(!tree->visualItemRect(pubItem).isEmpty());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          tree->visualItemRect(pubItem).center());
+        QTRY_COMPARE(list->Model().rowCount(), 1);
+
+        // F6 and Shift+F6 move between the folder tree and the file list.
+        tree->setFocus();
+        QTRY_VERIFY(tree->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+        QTRY_VERIFY(list->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+        QTRY_VERIFY(QApplication::focusWidget() == tree);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, Qt::ShiftModifier);
+        QTRY_VERIFY(list->isAncestorOf(QApplication::focusWidget()));
+
+        // While a name is edited, in either view, Del belongs to the editor.
+        QAction* remove = frame->Action(32051);
+        QCOMPARE(remove->shortcut(), QKeySequence(Qt::Key_Delete));
+        auto* details = list->findChild<QTreeView*>();
+        details->edit(list->Model().index(0, 0));
+        QTRY_VERIFY(details->findChild<QLineEdit*>() != nullptr);
+        QVERIFY(remove->shortcut().isEmpty());
+        QTest::keyClick(details->findChild<QLineEdit*>(), Qt::Key_Escape);
+        QCOMPARE(remove->shortcut(), QKeySequence(Qt::Key_Delete));
+
+        tree->editItem(pubItem, 0);
+        QTRY_VERIFY(tree->findChild<QLineEdit*>() != nullptr);
+        QVERIFY(remove->shortcut().isEmpty());
+        QLineEdit* editor = tree->findChild<QLineEdit*>();
+        editor->setText(QStringLiteral("pu"));
+        editor->setCursorPosition(1);
+        QTest::keyClick(editor, Qt::Key_Delete); // edits the text, deletes nothing on the server
+        QCOMPARE(editor->text(), QStringLiteral("p"));
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QCOMPARE(remove->shortcut(), QKeySequence(Qt::Key_Delete));
+        QVERIFY(frame->Document().GetServer()->HasFolder("pub"));
     }
 
     void compactTransferWindow() {
