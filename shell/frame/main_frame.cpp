@@ -201,6 +201,8 @@ void CMainFrame::BuildMenus() {
     }
     for (const FrameMenu& menu : MainMenus()) {
         QMenu* added = bar->addMenu(QString::fromUtf8(menu.title));
+        // A menu opened at once after a click shows the states that click brought.
+        connect(added, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommands);
         if (m_serverMenu == nullptr)
             m_serverMenu = added; // the first menu holds the recent server files
         AddMenuItems(added, menu.items);

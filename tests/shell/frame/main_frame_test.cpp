@@ -2,9 +2,11 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStatusBar>
@@ -13,10 +15,12 @@
 #include <QWhatsThis>
 #include <QtTest>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "common/settings.h"
 #include "platform/qt/qsettings_profile.h"
+#include "shell/dialogs/new_server_dialog.h"
 #include "shell/frame/main_frame.h"
 #include "shell/help/help_window.h"
 #include "shell/panes/log_bar.h"
@@ -291,6 +295,160 @@ private slots:
         QTest::keyClick(editor, Qt::Key_Escape);
         QCOMPARE(remove->shortcut(), QKeySequence(Qt::Key_Delete));
         QVERIFY(frame->Document().GetServer()->HasFolder("pub"));
+    }
+
+    // What a person does with the mouse, the keys and the menus, against a real server: connect,
+    // browse, refresh, retrieve, send, make, rename and delete. Every dialog is answered as a
+    // person would answer it.
+    void aSessionWithTheMouseAndMenus() {
+        if (const std::string why = CPyftpdlibServer::Unavailable(); !why.empty())
+            QSKIP(why.c_str());
+        CPyftpdlibServer server;
+        server.PutFile("/pub/readme.txt", "Read me first\n");
+        server.PutFile("/pub/old.txt", "old name\n");
+        server.PutFolder("/pub/docs");
+        NavloSettings settings = Settings();
+        settings.useDefaultPort = false;
+        settings.usePort = server.Port();
+        ApplySettings(settings);
+        const std::string upload = m_dir->File("Upload.TXT");
+        std::ofstream(upload) << "sent by the test\n";
+
+        auto frame = std::make_unique<CMainFrame>(
+            CMainFrame::Options{false, false, m_profile.get(), &m_credentials});
+        frame->resize(900, 560);
+        frame->show();
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        frame->StartComms();
+        CnavloDoc& doc = frame->Document();
+        auto* tree = frame->findChild<CnavloView*>();
+        auto* list = frame->findChild<Cnavlov2*>();
+        auto* details = list->findChild<QTreeView*>();
+        const auto idle = [&] { return frame->Status().IsCommsIdle(); };
+        const auto row = [&](const char* name) {
+            for (int i = 0; i < list->Model().rowCount(); ++i)
+                if (list->Model().index(i, 0).data().toString() == QLatin1String(name))
+                    return i;
+            return -1;
+        };
+        const auto click = [](QTreeWidget* view, QTreeWidgetItem* item) {
+            view->scrollToItem(item);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                              view->visualItemRect(item).center());
+        };
+        const auto currentName = [&] {
+            std::string name;
+            if (CFTP_FolderBase* folder = doc.GetCurrentFolder())
+                folder->GetName(name);
+            return name;
+        };
+        const auto itemNamed = [&](QTreeWidgetItem* parent, const char* name) {
+            for (int i = 0; i < parent->childCount(); ++i)
+                if (parent->child(i)->text(0) == QLatin1String(name))
+                    return parent->child(i);
+            return static_cast<QTreeWidgetItem*>(nullptr);
+        };
+
+        // Server > New Connection: the address and the folder to start in.
+        {
+            CModalAnswer<CNewServerDialog> answer([](CNewServerDialog* dialog) {
+                dialog->findChild<QLineEdit*>(QStringLiteral("address"))
+                    ->setText(QStringLiteral("127.0.0.1"));
+                dialog->findChild<QLineEdit*>(QStringLiteral("rootDirectory"))
+                    ->setText(QStringLiteral("/pub"));
+                dialog->findChild<QPushButton*>(QStringLiteral("connect"))->click();
+            });
+            frame->Action(57600)->trigger();
+            QVERIFY(answer.Answered());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(doc.GetCurrentFolder() != nullptr &&
+                                     doc.GetCurrentFolder()->GetDate() != kUnknownTime && idle(),
+                                 20000);
+        QTRY_COMPARE(list->Model().rowCount(), 2);
+        QTreeWidgetItem* pubItem = tree->currentItem();
+        QVERIFY(pubItem != nullptr && pubItem->text(0) == QStringLiteral("pub"));
+
+        // A click on a folder never listed lists it; a click back shows the first again.
+        QTreeWidgetItem* docsItem = itemNamed(pubItem, "docs");
+        QVERIFY(docsItem != nullptr);
+        click(tree, docsItem);
+        QTRY_VERIFY_WITH_TIMEOUT(currentName() == "docs" &&
+                                     doc.GetCurrentFolder()->GetDate() != kUnknownTime && idle(),
+                                 20000);
+        QTRY_COMPARE(list->Model().rowCount(), 0);
+        click(tree, pubItem);
+        QTRY_COMPARE(list->Model().rowCount(), 2);
+
+        // Folder > Refresh sees a file that came meanwhile.
+        server.PutFile("/pub/new.txt", "new\n");
+        frame->Action(32025)->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(list->Model().rowCount() == 3 && idle(), 20000);
+
+        // File > Retrieve: the selected file comes to the download folder.
+        details->setFocus();
+        QTest::mouseClick(details->viewport(), Qt::LeftButton, {},
+                          details->visualRect(list->Model().index(row("readme.txt"), 0)).center());
+        QTRY_VERIFY(frame->Action(32010)->isEnabled()); // the tool bar follows the selection
+        frame->Action(32010)->trigger();
+        const std::string downloaded = settings.downloadDirectory + "/readme.txt";
+        QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(downloaded) && idle(), 20000);
+        QCOMPARE(server.ReadFile("/pub/readme.txt"), std::string("Read me first\n"));
+
+        // File > Send: a local file chosen in the file dialog goes up, its name lower-cased.
+        {
+            CModalAnswer<QFileDialog> answer([&](QFileDialog* dialog) {
+                dialog->selectFile(QString::fromStdString(upload));
+                QMetaObject::invokeMethod(dialog, "accept"); // as the Open button does
+            });
+            frame->Action(32009)->trigger();
+            QVERIFY(answer.Answered());
+        }
+        frame->activateWindow(); // the desktop gives the window back when the dialog goes
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(server.Exists("/pub/upload.txt") && idle(), 20000);
+        QCOMPARE(server.ReadFile("/pub/upload.txt"), std::string("sent by the test\n"));
+        QTRY_VERIFY(row("upload.txt") >= 0);
+
+        // Folder > New Folder: the name is typed into the tree.
+        frame->Action(32056)->trigger();
+        QLineEdit* folderName = nullptr;
+        QTRY_VERIFY((folderName = tree->findChild<QLineEdit*>()) != nullptr);
+        folderName->selectAll();
+        QTest::keyClicks(folderName, QStringLiteral("made"));
+        QTest::keyClick(folderName, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(server.Exists("/pub/made") && idle(), 20000);
+
+        // Renaming a file in place.
+        const QModelIndex old = list->Model().index(row("old.txt"), 0);
+        details->setCurrentIndex(old);
+        details->edit(old);
+        QLineEdit* fileName = nullptr;
+        QTRY_VERIFY((fileName = details->findChild<QLineEdit*>()) != nullptr);
+        fileName->selectAll();
+        QTest::keyClicks(fileName, QStringLiteral("renamed.txt"));
+        QTest::keyClick(fileName, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(server.Exists("/pub/renamed.txt") && idle(), 20000);
+        QVERIFY(!server.Exists("/pub/old.txt"));
+        QTRY_VERIFY(row("renamed.txt") >= 0);
+
+        // Del in the file list deletes the selected file on the server.
+        details->setFocus();
+        QTest::mouseClick(details->viewport(), Qt::LeftButton, {},
+                          details->visualRect(list->Model().index(row("renamed.txt"), 0)).center());
+        QTest::keyClick(details, Qt::Key_Delete);
+        QTRY_VERIFY_WITH_TIMEOUT(!server.Exists("/pub/renamed.txt") && idle(), 20000);
+        QTRY_VERIFY(row("renamed.txt") < 0);
+
+        // Folder > Delete Folder removes the folder selected in the tree.
+        QTreeWidgetItem* madeItem = nullptr;
+        QTRY_VERIFY((madeItem = itemNamed(pubItem, "made")) != nullptr);
+        click(tree, madeItem);
+        QTRY_VERIFY(currentName() == "made" && idle());
+        frame->Action(32057)->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!server.Exists("/pub/made") && idle(), 20000);
+        QTRY_VERIFY(itemNamed(pubItem, "made") == nullptr);
+        QCOMPARE(currentName(), std::string("pub"));
     }
 
     void compactTransferWindow() {
