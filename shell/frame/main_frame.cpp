@@ -57,7 +57,6 @@ constexpr unsigned CMD_SEARCH_INTERNET = 32054;
 constexpr unsigned CMD_RECENT_FIRST = 57616;
 constexpr int kRecentFiles = 10;
 constexpr int kTopRowHeight = 86;
-constexpr int kWatchdogMs = 10000;
 
 QString Text(unsigned id) {
     return QString::fromStdString(std::string(LoadString(id)));
@@ -86,7 +85,7 @@ CMainFrame::CMainFrame(Options options) : m_options(options) {
 
     m_replyNotifier = new QSocketNotifier(m_replies.WakeFd(), QSocketNotifier::Read, this);
     connect(m_replyNotifier, &QSocketNotifier::activated, this, [this] { DrainReplies(); });
-    m_watchdog.setInterval(kWatchdogMs);
+    m_watchdog.setInterval(m_options.acknowledgementWatchdogMs);
     connect(&m_watchdog, &QTimer::timeout, this, [this] {
         m_comms->Queue()->Post(ThreadMessage{WM_COMM_CANCEL, 0, nullptr});
     });
@@ -140,6 +139,9 @@ void CMainFrame::BuildPanes() {
     m_info = new CColumnHeader(&m_status, right);
     m_statusWnd->setFixedHeight(kTopRowHeight);
     m_info->setFixedHeight(kTopRowHeight);
+    // A wider or narrower window changes the file list's width; the folder tree keeps its own.
+    m_columns->setStretchFactor(0, 0);
+    m_columns->setStretchFactor(1, 1);
     m_leftColumn = left;
     m_rightColumn = right;
     layout->addWidget(m_columns, 1);

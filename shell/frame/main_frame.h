@@ -48,6 +48,9 @@ public:
         bool unattended = false;
         IProfile* profile = nullptr;
         ICredentialStore* credentials = nullptr;
+        // How long a server may leave the engine waiting for its acknowledgement before the
+        // wait is cancelled, again after each such period.
+        int acknowledgementWatchdogMs = 10000;
     };
 
     explicit CMainFrame(Options options);
@@ -65,6 +68,9 @@ public:
     void OnCommand(unsigned id);
     // A view begins (true) or ends an in-place edit of a name: Del is the editor's meanwhile.
     void SetLabelEditing(bool editing);
+    // Whether the acknowledgement watchdog runs now, and its period.
+    bool WatchdogRunning() const { return m_watchdog.isActive(); }
+    int WatchdogInterval() const { return m_watchdog.interval(); }
     // The help window, once help has been asked for.
     CHelpWindow* HelpWindow() const { return m_help; }
     // Refreshes which commands are enabled, now.

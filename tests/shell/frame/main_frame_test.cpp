@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QTreeView>
@@ -31,6 +32,7 @@
 #include "tests/shell/dialogs/modal_answer.h"
 #include "tests/support/fake_credential_store.h"
 #include "tests/support/ftp_test_servers.h"
+#include "tests/support/scripted_ftp_server.h"
 #include "tests/support/temp_dir.h"
 
 class MainFrameTest : public QObject {
@@ -449,6 +451,65 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!server.Exists("/pub/made") && idle(), 20000);
         QTRY_VERIFY(itemNamed(pubItem, "made") == nullptr);
         QCOMPARE(currentName(), std::string("pub"));
+    }
+
+    void positionIsRemembered() {
+        {
+            // First start: the design's place and size.
+            auto frame = NewFrame(false);
+            QCOMPARE(frame->geometry(), QRect(10, 10, 620, 460));
+            frame->show();
+            QTRY_COMPARE(frame->findChild<QSplitter*>()->sizes().value(0), 206);
+            frame->setGeometry(40, 50, 700, 500);
+            frame->close();
+        }
+        {
+            auto frame = NewFrame(false);
+            QCOMPARE(frame->geometry(), QRect(40, 50, 700, 500));
+            // Closed while maximised: the normal place stays what it was.
+            frame->showMaximized();
+            QTRY_VERIFY(frame->isMaximized());
+            frame->close();
+        }
+        auto frame = NewFrame(false);
+        QCOMPARE(frame->geometry(), QRect(40, 50, 700, 500));
+    }
+
+    void watchdogCancelsAWaitForAcknowledgement() {
+        // A server that sends a listing and never confirms it.
+        CScriptedFtpServer server(
+            CFtpScript()
+                .Send("220 Scripted\r\n")
+                .Expect("USER")
+                .Send("331 Password\r\n")
+                .Expect("PASS")
+                .Send("230 In\r\n")
+                .Expect("PORT")
+                .Send("200 ok\r\n")
+                .Expect("TYPE A")
+                .Send("200 ok\r\n")
+                .Expect("CWD")
+                .Send("250 ok\r\n")
+                .Expect("LIST")
+                .Send("150 Here it comes\r\n")
+                .AcceptPortAndSend("-rw-r--r-- 1 ftp ftp 5 Jan 1 2020 x.txt\r\n")
+                .Hold());
+        QCOMPARE(NewFrame(false)->WatchdogInterval(), 10000);
+        auto frame = std::make_unique<CMainFrame>(CMainFrame::Options{
+            false, true, m_profile.get(), &m_credentials, /*acknowledgementWatchdogMs=*/1000});
+        frame->show();
+        frame->StartComms();
+        QVERIFY(frame->Document().ConnectToUrl("ftp://127.0.0.1:" + std::to_string(server.Port()) +
+                                               "/"));
+        QTRY_VERIFY(frame->Status().GetCommsStatus() == COMMS_WAITING_ACK);
+        QTRY_VERIFY(frame->WatchdogRunning());
+        // The watchdog's cancel ends the wait; the watchdog stops with the state.
+        QTRY_VERIFY_WITH_TIMEOUT(frame->Status().GetCommsStatus() != COMMS_WAITING_ACK, 5000);
+        QTRY_VERIFY(!frame->WatchdogRunning());
+        // The listing was whole: it is kept.
+        QTRY_VERIFY(frame->Status().IsCommsIdle());
+        QTRY_VERIFY(frame->Document().GetCurrentFolder() != nullptr &&
+                    frame->Document().GetCurrentFolder()->HasFile("x.txt"));
     }
 
     void compactTransferWindow() {
