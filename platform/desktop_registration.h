@@ -2,8 +2,8 @@
 
 #include <string>
 
-// Registration of the server file type (".svr") with the user's desktop, in the folders of the
-// freedesktop.org specifications under the user's data folder:
+// Registration of the server file type (".svr") with the user's desktop, in the folders that
+// Linux desktops read under the user's data folder:
 //   mime/packages/ostrello-ftp-server.xml           the type, its glob and its description
 //   applications/ostrello-navlo.desktop             navlo as the program that opens it
 //   icons/hicolor/<size>/apps/ostrello-navlo.png    the program's icon

@@ -9,9 +9,8 @@ std::string ProgramPath() {
 }
 
 std::string ProgramFolder() {
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error || !program.has_parent_path())
+    const std::filesystem::path program = ProgramPath();
+    if (!program.has_parent_path())
         return {};
     return program.parent_path().string();
 }

@@ -13,18 +13,18 @@
 void RunAboutDialog(QWidget* parent) {
     QDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("aboutDialog"));
-    dialog.setWindowTitle(DialogText(IDS_ABOUT_CAPTION));
+    dialog.setWindowTitle(TableText(IDS_ABOUT_CAPTION));
 
     auto* icon = new QLabel(&dialog);
     const int size = DialogUnitsY(&dialog, 20);
     icon->setPixmap(
         QApplication::windowIcon().pixmap(QSize(size, size), dialog.devicePixelRatioF()));
-    auto* version = new QLabel(DialogText(IDS_ABOUT_TEXT), &dialog);
+    auto* version = new QLabel(TableText(IDS_ABOUT_TEXT), &dialog);
     version->setObjectName(QStringLiteral("version"));
 
     auto* buttons = new QDialogButtonBox(&dialog);
     QPushButton* ok =
-        buttons->addButton(DialogText(IDS_MSGDLG_BUTTON_OK), QDialogButtonBox::AcceptRole);
+        buttons->addButton(TableText(IDS_MSGDLG_BUTTON_OK), QDialogButtonBox::AcceptRole);
     ok->setDefault(true);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
 

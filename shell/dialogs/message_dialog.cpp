@@ -30,7 +30,7 @@ constexpr int kDetailsHeight = 97;
 CMessageDialog::CMessageDialog(QWidget* parent, const std::string& text, unsigned style,
                                const std::string& details)
     : QDialog(parent) {
-    setWindowTitle(DialogText(IDS_MSGDLG_TITLE));
+    setWindowTitle(TableText(IDS_MSGDLG_TITLE));
 
     m_icon = new QLabel(this);
     m_icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
@@ -51,12 +51,12 @@ CMessageDialog::CMessageDialog(QWidget* parent, const std::string& text, unsigne
         std::clamp(widest, DialogUnitsX(this, kMessageWidth), DialogUnitsX(this, kMaxMessageWidth));
     m_message->setMinimumSize(width, DialogUnitsY(this, kMessageHeight));
 
-    m_ok = new QPushButton(DialogText(IDS_MSGDLG_BUTTON_OK), this);
+    m_ok = new QPushButton(TableText(IDS_MSGDLG_BUTTON_OK), this);
     m_ok->setObjectName(QStringLiteral("ok"));
     m_ok->setDefault(true);
-    m_cancel = new QPushButton(DialogText(IDS_MSGDLG_BUTTON_CANCEL), this);
+    m_cancel = new QPushButton(TableText(IDS_MSGDLG_BUTTON_CANCEL), this);
     m_cancel->setObjectName(QStringLiteral("cancel"));
-    m_detailsButton = new QPushButton(DialogText(IDS_MSGDLG_DETAILS_MORE), this);
+    m_detailsButton = new QPushButton(TableText(IDS_MSGDLG_DETAILS_MORE), this);
     m_detailsButton->setObjectName(QStringLiteral("details"));
     m_detailsButton->setAutoDefault(false);
     SetButtons(style & kButtonMask);
@@ -102,10 +102,10 @@ void CMessageDialog::SetButtons(unsigned buttonStyle) {
     if (buttonStyle == MSG_OK) {
         m_cancel->hide();
     } else if (buttonStyle == kYesNo) {
-        m_ok->setText(DialogText(IDS_MSGDLG_BUTTON_YES));
-        m_cancel->setText(DialogText(IDS_MSGDLG_BUTTON_NO));
+        m_ok->setText(TableText(IDS_MSGDLG_BUTTON_YES));
+        m_cancel->setText(TableText(IDS_MSGDLG_BUTTON_NO));
     } else if (buttonStyle == MSG_RETRY_CANCEL) {
-        m_ok->setText(DialogText(IDS_MSGDLG_BUTTON_RETRY));
+        m_ok->setText(TableText(IDS_MSGDLG_BUTTON_RETRY));
     }
 }
 
@@ -145,11 +145,11 @@ void CMessageDialog::ToggleDetails() {
         m_details->show();
         const int spacing = layout()->spacing() > 0 ? layout()->spacing() : 0;
         setFixedHeight(m_foldedHeight + spacing + m_details->maximumHeight());
-        m_detailsButton->setText(DialogText(IDS_MSGDLG_DETAILS_LESS));
+        m_detailsButton->setText(TableText(IDS_MSGDLG_DETAILS_LESS));
     } else {
         m_details->hide();
         setFixedHeight(m_foldedHeight);
-        m_detailsButton->setText(DialogText(IDS_MSGDLG_DETAILS_MORE));
+        m_detailsButton->setText(TableText(IDS_MSGDLG_DETAILS_MORE));
     }
     m_folded = !m_folded;
 }

@@ -27,7 +27,7 @@ void FocusAndSelect(QLineEdit* field) {
 
 CNewServerDialog::CNewServerDialog(QWidget* parent, const NewServerValues& values)
     : QDialog(parent) {
-    setWindowTitle(DialogText(IDS_NEWSRV_TITLE));
+    setWindowTitle(TableText(IDS_NEWSRV_TITLE));
     m_address = AddField(this, "address", values.address);
     m_userName = AddField(this, "userName", values.userName);
     m_password = AddField(this, "password", values.password);
@@ -35,17 +35,17 @@ CNewServerDialog::CNewServerDialog(QWidget* parent, const NewServerValues& value
     m_rootDirectory = AddField(this, "rootDirectory", values.rootDirectory);
 
     auto* form = new QFormLayout;
-    form->addRow(DialogText(IDS_NEWSRV_SERVER_ADDRESS), m_address);
-    form->addRow(DialogText(IDS_NEWSRV_USER_NAME), m_userName);
-    form->addRow(DialogText(IDS_NEWSRV_PASSWORD), m_password);
-    form->addRow(DialogText(IDS_NEWSRV_ROOT_DIRECTORY), m_rootDirectory);
+    form->addRow(TableText(IDS_NEWSRV_SERVER_ADDRESS), m_address);
+    form->addRow(TableText(IDS_NEWSRV_USER_NAME), m_userName);
+    form->addRow(TableText(IDS_NEWSRV_PASSWORD), m_password);
+    form->addRow(TableText(IDS_NEWSRV_ROOT_DIRECTORY), m_rootDirectory);
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* connectButton =
-        buttons->addButton(DialogText(IDS_NEWSRV_CONNECT), QDialogButtonBox::AcceptRole);
+        buttons->addButton(TableText(IDS_NEWSRV_CONNECT), QDialogButtonBox::AcceptRole);
     connectButton->setObjectName(QStringLiteral("connect"));
     connectButton->setDefault(true);
-    buttons->addButton(DialogText(IDS_MSGDLG_BUTTON_CANCEL), QDialogButtonBox::RejectRole)
+    buttons->addButton(TableText(IDS_MSGDLG_BUTTON_CANCEL), QDialogButtonBox::RejectRole)
         ->setObjectName(QStringLiteral("cancel"));
     connect(buttons, &QDialogButtonBox::accepted, this, &CNewServerDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CNewServerDialog::reject);

@@ -21,7 +21,7 @@ enum { kPasswordEmail = 0, kPasswordOther = 1 };
 
 QRadioButton* AddRadio(QButtonGroup* group, QWidget* parent, unsigned textId, const char* name,
                        int id) {
-    auto* button = new QRadioButton(DialogText(textId), parent);
+    auto* button = new QRadioButton(TableText(textId), parent);
     button->setObjectName(QString::fromLatin1(name));
     group->addButton(button, id);
     return button;
@@ -40,7 +40,7 @@ CPageSystemConnection::CPageSystemConnection(QWidget* parent) : CSystemPage(pare
     m_emailAddress = new QLineEdit(QString::fromStdString(settings.emailAddress), this);
     m_emailAddress->setObjectName(QStringLiteral("emailAddress"));
 
-    auto* users = new QGroupBox(DialogText(IDS_OPT_DEFAULT_USER_NAME), this);
+    auto* users = new QGroupBox(TableText(IDS_OPT_DEFAULT_USER_NAME), this);
     m_userNameType = new QButtonGroup(this);
     m_otherName = new QLineEdit(QString::fromStdString(settings.otherName), users);
     m_otherName->setObjectName(QStringLiteral("otherName"));
@@ -56,7 +56,7 @@ CPageSystemConnection::CPageSystemConnection(QWidget* parent) : CSystemPage(pare
     userLayout->setColumnStretch(1, 1);
     CheckButton(m_userNameType, settings.userNameType);
 
-    auto* passwords = new QGroupBox(DialogText(IDS_OPT_DEFAULT_PASSWORD), this);
+    auto* passwords = new QGroupBox(TableText(IDS_OPT_DEFAULT_PASSWORD), this);
     m_passwordType = new QButtonGroup(this);
     m_otherPassword = new QLineEdit(QString::fromStdString(settings.otherPassword), passwords);
     m_otherPassword->setObjectName(QStringLiteral("otherPassword"));
@@ -71,7 +71,7 @@ CPageSystemConnection::CPageSystemConnection(QWidget* parent) : CSystemPage(pare
     passwordLayout->setColumnStretch(1, 1);
     CheckButton(m_passwordType, settings.passwordType);
 
-    m_useDefaultPort = new QCheckBox(DialogText(IDS_OPT_CONNECT_PORT_21), this);
+    m_useDefaultPort = new QCheckBox(TableText(IDS_OPT_CONNECT_PORT_21), this);
     m_useDefaultPort->setObjectName(QStringLiteral("useDefaultPort"));
     m_useDefaultPort->setChecked(settings.useDefaultPort);
     m_port = new QLineEdit(QString::number(settings.usePort), this);
@@ -79,14 +79,14 @@ CPageSystemConnection::CPageSystemConnection(QWidget* parent) : CSystemPage(pare
     m_port->setMaximumWidth(DialogUnitsX(this, 40));
 
     auto* email = new QFormLayout;
-    email->addRow(DialogText(IDS_OPT_EMAIL_ADDRESS), m_emailAddress);
+    email->addRow(TableText(IDS_OPT_EMAIL_ADDRESS), m_emailAddress);
     auto* groups = new QHBoxLayout;
     groups->addWidget(users, 1);
     groups->addWidget(passwords, 1, Qt::AlignTop);
     auto* port = new QHBoxLayout;
     port->addWidget(m_useDefaultPort);
     port->addSpacing(DialogUnitsX(this, 12));
-    auto* portLabel = new QLabel(DialogText(IDS_OPT_PORT), this);
+    auto* portLabel = new QLabel(TableText(IDS_OPT_PORT), this);
     portLabel->setBuddy(m_port);
     port->addWidget(portLabel);
     port->addWidget(m_port);

@@ -37,23 +37,23 @@ CPageSystemGeneral::CPageSystemGeneral(QWidget* parent) : CSystemPage(parent) {
     m_logFile = AddLineEdit(this, "logFile", settings.logFile);
     for (QLineEdit* edit : {m_serverDirectory, m_downloadDirectory, m_logFile})
         edit->setReadOnly(true);
-    auto* browseServer = new QPushButton(DialogText(IDS_OPT_BROWSE), this);
+    auto* browseServer = new QPushButton(TableText(IDS_OPT_BROWSE), this);
     browseServer->setObjectName(QStringLiteral("browseServerDirectory"));
-    auto* browseDownload = new QPushButton(DialogText(IDS_OPT_BROWSE), this);
+    auto* browseDownload = new QPushButton(TableText(IDS_OPT_BROWSE), this);
     browseDownload->setObjectName(QStringLiteral("browseDownloadDirectory"));
-    m_browseLogFile = new QPushButton(DialogText(IDS_OPT_BROWSE), this);
+    m_browseLogFile = new QPushButton(TableText(IDS_OPT_BROWSE), this);
     m_browseLogFile->setObjectName(QStringLiteral("browseLogFile"));
 
-    m_logToFile = new QCheckBox(DialogText(IDS_OPT_LOG_TO_FILE), this);
+    m_logToFile = new QCheckBox(TableText(IDS_OPT_LOG_TO_FILE), this);
     m_logToFile->setObjectName(QStringLiteral("logToFile"));
     m_logToFile->setChecked(settings.logToFile);
-    m_showLogWindow = new QCheckBox(DialogText(IDS_OPT_SHOW_LOG_WINDOW), this);
+    m_showLogWindow = new QCheckBox(TableText(IDS_OPT_SHOW_LOG_WINDOW), this);
     m_showLogWindow->setObjectName(QStringLiteral("showLogWindow"));
     m_showLogWindow->setChecked(settings.showLogWindow);
     m_logSize = AddLineEdit(this, "logSize", std::to_string(settings.logWindowSize));
     m_logSize->setMaximumWidth(DialogUnitsX(this, 40));
 
-    auto* actions = new QGroupBox(DialogText(IDS_OPT_LEFT_DOUBLE_CLICK), this);
+    auto* actions = new QGroupBox(TableText(IDS_OPT_LEFT_DOUBLE_CLICK), this);
     m_doubleClickAction = new QButtonGroup(this);
     auto* actionLayout = new QVBoxLayout(actions);
     const std::pair<unsigned, const char*> actionButtons[] = {
@@ -62,7 +62,7 @@ CPageSystemGeneral::CPageSystemGeneral(QWidget* parent) : CSystemPage(parent) {
         {IDS_OPT_RETRIEVE_AND_VIEW, "retrieveAndView"},
     };
     for (int id = 0; id < 3; ++id) {
-        auto* button = new QRadioButton(DialogText(actionButtons[id].first), actions);
+        auto* button = new QRadioButton(TableText(actionButtons[id].first), actions);
         button->setObjectName(QString::fromLatin1(actionButtons[id].second));
         m_doubleClickAction->addButton(button, id);
         actionLayout->addWidget(button);
@@ -70,16 +70,16 @@ CPageSystemGeneral::CPageSystemGeneral(QWidget* parent) : CSystemPage(parent) {
     if (QAbstractButton* button = m_doubleClickAction->button(settings.leftDoubleClickAction))
         button->setChecked(true);
 
-    auto* launch = new QGroupBox(DialogText(IDS_OPT_NO_PROGRAM_LAUNCH), this);
+    auto* launch = new QGroupBox(TableText(IDS_OPT_NO_PROGRAM_LAUNCH), this);
     m_launchExecutable =
         AddLineEdit(launch, "defaultLaunchExecutable", settings.defaultLaunchExecutable);
     (new QVBoxLayout(launch))->addWidget(m_launchExecutable);
 
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(DialogText(IDS_OPT_DEFAULT_SERVER_DIRECTORY), this), 0, 0, 1, 2);
+    grid->addWidget(new QLabel(TableText(IDS_OPT_DEFAULT_SERVER_DIRECTORY), this), 0, 0, 1, 2);
     grid->addWidget(m_serverDirectory, 1, 0);
     grid->addWidget(browseServer, 1, 1);
-    grid->addWidget(new QLabel(DialogText(IDS_OPT_DEFAULT_DOWNLOAD_DIRECTORY), this), 2, 0, 1, 2);
+    grid->addWidget(new QLabel(TableText(IDS_OPT_DEFAULT_DOWNLOAD_DIRECTORY), this), 2, 0, 1, 2);
     grid->addWidget(m_downloadDirectory, 3, 0);
     grid->addWidget(browseDownload, 3, 1);
     grid->addWidget(m_logToFile, 4, 0, 1, 2);
@@ -88,11 +88,11 @@ CPageSystemGeneral::CPageSystemGeneral(QWidget* parent) : CSystemPage(parent) {
     auto* logWindow = new QHBoxLayout;
     logWindow->addWidget(m_showLogWindow);
     logWindow->addSpacing(DialogUnitsX(this, 12));
-    auto* logSizeLabel = new QLabel(DialogText(IDS_OPT_LOG_SIZE), this);
+    auto* logSizeLabel = new QLabel(TableText(IDS_OPT_LOG_SIZE), this);
     logSizeLabel->setBuddy(m_logSize);
     logWindow->addWidget(logSizeLabel);
     logWindow->addWidget(m_logSize);
-    logWindow->addWidget(new QLabel(DialogText(IDS_OPT_LINES), this));
+    logWindow->addWidget(new QLabel(TableText(IDS_OPT_LINES), this));
     logWindow->addStretch(1);
     grid->addLayout(logWindow, 6, 0, 1, 2);
     auto* bottom = new QHBoxLayout;
@@ -142,7 +142,7 @@ QString CPageSystemGeneral::LogFileInFolder(const QString& folder) {
 }
 
 QString CPageSystemGeneral::ChooseFolder(const QString& start) {
-    return QFileDialog::getExistingDirectory(this, DialogText(IDS_SELECT_FOLDER), start);
+    return QFileDialog::getExistingDirectory(this, TableText(IDS_SELECT_FOLDER), start);
 }
 
 void CPageSystemGeneral::UpdateEnabling() {

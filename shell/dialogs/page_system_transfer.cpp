@@ -67,7 +67,7 @@ QListWidget* AddList(QWidget* parent, const char* name) {
 }
 
 QCheckBox* AddCheckBox(QWidget* parent, unsigned textId, const char* name, bool checked) {
-    auto* box = new QCheckBox(DialogText(textId), parent);
+    auto* box = new QCheckBox(TableText(textId), parent);
     box->setObjectName(QString::fromLatin1(name));
     box->setChecked(checked);
     return box;
@@ -78,7 +78,7 @@ QCheckBox* AddCheckBox(QWidget* parent, unsigned textId, const char* name, bool 
 CPageSystemTransfer::CPageSystemTransfer(QWidget* parent) : CSystemPage(parent) {
     const NavloSettings& settings = Settings();
 
-    auto* options = new QGroupBox(DialogText(IDS_OPT_TRANSFER_OPTIONS), this);
+    auto* options = new QGroupBox(TableText(IDS_OPT_TRANSFER_OPTIONS), this);
     m_transferType = new QButtonGroup(this);
     auto* optionsLayout = new QVBoxLayout(options);
     const std::pair<unsigned, const char*> typeButtons[] = {
@@ -87,7 +87,7 @@ CPageSystemTransfer::CPageSystemTransfer(QWidget* parent) : CSystemPage(parent) 
         {IDS_OPT_TRANSFER_APPROPRIATE, "transferAppropriate"},
     };
     for (int id = 0; id < 3; ++id) {
-        auto* button = new QRadioButton(DialogText(typeButtons[id].first), options);
+        auto* button = new QRadioButton(TableText(typeButtons[id].first), options);
         button->setObjectName(QString::fromLatin1(typeButtons[id].second));
         m_transferType->addButton(button, id);
         optionsLayout->addWidget(button);
@@ -101,16 +101,16 @@ CPageSystemTransfer::CPageSystemTransfer(QWidget* parent) : CSystemPage(parent) 
     m_confirmTransfers =
         AddCheckBox(this, IDS_OPT_CONFIRM_TRANSFERS, "confirmTransfers", settings.confirmTransfers);
 
-    m_asciiGroup = new QGroupBox(DialogText(IDS_OPT_TRANSFER_AS_ASCII_GROUP), this);
+    m_asciiGroup = new QGroupBox(TableText(IDS_OPT_TRANSFER_AS_ASCII_GROUP), this);
     m_asciiGroup->setObjectName(QStringLiteral("asciiGroup"));
     m_registeredFiles = AddList(m_asciiGroup, "registeredFiles");
     m_registeredFiles->addItems(RegisteredFileItems());
     m_asciiFiles = AddList(m_asciiGroup, "asciiFiles");
     for (const std::string& extension : SplitAsciiTypes(settings.asciiTypes))
         m_asciiFiles->addItem(ExtensionItem(QString::fromStdString(extension)));
-    auto* add = new QPushButton(DialogText(IDS_OPT_ADD), m_asciiGroup);
+    auto* add = new QPushButton(TableText(IDS_OPT_ADD), m_asciiGroup);
     add->setObjectName(QStringLiteral("add"));
-    auto* remove = new QPushButton(DialogText(IDS_OPT_REMOVE), m_asciiGroup);
+    auto* remove = new QPushButton(TableText(IDS_OPT_REMOVE), m_asciiGroup);
     remove->setObjectName(QStringLiteral("remove"));
     m_noExtensionAsAscii = AddCheckBox(m_asciiGroup, IDS_OPT_NULL_EXTENSION_ASCII,
                                        "noExtensionAsAscii", settings.noExtensionAsAscii);
@@ -123,8 +123,8 @@ CPageSystemTransfer::CPageSystemTransfer(QWidget* parent) : CSystemPage(parent) 
     buttons->addWidget(remove);
     buttons->addStretch(1);
     auto* asciiLayout = new QGridLayout(m_asciiGroup);
-    asciiLayout->addWidget(new QLabel(DialogText(IDS_OPT_REGISTERED_FILES), m_asciiGroup), 0, 0);
-    asciiLayout->addWidget(new QLabel(DialogText(IDS_OPT_TRANSFER_AS_ASCII_LIST), m_asciiGroup), 0,
+    asciiLayout->addWidget(new QLabel(TableText(IDS_OPT_REGISTERED_FILES), m_asciiGroup), 0, 0);
+    asciiLayout->addWidget(new QLabel(TableText(IDS_OPT_TRANSFER_AS_ASCII_LIST), m_asciiGroup), 0,
                            2);
     asciiLayout->addWidget(m_registeredFiles, 1, 0);
     asciiLayout->addLayout(buttons, 1, 1);
@@ -135,9 +135,9 @@ CPageSystemTransfer::CPageSystemTransfer(QWidget* parent) : CSystemPage(parent) 
     asciiLayout->setColumnStretch(2, 1);
 
     auto* refresh = new QHBoxLayout;
-    refresh->addWidget(new QLabel(DialogText(IDS_OPT_REFRESH_AFTER), this));
+    refresh->addWidget(new QLabel(TableText(IDS_OPT_REFRESH_AFTER), this));
     refresh->addWidget(m_refreshDays);
-    refresh->addWidget(new QLabel(DialogText(IDS_OPT_DAYS), this));
+    refresh->addWidget(new QLabel(TableText(IDS_OPT_DAYS), this));
     refresh->addStretch(1);
     auto* right = new QVBoxLayout;
     right->addLayout(refresh);

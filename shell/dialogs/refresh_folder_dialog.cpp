@@ -24,27 +24,27 @@ QLabel* PlainLabel(const QString& text, QWidget* parent) {
 CRefreshFolderDialog::CRefreshFolderDialog(QWidget* parent, const std::string& path, int days,
                                            int choice)
     : QDialog(parent) {
-    setWindowTitle(DialogText(IDS_REFRESHDLG_TITLE));
+    setWindowTitle(TableText(IDS_REFRESHDLG_TITLE));
 
     // The path comes from the server: plain text only.
     auto* folder = new QHBoxLayout;
-    folder->addWidget(PlainLabel(DialogText(IDS_REFRESHDLG_FOLDER), this));
+    folder->addWidget(PlainLabel(TableText(IDS_REFRESHDLG_FOLDER), this));
     QLabel* pathLabel = PlainLabel(QString::fromStdString(path), this);
     pathLabel->setObjectName(QStringLiteral("path"));
     pathLabel->setWordWrap(true);
     folder->addWidget(pathLabel, 1);
     auto* age = new QHBoxLayout;
-    age->addWidget(PlainLabel(DialogText(IDS_REFRESHDLG_WAS_LAST_REFRESHED), this));
+    age->addWidget(PlainLabel(TableText(IDS_REFRESHDLG_WAS_LAST_REFRESHED), this));
     QLabel* daysLabel = PlainLabel(QString::number(days), this);
     daysLabel->setObjectName(QStringLiteral("days"));
     age->addWidget(daysLabel);
-    age->addWidget(PlainLabel(DialogText(IDS_REFRESHDLG_DAYS_AGO_REFRESH_NOW), this));
+    age->addWidget(PlainLabel(TableText(IDS_REFRESHDLG_DAYS_AGO_REFRESH_NOW), this));
     age->addStretch(1);
 
     m_choice = new QButtonGroup(this);
-    auto* alwaysAsk = new QRadioButton(DialogText(IDS_REFRESHDLG_ALWAYS_ASK), this);
+    auto* alwaysAsk = new QRadioButton(TableText(IDS_REFRESHDLG_ALWAYS_ASK), this);
     alwaysAsk->setObjectName(QStringLiteral("alwaysAsk"));
-    auto* automatic = new QRadioButton(DialogText(IDS_REFRESHDLG_AUTOMATICALLY_REFRESH), this);
+    auto* automatic = new QRadioButton(TableText(IDS_REFRESHDLG_AUTOMATICALLY_REFRESH), this);
     automatic->setObjectName(QStringLiteral("automaticallyRefresh"));
     m_choice->addButton(alwaysAsk, 0);
     m_choice->addButton(automatic, 1);
@@ -61,9 +61,9 @@ CRefreshFolderDialog::CRefreshFolderDialog(QWidget* parent, const std::string& p
         const int answer = answers[i].second;
         // The roles only place the buttons; each ends the dialog with its own answer.
         QPushButton* button = buttons->addButton(
-            DialogText(answers[i].first), answer == REFRESH_CANCEL ? QDialogButtonBox::RejectRole
-                                          : answer == REFRESH_YES  ? QDialogButtonBox::YesRole
-                                                                   : QDialogButtonBox::NoRole);
+            TableText(answers[i].first), answer == REFRESH_CANCEL ? QDialogButtonBox::RejectRole
+                                         : answer == REFRESH_YES  ? QDialogButtonBox::YesRole
+                                                                  : QDialogButtonBox::NoRole);
         button->setObjectName(QString::fromLatin1(names[i]));
         if (answer == REFRESH_YES)
             button->setDefault(true);

@@ -16,26 +16,26 @@ constexpr int kMaxLevels = 9999;
 } // namespace
 
 CRefreshSubfoldersDialog::CRefreshSubfoldersDialog(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(DialogText(IDS_REFRESHDLG_SUB_TITLE));
+    setWindowTitle(TableText(IDS_REFRESHDLG_SUB_TITLE));
 
     m_levels = new QSpinBox(this);
     m_levels->setObjectName(QStringLiteral("levels"));
     m_levels->setRange(0, kMaxLevels);
     m_levels->setValue(1);
-    m_allLevels = new QCheckBox(DialogText(IDS_REFRESHDLG_REFRESH_ALL_LEVELS), this);
+    m_allLevels = new QCheckBox(TableText(IDS_REFRESHDLG_REFRESH_ALL_LEVELS), this);
     m_allLevels->setObjectName(QStringLiteral("allLevels"));
     connect(m_allLevels, &QCheckBox::toggled, m_levels, &QSpinBox::setDisabled);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(DialogText(IDS_MSGDLG_BUTTON_OK));
+    buttons->button(QDialogButtonBox::Ok)->setText(TableText(IDS_MSGDLG_BUTTON_OK));
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("ok"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(DialogText(IDS_MSGDLG_BUTTON_CANCEL));
+    buttons->button(QDialogButtonBox::Cancel)->setText(TableText(IDS_MSGDLG_BUTTON_CANCEL));
     buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancel"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* form = new QFormLayout;
-    form->addRow(DialogText(IDS_REFRESHDLG_NUMBER_OF_LEVELS), m_levels);
+    form->addRow(TableText(IDS_REFRESHDLG_NUMBER_OF_LEVELS), m_levels);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(m_allLevels);

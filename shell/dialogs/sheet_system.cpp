@@ -20,26 +20,26 @@ CSheetSystem::CSheetSystem(QWidget* parent, IProfile& profile, ICredentialStore*
                            std::function<void(bool)> showLogWindowChanged)
     : QDialog(parent), m_profile(profile), m_store(store),
       m_showLogWindowChanged(std::move(showLogWindowChanged)) {
-    setWindowTitle(DialogText(IDS_SYSTEM_PROPERTIES));
+    setWindowTitle(TableText(IDS_SYSTEM_PROPERTIES));
 
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("pages"));
     m_general = new CPageSystemGeneral(m_tabs);
     m_connection = new CPageSystemConnection(m_tabs);
     m_transfer = new CPageSystemTransfer(m_tabs);
-    m_tabs->addTab(m_general, DialogText(IDS_OPT_TAB_GENERAL));
-    m_tabs->addTab(m_connection, DialogText(IDS_OPT_TAB_CONNECTION));
-    m_tabs->addTab(m_transfer, DialogText(IDS_OPT_TAB_TRANSFER));
+    m_tabs->addTab(m_general, TableText(IDS_OPT_TAB_GENERAL));
+    m_tabs->addTab(m_connection, TableText(IDS_OPT_TAB_CONNECTION));
+    m_tabs->addTab(m_transfer, TableText(IDS_OPT_TAB_TRANSFER));
     m_pages = {m_general, m_connection, m_transfer};
 
     auto* buttons = new QDialogButtonBox(
         QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(DialogText(IDS_MSGDLG_BUTTON_OK));
+    buttons->button(QDialogButtonBox::Ok)->setText(TableText(IDS_MSGDLG_BUTTON_OK));
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("ok"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(DialogText(IDS_MSGDLG_BUTTON_CANCEL));
+    buttons->button(QDialogButtonBox::Cancel)->setText(TableText(IDS_MSGDLG_BUTTON_CANCEL));
     buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancel"));
     m_applyNow = buttons->button(QDialogButtonBox::Apply);
-    m_applyNow->setText(DialogText(IDS_OPT_BUTTON_APPLY_NOW));
+    m_applyNow->setText(TableText(IDS_OPT_BUTTON_APPLY_NOW));
     m_applyNow->setObjectName(QStringLiteral("applyNow"));
     m_applyNow->setEnabled(false);
 

@@ -30,7 +30,7 @@ void CSystemPage::MarkModified() {
 std::optional<PageRefusal> CSystemPage::ReadCount(QLineEdit* field, int& value) {
     const std::optional<int> number = ParseWholeNumber(field, false);
     if (!number)
-        return PageRefusal{field, DialogText(IDS_OPT_ENTER_POSITIVE_INTEGER)};
+        return PageRefusal{field, TableText(IDS_OPT_ENTER_POSITIVE_INTEGER)};
     value = *number;
     return std::nullopt;
 }
@@ -38,7 +38,7 @@ std::optional<PageRefusal> CSystemPage::ReadCount(QLineEdit* field, int& value) 
 std::optional<PageRefusal> CSystemPage::ReadInteger(QLineEdit* field, int& value) {
     const std::optional<int> number = ParseWholeNumber(field, true);
     if (!number)
-        return PageRefusal{field, DialogText(IDS_OPT_ENTER_INTEGER)};
+        return PageRefusal{field, TableText(IDS_OPT_ENTER_INTEGER)};
     value = *number;
     return std::nullopt;
 }

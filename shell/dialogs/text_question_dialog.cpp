@@ -11,7 +11,7 @@
 CTextQuestionDialog::CTextQuestionDialog(QWidget* parent, const std::string& title,
                                          const std::string& prompt, const std::string& text)
     : QDialog(parent) {
-    setWindowTitle(title.empty() ? DialogText(IDS_MSGDLG_TITLE) : QString::fromStdString(title));
+    setWindowTitle(title.empty() ? TableText(IDS_MSGDLG_TITLE) : QString::fromStdString(title));
 
     auto* label = new QLabel(QString::fromStdString(prompt), this);
     label->setTextFormat(Qt::PlainText);
@@ -23,9 +23,9 @@ CTextQuestionDialog::CTextQuestionDialog(QWidget* parent, const std::string& tit
     m_text->selectAll();
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(DialogText(IDS_MSGDLG_BUTTON_OK));
+    buttons->button(QDialogButtonBox::Ok)->setText(TableText(IDS_MSGDLG_BUTTON_OK));
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("ok"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(DialogText(IDS_MSGDLG_BUTTON_CANCEL));
+    buttons->button(QDialogButtonBox::Cancel)->setText(TableText(IDS_MSGDLG_BUTTON_CANCEL));
     buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancel"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

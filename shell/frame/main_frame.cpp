@@ -35,6 +35,7 @@
 #include "shell/panes/column_header.h"
 #include "shell/panes/comms_status_wnd.h"
 #include "shell/panes/log_bar.h"
+#include "shell/table_text.h"
 #include "shell/views/navlo_view.h"
 #include "shell/views/navlov2.h"
 #include "shell/views/view_callbacks.h"
@@ -58,15 +59,11 @@ constexpr unsigned CMD_RECENT_FIRST = 57616;
 constexpr int kRecentFiles = 10;
 constexpr int kTopRowHeight = 86;
 
-QString Text(unsigned id) {
-    return QString::fromStdString(std::string(LoadString(id)));
-}
-
 } // namespace
 
 CMainFrame::CMainFrame(Options options) : m_options(options) {
     CMessageQueue::SetCurrent(&m_replies, &m_replies);
-    setWindowTitle(Text(IDS_FRAME_TITLE));
+    setWindowTitle(TableText(IDS_FRAME_TITLE));
     BuildPanes();
     m_comms = std::make_unique<CftpCommThread>(
         CftpCommThread::Options{m_logBar, &m_status, [] { return CurrentLogFileSettings(); }});
@@ -185,11 +182,11 @@ void CMainFrame::BuildViews() {
         m_list->hide();
     }
     // What each pane says of itself in "What's This?" mode.
-    m_tree->setWhatsThis(Text(IDS_WHATS_THIS_TREE));
-    m_list->setWhatsThis(Text(IDS_WHATS_THIS_LIST));
-    m_statusWnd->setWhatsThis(Text(IDS_WHATS_THIS_STATUS));
-    m_info->setWhatsThis(Text(IDS_WHATS_THIS_INFO));
-    m_logBar->setWhatsThis(Text(IDS_WHATS_THIS_LOG));
+    m_tree->setWhatsThis(TableText(IDS_WHATS_THIS_TREE));
+    m_list->setWhatsThis(TableText(IDS_WHATS_THIS_LIST));
+    m_statusWnd->setWhatsThis(TableText(IDS_WHATS_THIS_STATUS));
+    m_info->setWhatsThis(TableText(IDS_WHATS_THIS_INFO));
+    m_logBar->setWhatsThis(TableText(IDS_WHATS_THIS_LOG));
 }
 
 void CMainFrame::BuildMenus() {
@@ -239,11 +236,11 @@ void CMainFrame::AddMenuItems(QMenu* menu, const std::vector<FrameCommand>& item
 QAction* CMainFrame::MakeAction(const FrameCommand& item, const QString& text) {
     auto* action = new QAction(text, this);
     if (item.prompt) {
-        action->setStatusTip(Text(item.prompt));
-        action->setWhatsThis(Text(item.prompt));
+        action->setStatusTip(TableText(item.prompt));
+        action->setWhatsThis(TableText(item.prompt));
     }
     if (item.tip)
-        action->setToolTip(Text(item.tip));
+        action->setToolTip(TableText(item.tip));
     if (item.shortcut)
         action->setShortcut(QKeySequence(QString::fromUtf8(item.shortcut)));
     const unsigned id = item.id;
@@ -268,14 +265,9 @@ void CMainFrame::BuildToolBar() {
         {CMD_CONTEXT_HELP, look->standardIcon(QStyle::SP_TitleBarContextHelpButton)},
         {CMD_CANCEL, look->standardIcon(QStyle::SP_BrowserStop)},
     };
-    if (!m_actions.count(CMD_CANCEL)) {
-        QAction* cancel = new QAction(Text(IDS_PROMPT_CANCEL), this);
-        cancel->setStatusTip(Text(IDS_PROMPT_CANCEL));
-        cancel->setToolTip(Text(IDS_TIP_CANCEL));
-        cancel->setWhatsThis(Text(IDS_PROMPT_CANCEL));
-        connect(cancel, &QAction::triggered, this, [this] { OnCommand(CMD_CANCEL); });
-        m_actions[CMD_CANCEL] = cancel;
-    }
+    if (!m_actions.count(CMD_CANCEL))
+        MakeAction({CMD_CANCEL, nullptr, IDS_PROMPT_CANCEL, nullptr, IDS_TIP_CANCEL, {}},
+                   TableText(IDS_PROMPT_CANCEL));
     for (unsigned id : ToolBarCommands()) {
         if (id == 0) {
             tools->addSeparator();
@@ -352,7 +344,8 @@ bool CMainFrame::SaveModified() {
     const std::string name = m_doc->GetPathName().empty() ? m_doc->GetServer()->Settings().address
                                                           : m_doc->GetPathName();
     const QMessageBox::StandardButton answer = QMessageBox::question(
-        this, Text(IDS_FRAME_TITLE), QString::fromStdString(FormatString(IDS_SAVE_CHANGES, {name})),
+        this, TableText(IDS_FRAME_TITLE),
+        QString::fromStdString(FormatString(IDS_SAVE_CHANGES, {name})),
         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
     if (answer == QMessageBox::Cancel)
         return false;
@@ -591,7 +584,7 @@ void CMainFrame::ShowRecentFiles() {
     for (int i = 0; i < files.size(); ++i) {
         const unsigned id = CMD_RECENT_FIRST + static_cast<unsigned>(i);
         auto* action = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(files[i]), m_serverMenu);
-        action->setStatusTip(Text(IDS_PROMPT_RECENT_FILE));
+        action->setStatusTip(TableText(IDS_PROMPT_RECENT_FILE));
         m_serverMenu->insertAction(m_recentSeparator, action);
         const QString file = files[i];
         connect(action, &QAction::triggered, this, [this, file] {
@@ -616,14 +609,20 @@ void CMainFrame::ShowHelp(const QString& page) {
     m_help->ShowTopic(page);
 }
 
-QString CMainFrame::HelpTopicForFocus() const {
+namespace {
+
+// Whether the keyboard is in `pane` or in one of its children.
+bool HasFocusWithin(const QWidget* pane) {
     const QWidget* focus = QApplication::focusWidget();
-    const auto within = [focus](const QWidget* pane) {
-        return pane != nullptr && focus != nullptr && (focus == pane || pane->isAncestorOf(focus));
-    };
-    if (within(m_tree) || within(m_list))
+    return pane != nullptr && focus != nullptr && (focus == pane || pane->isAncestorOf(focus));
+}
+
+} // namespace
+
+QString CMainFrame::HelpTopicForFocus() const {
+    if (HasFocusWithin(m_tree) || HasFocusWithin(m_list))
         return QStringLiteral("browsing.html");
-    if (within(m_logBar) || within(m_statusWnd) || within(m_info))
+    if (HasFocusWithin(m_logBar) || HasFocusWithin(m_statusWnd) || HasFocusWithin(m_info))
         return QStringLiteral("windows.html");
     return CHelpWindow::IndexPage();
 }
@@ -631,10 +630,9 @@ QString CMainFrame::HelpTopicForFocus() const {
 void CMainFrame::FocusNextPane(bool forward) {
     // The panes that take the keyboard, in the splitter's order: the folder tree, then the list.
     const std::vector<QWidget*> panes = {m_tree, m_list};
-    const QWidget* focus = QApplication::focusWidget();
     int current = -1;
     for (int i = 0; i < static_cast<int>(panes.size()); ++i)
-        if (focus != nullptr && (panes[i] == focus || panes[i]->isAncestorOf(focus)))
+        if (HasFocusWithin(panes[i]))
             current = i;
     const int count = static_cast<int>(panes.size());
     const int next = current < 0 ? 0 : (current + (forward ? 1 : count - 1)) % count;

@@ -8,15 +8,11 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "common/string_table.h"
+#include "shell/table_text.h"
 
 namespace {
 
 constexpr const char* kPageFolder = ":/help/";
-
-QString Text(unsigned id) {
-    return QString::fromUtf8(LoadString(id).data(), static_cast<qsizetype>(LoadString(id).size()));
-}
 
 QString PageFile(const QString& page) {
     return page.section(QLatin1Char('#'), 0, 0);
@@ -26,7 +22,7 @@ QString PageFile(const QString& page) {
 
 CHelpWindow::CHelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("helpWindow"));
-    setWindowTitle(Text(IDS_HELP_TITLE));
+    setWindowTitle(TableText(IDS_HELP_TITLE));
     resize(640, 520);
 
     m_browser = new QTextBrowser(this);
@@ -35,13 +31,13 @@ CHelpWindow::CHelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     m_browser->setOpenExternalLinks(true);
 
     auto* tools = new QToolBar(this);
-    m_back = tools->addAction(style()->standardIcon(QStyle::SP_ArrowBack), Text(IDS_HELP_BACK),
+    m_back = tools->addAction(style()->standardIcon(QStyle::SP_ArrowBack), TableText(IDS_HELP_BACK),
                               m_browser, &QTextBrowser::backward);
     m_forward = tools->addAction(style()->standardIcon(QStyle::SP_ArrowForward),
-                                 Text(IDS_HELP_FORWARD), m_browser, &QTextBrowser::forward);
+                                 TableText(IDS_HELP_FORWARD), m_browser, &QTextBrowser::forward);
     QAction* contents =
-        tools->addAction(style()->standardIcon(QStyle::SP_DirHomeIcon), Text(IDS_HELP_CONTENTS),
-                         this, [this] { ShowTopic(IndexPage()); });
+        tools->addAction(style()->standardIcon(QStyle::SP_DirHomeIcon),
+                         TableText(IDS_HELP_CONTENTS), this, [this] { ShowTopic(IndexPage()); });
     m_back->setShortcut(QKeySequence::Back);
     m_forward->setShortcut(QKeySequence::Forward);
     contents->setShortcut(Qt::ALT | Qt::Key_Home);

@@ -8,12 +8,9 @@
 #include "common/string_table.h"
 #include "shell/panes/pane_pictures.h"
 #include "shell/panes/server_text.h"
+#include "shell/table_text.h"
 
 namespace {
-
-QString Text(unsigned id) {
-    return QString::fromUtf8(LoadString(id));
-}
 
 QString Format(unsigned id, std::uint64_t a) {
     return QString::fromStdString(FormatString(id, {std::to_string(a)}));
@@ -33,9 +30,9 @@ QString CTransferInfoEntry::Heading(const std::string& source, const std::string
         if (slash != std::string::npos)
             shown = source.substr(slash + 1);
     }
-    QString heading = Text(IDS_TRANSFER_COPYING) + DecodeServerText(shown) + '\n';
+    QString heading = TableText(IDS_TRANSFER_COPYING) + DecodeServerText(shown) + '\n';
     if (!destination.empty())
-        heading += Text(IDS_TRANSFER_TO) + DecodeServerText(destination) + '\n';
+        heading += TableText(IDS_TRANSFER_TO) + DecodeServerText(destination) + '\n';
     else
         heading += '\n';
     return heading;
@@ -43,7 +40,7 @@ QString CTransferInfoEntry::Heading(const std::string& source, const std::string
 
 QString CTransferInfoEntry::StatusText(const TransferProgress& progress, std::int64_t elapsed) {
     if (progress.total == TransferProgress::kNoTransfer)
-        return Text(IDS_TRANSFER_COMPLETE);
+        return TableText(IDS_TRANSFER_COMPLETE);
     const std::uint64_t done = progress.done;
     const std::uint64_t total = progress.total;
     const std::string doneKb = std::to_string(done / 1024);

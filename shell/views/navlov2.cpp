@@ -535,13 +535,13 @@ QMenu* Cnavlov2::CreateContextMenu() {
         add(*menu, ViewCmd::kFileProperties, IDS_VIEW_MENU_PROPERTIES);
         return menu;
     }
-    QMenu* view = menu->addMenu(ViewText(IDS_VIEW_MENU_VIEW));
+    QMenu* view = menu->addMenu(TableText(IDS_VIEW_MENU_VIEW));
     add(*view, ViewCmd::kLargeIcons, IDS_VIEW_MENU_LARGE_ICONS);
     add(*view, ViewCmd::kSmallIcons, IDS_VIEW_MENU_SMALL_ICONS);
     add(*view, ViewCmd::kList, IDS_VIEW_MENU_LIST);
     add(*view, ViewCmd::kDetails, IDS_VIEW_MENU_DETAILS);
     menu->addSeparator();
-    QMenu* arrange = menu->addMenu(ViewText(IDS_VIEW_MENU_ARRANGE_ICONS));
+    QMenu* arrange = menu->addMenu(TableText(IDS_VIEW_MENU_ARRANGE_ICONS));
     add(*arrange, ViewCmd::kSortByName, IDS_VIEW_MENU_BY_NAME);
     add(*arrange, ViewCmd::kSortByType, IDS_VIEW_MENU_BY_TYPE);
     add(*arrange, ViewCmd::kSortBySize, IDS_VIEW_MENU_BY_SIZE);

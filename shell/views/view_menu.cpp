@@ -5,19 +5,14 @@
 
 #include "common/string_table.h"
 
-QString ViewText(unsigned id) {
-    const std::string_view text = LoadString(id);
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 QString CommandPrompt(unsigned commandId) {
-    const QString text = ViewText(commandId);
+    const QString text = TableText(commandId);
     return text.left(text.indexOf(QLatin1Char('\n')));
 }
 
 QAction* AddCommand(QMenu& menu, unsigned commandId, unsigned textId, bool enabled,
                     const std::function<void()>& run) {
-    QAction* action = menu.addAction(ViewText(textId));
+    QAction* action = menu.addAction(TableText(textId));
     action->setStatusTip(CommandPrompt(commandId));
     action->setData(commandId);
     action->setEnabled(enabled);

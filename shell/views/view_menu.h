@@ -3,11 +3,10 @@
 #include <QString>
 #include <functional>
 
+#include "shell/table_text.h"
+
 class QMenu;
 class QAction;
-
-// The string-table text `id` for a widget.
-QString ViewText(unsigned id);
 
 // The status-bar prompt of a command: the first line of the text under the command's id.
 QString CommandPrompt(unsigned commandId);
