@@ -72,15 +72,6 @@ void ReportSamples(benchmark::State& state, const std::string& prefix,
     state.counters[prefix + "max_us"] = Max(samples);
 }
 
-CFtpScript Welcome() {
-    return CFtpScript()
-        .Send("220 Scripted\r\n")
-        .Expect("USER")
-        .Send("331 Password\r\n")
-        .Expect("PASS")
-        .Send("230 Welcome aboard\r\n");
-}
-
 // The cancel's reply: a connection error with the "cancelled" message.
 bool IsCancelled(const CommMessage* reply) {
     return CCommsSession::Error(reply) == ErrorPair(ErrorConnection, 3004);
@@ -114,7 +105,7 @@ void BM_CancelReplyWait(benchmark::State& state) {
     CCommsSession session;
     std::vector<double> samples;
     for (auto _ : state) {
-        CScriptedFtpServer server(Welcome().Expect("DELE").Hold());
+        CScriptedFtpServer server(LoggedInScript().Expect("DELE").Hold());
         session.SetServer("127.0.0.1", "user", "pw", server.Port());
         // No "/" in the path: no CWD, so DELE is the command left waiting.
         session.Post(MsgDeleteFile, MsgDeleteFile + 1, "", "x");

@@ -18,15 +18,6 @@
 
 namespace {
 
-CFtpScript LoggedIn() {
-    return CFtpScript()
-        .Send("220 Scripted\r\n")
-        .Expect("USER")
-        .Send("331 Password\r\n")
-        .Expect("PASS")
-        .Send("230 In\r\n");
-}
-
 std::string Pattern(std::size_t size) {
     std::string bytes(size, '\0');
     for (std::size_t i = 0; i < size; ++i)
@@ -39,16 +30,6 @@ std::string ReadLocal(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::uint16_t ClosedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = Loopback(0);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 // A site map made without connecting (as a recorded macro makes it), for a server on `port`.
 void OfflineMap(CDocumentSession& session, std::uint16_t port) {
     ASSERT_TRUE(session.doc->ParseFtpUrl("ftp://127.0.0.1:" + std::to_string(port) + "/"));
@@ -58,7 +39,7 @@ void OfflineMap(CDocumentSession& session, std::uint16_t port) {
 
 // Retrieves broken after 5000 of 10000 bytes, then a second attempt that may resume.
 CFtpScript CutRetrieve(const std::string& file, bool resumed) {
-    CFtpScript script = LoggedIn()
+    CFtpScript script = LoggedInScript()
                             .Expect("PORT")
                             .Send("200 ok\r\n")
                             .Expect("TYPE I")
@@ -102,7 +83,7 @@ TEST(DocumentFailures, RestartOfABrokenRetrieve) {
 }
 
 TEST(DocumentFailures, RefusedRestIsNotOfferedAgain) {
-    CScriptedFtpServer server(LoggedIn()
+    CScriptedFtpServer server(LoggedInScript()
                                   .Expect("PORT")
                                   .Send("200 ok\r\n")
                                   .Expect("TYPE I")
@@ -119,7 +100,7 @@ TEST(DocumentFailures, RefusedRestIsNotOfferedAgain) {
 }
 
 TEST(DocumentFailures, RefusalsLeaveTheSiteMapAsItWas) {
-    CScriptedFtpServer server(LoggedIn()
+    CScriptedFtpServer server(LoggedInScript()
                                   .Expect("PORT")
                                   .Send("200 ok\r\n")
                                   .Expect("TYPE A")
@@ -158,13 +139,13 @@ TEST(DocumentFailures, RefusalsLeaveTheSiteMapAsItWas) {
     EXPECT_FALSE(pub->HasFolder("made"));
 
     session.host.hints.clear();
-    doc.RenameObject(keep, "kept"); // a folder's label goes back
+    doc.RenameObject(keep, "kept");  // a folder's label goes back
     doc.RenameObject(file, "b.txt"); // a file list is redrawn
     ASSERT_TRUE(session.PumpUntilIdle());
     EXPECT_TRUE(pub->HasFolder("keep"));
     EXPECT_TRUE(pub->HasFile("a.txt"));
-    const std::vector<std::pair<int, CFTP_Node*>> expected = {{HINT_RESTORE_LABEL, keep},
-                                                              {HINT_REDRAW_FILES, doc.GetCurrentFolder()}};
+    const std::vector<std::pair<int, CFTP_Node*>> expected = {
+        {HINT_RESTORE_LABEL, keep}, {HINT_REDRAW_FILES, doc.GetCurrentFolder()}};
     EXPECT_EQ(session.host.hints, expected);
     EXPECT_EQ(session.host.messages.size(), 4u) << session.host.MessageTexts();
     EXPECT_TRUE(server.Failures().empty());
@@ -173,7 +154,7 @@ TEST(DocumentFailures, RefusalsLeaveTheSiteMapAsItWas) {
 TEST(DocumentFailures, FailedConnectOffersRetry) {
     for (const bool retry : {true, false}) {
         CDocumentSession session;
-        session.UseServerPort(ClosedPort());
+        session.UseServerPort(ClosedLoopbackPort());
         session.host.newServerAnswers.push_back({"127.0.0.1", "user", "pw", "/pub"});
         session.host.messageAnswers.push_back(retry ? MSG_RESULT_OK : MSG_RESULT_CANCEL);
         ASSERT_TRUE(session.doc->OnNewDocument());
@@ -201,7 +182,7 @@ protected:
     DocumentOffline() {
         session.host.newServerAnswers.push_back(
             {"127.0.0.1", "anonymous", "me@example.org", "/pub/win"});
-        CFtpScript script = LoggedIn();
+        CFtpScript script = LoggedInScript();
         server = std::make_unique<CScriptedFtpServer>(script);
         session.UseServerPort(server->Port());
         session.doc->OnNewDocument();

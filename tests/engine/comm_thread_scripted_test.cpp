@@ -20,26 +20,6 @@ using namespace std::string_literals;
 
 namespace {
 
-CFtpScript Welcome() {
-    return CFtpScript()
-        .Send("220 Scripted\r\n")
-        .Expect("USER")
-        .Send("331 Password\r\n")
-        .Expect("PASS")
-        .Send("230 Welcome aboard\r\n");
-}
-
-// A port on 127.0.0.1 that nothing listens on.
-std::uint16_t ClosedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = Loopback(0);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 TEST(CommsScripted, LoginPutsAwkwardRepliesTogether) {
     // A welcome split mid-code, a bare-code line, a chunk holding a NUL (ignored as a whole),
     // and 230 to USER, which still gets a PASS.
@@ -140,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CommsScripted, ConnectionRefused) {
     CCommsSession session;
-    session.SetServer("127.0.0.1", "user", "pw", ClosedPort());
+    session.SetServer("127.0.0.1", "user", "pw", ClosedLoopbackPort());
     CommMessage* reply = session.Run(MsgConnect);
     EXPECT_EQ(CCommsSession::Error(reply), ErrorPair(ErrorConnection, 3061));
     CCommsSession::Done(reply);
@@ -155,7 +135,7 @@ TEST(CommsScripted, NameThatDoesNotResolve) {
 }
 
 TEST(CommsScripted, NameResolvedOnTheHelperThread) {
-    CScriptedFtpServer server(Welcome());
+    CScriptedFtpServer server(LoggedInScript());
     CCommsSession session([](const std::string& host, in_addr& address) {
         address.s_addr = htonl(INADDR_LOOPBACK);
         return host == "ftp.example.test";
@@ -200,7 +180,7 @@ TEST(CommsScripted, CancelAbandonsALookup) {
 }
 
 TEST(CommsScripted, CancelDuringAReplyWait) {
-    CScriptedFtpServer server(Welcome().Expect("DELE").Hold());
+    CScriptedFtpServer server(LoggedInScript().Expect("DELE").Hold());
     CCommsSession session;
     session.SetServer("127.0.0.1", "user", "pw", server.Port());
     session.Post(MsgDeleteFile, 18, "", "x");
@@ -215,7 +195,7 @@ TEST(CommsScripted, CancelDuringAReplyWait) {
 TEST(CommsScripted, EndWakesABlockedRequest) {
     // A cancel that arrives while a request is still queued is spent before the request starts;
     // the end that follows must still get the thread out of the request's wait.
-    CScriptedFtpServer server(Welcome().Expect("DELE").Hold());
+    CScriptedFtpServer server(LoggedInScript().Expect("DELE").Hold());
     auto session = std::make_unique<CCommsSession>();
     session->SetServer("127.0.0.1", "user", "pw", server.Port());
     session->Post(MsgDeleteFile, 18, "", "x");
@@ -226,7 +206,7 @@ TEST(CommsScripted, EndWakesABlockedRequest) {
 }
 
 TEST(CommsScripted, RequestsAreServedInOrder) {
-    CScriptedFtpServer server(Welcome()
+    CScriptedFtpServer server(LoggedInScript()
                                   .Expect("MKD")
                                   .Send("257 Made\r\n")
                                   .Expect("CWD /pub")
@@ -266,7 +246,7 @@ TEST(CommsScripted, RequestWhileOfflineLogsInFirst) {
 }
 
 TEST(CommsScripted, RefusalsKeepTheConnection) {
-    CScriptedFtpServer server(Welcome()
+    CScriptedFtpServer server(LoggedInScript()
                                   .Expect("CWD /nowhere")
                                   .Send("550 No such folder\r\n")
                                   .Expect("RNFR a.txt")
@@ -319,7 +299,7 @@ TEST(CommsScripted, EndlessAndBinaryRepliesStayBounded) {
 }
 
 TEST(CommsScripted, SetServerClosesTheConnection) {
-    CScriptedFtpServer server(Welcome());
+    CScriptedFtpServer server(LoggedInScript());
     CCommsSession session;
     session.SetServer("127.0.0.1", "user", "pw", server.Port());
     CCommsSession::Done(session.Run(MsgConnect));

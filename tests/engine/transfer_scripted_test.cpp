@@ -16,11 +16,6 @@
 
 namespace {
 
-CFtpScript LoggedIn() {
-    return CFtpScript().Send("220 Scripted\r\n").Expect("USER").Send("331 Password\r\n").Expect("PASS").Send(
-        "230 In\r\n");
-}
-
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -44,31 +39,34 @@ CTransferRecordView RecordOf(CommMessage* reply, bool retrieve) {
 
 class Transfers : public ::testing::Test {
 protected:
-    void Connect(CScriptedFtpServer& server) { session.SetServer("127.0.0.1", "user", "pw", server.Port()); }
+    void Connect(CScriptedFtpServer& server) {
+        session.SetServer("127.0.0.1", "user", "pw", server.Port());
+    }
 
     CTempDir dir;
     CCommsSession session;
 };
 
 TEST_F(Transfers, RefreshListsTheFolder) {
-    CScriptedFtpServer server(LoggedIn()
-                                  .Expect("PORT 127,0,0,1,")
-                                  .Send("200 PORT ok\r\n")
-                                  .Expect("TYPE A")
-                                  .Send("200 ASCII\r\n")
-                                  .Expect("CWD /pub")
-                                  .Send("250-Welcome to pub\r\n250 CWD command successful\r\n")
-                                  .Expect("LIST")
-                                  .Send("150 Here it comes\r\n")
-                                  .AcceptPortAndSend("total 3\r\n"
-                                                     "drwxr-xr-x 2 0 0 4096 Jan 05 1997 .\r\n"
-                                                     "drwxr-xr-x 2 0 0 4096 Jan 05 1997 ..\r\n"
-                                                     "drwxr-xr-x 2 0 0 4096 Jan 05 1997 win\r\n"
-                                                     "lrwxrwxrwx 1 0 0 3 Jan 05 1997 current -> win\r\n"
-                                                     "garbage line\r\n"
-                                                     "-rw-r--r-- 1 0 0 12 Jan 05 1997 evil/../../x\r\n"
-                                                     "-rw-r--r-- 1 0 0 1234 Jan 05 1997 read me.txt")
-                                  .Send("226 Done\r\n"));
+    CScriptedFtpServer server(
+        LoggedInScript()
+            .Expect("PORT 127,0,0,1,")
+            .Send("200 PORT ok\r\n")
+            .Expect("TYPE A")
+            .Send("200 ASCII\r\n")
+            .Expect("CWD /pub")
+            .Send("250-Welcome to pub\r\n250 CWD command successful\r\n")
+            .Expect("LIST")
+            .Send("150 Here it comes\r\n")
+            .AcceptPortAndSend("total 3\r\n"
+                               "drwxr-xr-x 2 0 0 4096 Jan 05 1997 .\r\n"
+                               "drwxr-xr-x 2 0 0 4096 Jan 05 1997 ..\r\n"
+                               "drwxr-xr-x 2 0 0 4096 Jan 05 1997 win\r\n"
+                               "lrwxrwxrwx 1 0 0 3 Jan 05 1997 current -> win\r\n"
+                               "garbage line\r\n"
+                               "-rw-r--r-- 1 0 0 12 Jan 05 1997 evil/../../x\r\n"
+                               "-rw-r--r-- 1 0 0 1234 Jan 05 1997 read me.txt")
+            .Send("226 Done\r\n"));
     Connect(server);
     CCommsSession::Listing listing = session.Refresh("/pub/");
     ASSERT_NE(listing.reply, nullptr);
@@ -97,12 +95,13 @@ TEST_F(Transfers, RefreshListsTheFolder) {
     };
     EXPECT_EQ(colourOf("total 3"), static_cast<int>(LOG_SERVER));
     EXPECT_EQ(colourOf("garbage line"), static_cast<int>(LOG_FAILURE));
-    EXPECT_EQ(colourOf("-rw-r--r-- 1 0 0 12 Jan 05 1997 evil/../../x"), static_cast<int>(LOG_FAILURE));
+    EXPECT_EQ(colourOf("-rw-r--r-- 1 0 0 12 Jan 05 1997 evil/../../x"),
+              static_cast<int>(LOG_FAILURE));
     EXPECT_TRUE(server.Failures().empty());
 }
 
 TEST_F(Transfers, RefreshOfTheRootAndItsRefusals) {
-    CScriptedFtpServer server(LoggedIn()
+    CScriptedFtpServer server(LoggedInScript()
                                   .Expect("PORT")
                                   .Send("200 ok\r\n")
                                   .Expect("TYPE A")
@@ -128,7 +127,7 @@ TEST_F(Transfers, RefreshOfTheRootAndItsRefusals) {
 TEST_F(Transfers, ResumeAfterACut) {
     const std::string file = Pattern(10000);
     const std::string local = dir.File("big.bin");
-    CScriptedFtpServer server(LoggedIn()
+    CScriptedFtpServer server(LoggedInScript()
                                   .Expect("PORT")
                                   .Send("200 ok\r\n")
                                   .Expect("TYPE I")
@@ -170,7 +169,7 @@ TEST_F(Transfers, ResumeAfterACut) {
 }
 
 TEST_F(Transfers, RestRefused) {
-    CScriptedFtpServer server(LoggedIn()
+    CScriptedFtpServer server(LoggedInScript()
                                   .Expect("PORT")
                                   .Send("200 ok\r\n")
                                   .Expect("TYPE I")
@@ -179,7 +178,8 @@ TEST_F(Transfers, RestRefused) {
                                   .Send("502 REST not implemented\r\n"));
     Connect(server);
     WriteFile(dir.File("part"), std::string(9000, 'x'));
-    session.PostTransfer(MsgRetrieve, 9, RetrieveRecord('I', false, 20000, 8192), "/f", dir.File("part"));
+    session.PostTransfer(MsgRetrieve, 9, RetrieveRecord('I', false, 20000, 8192), "/f",
+                         dir.File("part"));
     CommMessage* reply = session.NextReply();
     EXPECT_EQ(CCommsSession::Error(reply), ErrorPair(ErrorRefused, 2048));
     EXPECT_EQ(RecordOf(reply, true).RestartOffset(), -1);
@@ -188,7 +188,7 @@ TEST_F(Transfers, RestRefused) {
 }
 
 TEST_F(Transfers, ServerDropsTheConnectionAfterACompleteFile) {
-    CScriptedFtpServer server(LoggedIn()
+    CScriptedFtpServer server(LoggedInScript()
                                   .Expect("PORT")
                                   .Send("200 ok\r\n")
                                   .Expect("TYPE A")
@@ -212,15 +212,16 @@ class CancelledRetrieve : public Transfers, public ::testing::WithParamInterface
 
 TEST_P(CancelledRetrieve, EndsWithTheAbortMessage) {
     const std::string finalReply = GetParam();
-    CScriptedFtpServer server(LoggedIn()
-                                  .Expect("PORT")
-                                  .Send("200 ok\r\n")
-                                  .Expect("TYPE I")
-                                  .Send("200 ok\r\n")
-                                  .Expect("RETR")
-                                  .Send("150 ok\r\n")
-                                  .AcceptPortAndSend(Pattern(3000), std::string::npos, DataEnd::Hold)
-                                  .Send(finalReply + "\r\n"));
+    CScriptedFtpServer server(
+        LoggedInScript()
+            .Expect("PORT")
+            .Send("200 ok\r\n")
+            .Expect("TYPE I")
+            .Send("200 ok\r\n")
+            .Expect("RETR")
+            .Send("150 ok\r\n")
+            .AcceptPortAndSend(Pattern(3000), std::string::npos, DataEnd::Hold)
+            .Send(finalReply + "\r\n"));
     Connect(server);
     const std::string local = dir.File("slow.bin");
     session.PostTransfer(MsgRetrieve, 9, RetrieveRecord('I', false, 100000), "/slow.bin", local);
@@ -244,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(FinalReplies, CancelledRetrieve,
 TEST_F(Transfers, TwoRepliesInOneReceive) {
     // A quick server's 150 and 226 can arrive together: the second must wait for its read,
     // not vanish with the first.
-    CScriptedFtpServer server(LoggedIn()
+    CScriptedFtpServer server(LoggedInScript()
                                   .Expect("PORT")
                                   .Send("200 ok\r\n")
                                   .Expect("TYPE I")
@@ -264,7 +265,7 @@ TEST_F(Transfers, TwoRepliesInOneReceive) {
 
 TEST_F(Transfers, ToWindowInWholeKilobytes) {
     const std::string file = Pattern(3000);
-    CScriptedFtpServer server(LoggedIn()
+    CScriptedFtpServer server(LoggedInScript()
                                   .Expect("PORT")
                                   .Send("200 ok\r\n")
                                   .Expect("TYPE A")
@@ -313,7 +314,7 @@ TEST_F(Transfers, SendOfAFileThatCannotBeOpened) {
     const struct {
         std::string path;
     } cases[] = {{dir.File("missing.txt")}, {dir.File("locked.txt")}};
-    CFtpScript script = LoggedIn();
+    CFtpScript script = LoggedInScript();
     for (int i = 0; i < 2; ++i)
         script.Expect("PORT")
             .Send("200 ok\r\n")
@@ -331,7 +332,8 @@ TEST_F(Transfers, SendOfAFileThatCannotBeOpened) {
         ASSERT_NE(reply, nullptr);
         EXPECT_EQ(CCommsSession::Error(reply), ErrorPair(ErrorLocal, 2026)) << c.path;
         EXPECT_EQ(reply->GetText(ItemServerReply),
-                  c.path + "\ncould not be opened\nCheck that it is not in use by another application");
+                  c.path +
+                      "\ncould not be opened\nCheck that it is not in use by another application");
         CCommsSession::Done(reply);
     }
     ::close(holder);
@@ -340,7 +342,7 @@ TEST_F(Transfers, SendOfAFileThatCannotBeOpened) {
 TEST_F(Transfers, SendResumesAtTheRestartOffset) {
     const std::string file = Pattern(5000);
     WriteFile(dir.File("up.bin"), file);
-    CScriptedFtpServer server(LoggedIn()
+    CScriptedFtpServer server(LoggedInScript()
                                   .Expect("PORT")
                                   .Send("200 ok\r\n")
                                   .Expect("TYPE I")
@@ -362,7 +364,7 @@ TEST_F(Transfers, SendResumesAtTheRestartOffset) {
 
 TEST_F(Transfers, RefusalsAfterTheDataAreAborts) {
     // A listing and a send whose final reply refuses: the request carries the abort message.
-    CScriptedFtpServer server(LoggedIn()
+    CScriptedFtpServer server(LoggedInScript()
                                   .Expect("PORT")
                                   .Send("200 ok\r\n")
                                   .Expect("TYPE A")
@@ -399,7 +401,7 @@ TEST_F(Transfers, RefusalsAfterTheDataAreAborts) {
 
 TEST_F(Transfers, DataFromAnotherAddressIsTurnedAway) {
     const std::string file = Pattern(2000);
-    CScriptedFtpServer server(LoggedIn()
+    CScriptedFtpServer server(LoggedInScript()
                                   .Expect("PORT")
                                   .Send("200 ok\r\n")
                                   .Expect("TYPE I")

@@ -379,3 +379,12 @@ void CScriptedFtpServer::CloseControl() {
     m_input.clear();
     m_lastPort.clear();
 }
+
+CFtpScript LoggedInScript() {
+    return CFtpScript()
+        .Send("220 Scripted\r\n")
+        .Expect("USER")
+        .Send("331 Password\r\n")
+        .Expect("PASS")
+        .Send("230 In\r\n");
+}

@@ -76,6 +76,9 @@ private:
     std::vector<FtpScriptStep> m_steps;
 };
 
+// A greeting and a login the server takes: "220", then USER answered 331 and PASS 230.
+CFtpScript LoggedInScript();
+
 // A tiny FTP server of our own on 127.0.0.1, for replies and faults a real server will not
 // give on demand. It listens as soon as it is constructed (clients may connect at once) and
 // plays its script on a thread of its own. Anything unexpected (a command other than the

@@ -478,12 +478,7 @@ private slots:
     void watchdogCancelsAWaitForAcknowledgement() {
         // A server that sends a listing and never confirms it.
         CScriptedFtpServer server(
-            CFtpScript()
-                .Send("220 Scripted\r\n")
-                .Expect("USER")
-                .Send("331 Password\r\n")
-                .Expect("PASS")
-                .Send("230 In\r\n")
+            LoggedInScript()
                 .Expect("PORT")
                 .Send("200 ok\r\n")
                 .Expect("TYPE A")
