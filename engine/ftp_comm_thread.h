@@ -68,6 +68,13 @@ private:
     // The control connection.
     int SendCommand(const std::string& command, CommMessage& request, std::string& reply);
     int ReadReply(CommMessage& request, std::string& reply);
+    // Whether a reply (its code, -1 when none came) takes the command. A refusal is recorded
+    // as `refusal` with the reply's text; a missing reply was recorded when it failed.
+    bool ReplyAccepted(int code, CommMessage& request, std::int32_t refusal,
+                       const std::string& reply);
+    // Sends a command and tells whether its reply takes it, as ReplyAccepted.
+    bool CommandAccepted(const std::string& command, CommMessage& request, std::int32_t refusal,
+                         std::string& reply);
     void Login(CommMessage& request);
     void SetServer(CommMessage& request);
     // CWD to the folder part of a path; false (with the error recorded) when that failed.
@@ -96,9 +103,10 @@ private:
     bool ProcessListingLine(CommMessage& request, const std::string& line);
     DataOutcome ReadListing(CCommSocket& listener, CommMessage& request);
     std::unique_ptr<CCommSocket> PrepareRetrieve(CommMessage& request, CTransferRecordView& record);
-    DataOutcome ReceiveToFile(CCommSocket& listener, CommMessage& request, CTransferRecordView& record,
-                              const std::string& localPath);
-    DataOutcome ReceiveToWindow(CCommSocket& listener, CommMessage& request, CTransferRecordView& record);
+    DataOutcome ReceiveToFile(CCommSocket& listener, CommMessage& request,
+                              CTransferRecordView& record, const std::string& localPath);
+    DataOutcome ReceiveToWindow(CCommSocket& listener, CommMessage& request,
+                                CTransferRecordView& record);
     DataOutcome SendFile(CCommSocket& listener, CommMessage& request, CTransferRecordView& record,
                          const std::string& localPath);
     void RefreshFolder(CommMessage& request);

@@ -29,6 +29,23 @@ int CftpCommThread::SendCommand(const std::string& command, CommMessage& request
     return ReadReply(request, reply);
 }
 
+bool CftpCommThread::ReplyAccepted(int code, CommMessage& request, std::int32_t refusal,
+                                   const std::string& reply) {
+    if (code == -1)
+        return false;
+    if (IsRefusal(code)) {
+        ReportError(ErrorRefused, request, refusal, &reply);
+        return false;
+    }
+    return true;
+}
+
+bool CftpCommThread::CommandAccepted(const std::string& command, CommMessage& request,
+                                     std::int32_t refusal, std::string& reply) {
+    const int code = SendCommand(command, request, reply);
+    return ReplyAccepted(code, request, refusal, reply);
+}
+
 int CftpCommThread::ReadReply(CommMessage& request, std::string& reply) {
     reply.clear();
     CReplyAssembler assembler;
@@ -121,14 +138,8 @@ bool CftpCommThread::ChangeToFolderOf(const RemotePathParts& parts, CommMessage&
     if (!parts.hasFolder)
         return true;
     std::string reply;
-    const int code = SendCommand(Command(IDS_CMD_CWD, parts.folder), request, reply);
-    if (code == -1)
-        return false;
-    if (IsRefusal(code)) {
-        ReportError(ErrorRefused, request, IDS_DIRECTORY_NOT_FOUND, &reply);
-        return false;
-    }
-    return true;
+    return CommandAccepted(Command(IDS_CMD_CWD, parts.folder), request, IDS_DIRECTORY_NOT_FOUND,
+                           reply);
 }
 
 void CftpCommThread::DeleteFile(CommMessage& request) {
@@ -137,9 +148,7 @@ void CftpCommThread::DeleteFile(CommMessage& request) {
     if (!ChangeToFolderOf(parts, request))
         return;
     std::string reply;
-    const int code = SendCommand(Command(IDS_CMD_DELE, parts.name), request, reply);
-    if (IsRefusal(code))
-        ReportError(ErrorRefused, request, IDS_DELETE_REFUSED, &reply);
+    CommandAccepted(Command(IDS_CMD_DELE, parts.name), request, IDS_DELETE_REFUSED, reply);
 }
 
 void CftpCommThread::RemoveOrMakeFolder(CommMessage& request, unsigned command, unsigned refusal) {
@@ -148,9 +157,8 @@ void CftpCommThread::RemoveOrMakeFolder(CommMessage& request, unsigned command, 
     if (!ChangeToFolderOf(parts, request))
         return;
     std::string reply;
-    const int code = SendCommand(Command(command, parts.name), request, reply);
-    if (IsRefusal(code))
-        ReportError(ErrorRefused, request, static_cast<std::int32_t>(refusal), &reply);
+    CommandAccepted(Command(command, parts.name), request, static_cast<std::int32_t>(refusal),
+                    reply);
 }
 
 void CftpCommThread::Rename(CommMessage& request) {
@@ -159,16 +167,9 @@ void CftpCommThread::Rename(CommMessage& request) {
     if (!ChangeToFolderOf(from, request))
         return;
     std::string reply;
-    int code = SendCommand(Command(IDS_CMD_RNFR, from.name), request, reply);
-    if (code == -1)
+    if (!CommandAccepted(Command(IDS_CMD_RNFR, from.name), request, IDS_RENAME_REFUSED, reply))
         return;
-    if (IsRefusal(code)) {
-        ReportError(ErrorRefused, request, IDS_RENAME_REFUSED, &reply);
-        return;
-    }
     // Only the new name counts: a rename never moves an entry to another folder.
     const RemotePathParts to = SplitRemotePath(WithoutTrailingSlash(request.GetText(ItemArg3)));
-    code = SendCommand(Command(IDS_CMD_RNTO, to.name), request, reply);
-    if (IsRefusal(code))
-        ReportError(ErrorRefused, request, IDS_RENAME_REFUSED, &reply);
+    CommandAccepted(Command(IDS_CMD_RNTO, to.name), request, IDS_RENAME_REFUSED, reply);
 }

@@ -123,13 +123,7 @@ bool CftpCommThread::SetUpDataPort(CCommSocket& listener, CommMessage& request) 
     }
     std::string reply;
     const int code = ReadReply(request, reply);
-    if (code == -1)
-        return false;
-    if (IsRefusal(code)) {
-        ReportError(ErrorRefused, request, IDS_PORT_REFUSED, &reply);
-        return false;
-    }
-    return true;
+    return ReplyAccepted(code, request, IDS_PORT_REFUSED, reply);
 }
 
 CftpCommThread::DataOutcome CftpCommThread::DataFailure(int socketError, CommMessage& request) {
@@ -150,28 +144,18 @@ std::unique_ptr<CCommSocket> CftpCommThread::AcceptData(CCommSocket& listener, C
 
 bool CftpCommThread::SendTypeAndRestart(CommMessage& request, CTransferRecordView& record) {
     std::string reply;
-    int code = SendCommand(
-        std::string(LoadString(record.Ascii() ? IDS_CMD_TYPE_A : IDS_CMD_TYPE_I)), request, reply);
-    if (code == -1)
+    if (!CommandAccepted(std::string(LoadString(record.Ascii() ? IDS_CMD_TYPE_A : IDS_CMD_TYPE_I)),
+                         request, IDS_TYPE_REFUSED, reply))
         return false;
-    if (IsRefusal(code)) {
-        ReportError(ErrorRefused, request, IDS_TYPE_REFUSED, &reply);
-        return false;
-    }
     if (record.RestartOffset() == 0)
         return true;
     char rest[48];
     std::snprintf(rest, sizeof rest, std::string(LoadString(IDS_CMD_REST_FORMAT)).c_str(),
                   record.RestartOffset());
-    code = SendCommand(rest, request, reply);
-    if (code == -1)
-        return false;
-    if (IsRefusal(code)) {
-        record.SetRestartOffset(-1);
-        ReportError(ErrorRefused, request, IDS_TRANSFER_REFUSED, &reply);
-        return false;
-    }
-    return true;
+    const int code = SendCommand(rest, request, reply);
+    if (IsRefusal(code))
+        record.SetRestartOffset(-1); // the transfer cannot be resumed: not offered again
+    return ReplyAccepted(code, request, IDS_TRANSFER_REFUSED, reply);
 }
 
 void CftpCommThread::FinishTransfer(CommMessage& request, DataOutcome outcome,
@@ -263,24 +247,14 @@ void CftpCommThread::RefreshFolder(CommMessage& request) {
     if (!SetUpDataPort(listener, request))
         return;
     std::string reply;
-    int code = SendCommand(std::string(LoadString(IDS_CMD_TYPE_A)), request, reply);
-    if (code == -1)
+    if (!CommandAccepted(std::string(LoadString(IDS_CMD_TYPE_A)), request, IDS_TYPE_REFUSED, reply))
         return;
-    if (IsRefusal(code)) {
-        ReportError(ErrorRefused, request, IDS_TYPE_REFUSED, &reply);
-        return;
-    }
     const std::string folder = request.GetText(ItemArg1);
     std::string cwd = std::string(LoadString(IDS_CMD_CWD)) + " " + folder;
     if (cwd.back() == '/' && folder.size() >= 2)
         cwd.pop_back();
-    code = SendCommand(cwd, request, reply);
-    if (code == -1)
+    if (!CommandAccepted(cwd, request, IDS_DIRECTORY_NOT_FOUND, reply))
         return;
-    if (IsRefusal(code)) {
-        ReportError(ErrorRefused, request, IDS_DIRECTORY_NOT_FOUND, &reply);
-        return;
-    }
     // Every line of the CWD reply but the last is the folder's message.
     std::string message = reply.size() >= 2 ? reply.substr(0, reply.size() - 2) : std::string();
     const std::size_t lastLf = message.rfind('\n');
@@ -288,13 +262,8 @@ void CftpCommThread::RefreshFolder(CommMessage& request) {
     if (!message.empty())
         request.AddText(ItemFolderMessage, message);
 
-    code = SendCommand(std::string(LoadString(IDS_CMD_LIST)), request, reply);
-    if (code == -1)
+    if (!CommandAccepted(std::string(LoadString(IDS_CMD_LIST)), request, IDS_LIST_REFUSED, reply))
         return;
-    if (IsRefusal(code)) {
-        ReportError(ErrorRefused, request, IDS_LIST_REFUSED, &reply);
-        return;
-    }
     SetStatus(COMMS_REFRESHING);
     const DataOutcome outcome = ReadListing(listener, request);
     listener.Close();
@@ -307,14 +276,9 @@ std::unique_ptr<CCommSocket> CftpCommThread::PrepareRetrieve(CommMessage& reques
     if (!SetUpDataPort(*listener, request) || !SendTypeAndRestart(request, record))
         return nullptr;
     std::string reply;
-    const int code = SendCommand(
-        std::string(LoadString(IDS_CMD_RETR)) + " " + request.GetText(ItemArg2), request, reply);
-    if (code == -1)
+    if (!CommandAccepted(std::string(LoadString(IDS_CMD_RETR)) + " " + request.GetText(ItemArg2),
+                         request, IDS_TRANSFER_REFUSED, reply))
         return nullptr;
-    if (IsRefusal(code)) {
-        ReportError(ErrorRefused, request, IDS_TRANSFER_REFUSED, &reply);
-        return nullptr;
-    }
     return listener;
 }
 
@@ -459,14 +423,9 @@ void CftpCommThread::Send(CommMessage& request) {
         return;
     const std::string remoteName = request.GetText(ItemArg2);
     std::string reply;
-    const int code =
-        SendCommand(std::string(LoadString(IDS_CMD_STOR)) + " " + remoteName, request, reply);
-    if (code == -1)
+    if (!CommandAccepted(std::string(LoadString(IDS_CMD_STOR)) + " " + remoteName, request,
+                         IDS_TRANSFER_REFUSED, reply))
         return;
-    if (IsRefusal(code)) {
-        ReportError(ErrorRefused, request, IDS_TRANSFER_REFUSED, &reply);
-        return;
-    }
     const std::string localPath = request.GetText(ItemArg3);
     if (m_frameAlive && m_options.status)
         m_options.status->StartTransferDisplay(localPath, remoteName);
