@@ -45,6 +45,18 @@ std::vector<std::uint8_t> CnavloDoc::NewRetrieveRecord(char type, bool toWindow,
     return record;
 }
 
+bool CnavloDoc::PostTransfer(std::uint8_t kind, std::uint8_t completion, std::uint32_t displaySize,
+                             const std::vector<std::uint8_t>& record, const std::string& remote,
+                             const std::string& local) {
+    StartTransferDisplay(displaySize);
+    CommMessage* request = NewRequest(kind, completion);
+    request->AddItem(ItemArg1, record.size(), record.data());
+    request->AddText(ItemArg2, remote);
+    if (!local.empty())
+        request->AddText(ItemArg3, local);
+    return Post(request);
+}
+
 std::string CnavloDoc::FilePath(const CFTP_FileBase* file) const {
     std::string path;
     if (file->GetParent())
@@ -115,12 +127,7 @@ int CnavloDoc::RetrieveFile(CFTP_FileBase* file, const std::string& localPath,
     const auto size = static_cast<std::int32_t>(file->GetSize());
     const std::vector<std::uint8_t> record =
         NewRetrieveRecord(type, false, RefOf(file), size, restartOffset, tracking);
-    StartTransferDisplay(file->GetSize());
-    CommMessage* request = NewRequest(MsgRetrieve, completion);
-    request->AddItem(ItemArg1, record.size(), record.data());
-    request->AddText(ItemArg2, remote);
-    request->AddText(ItemArg3, localPath);
-    if (!Post(request)) {
+    if (!PostTransfer(MsgRetrieve, completion, file->GetSize(), record, remote, localPath)) {
         if (track)
             m_tracking.erase(tracking);
         return -1;
@@ -165,12 +172,7 @@ void CnavloDoc::RetrieveAndLaunch(CFTP_FileBase* file) {
     const std::vector<std::uint8_t> record =
         NewRetrieveRecord(TransferTypeFor(file->Name()), false, RefOf(file),
                           static_cast<std::int32_t>(file->GetSize()), 0, 0);
-    StartTransferDisplay(file->GetSize());
-    CommMessage* request = NewRequest(MsgRetrieve, DONE_LAUNCH);
-    request->AddItem(ItemArg1, record.size(), record.data());
-    request->AddText(ItemArg2, FilePath(file));
-    request->AddText(ItemArg3, local);
-    Post(request);
+    PostTransfer(MsgRetrieve, DONE_LAUNCH, file->GetSize(), record, FilePath(file), local);
 }
 
 void CnavloDoc::RetrieveAndView(CFTP_FileBase* file) {
@@ -180,11 +182,7 @@ void CnavloDoc::RetrieveAndView(CFTP_FileBase* file) {
     const std::vector<std::uint8_t> record =
         NewRetrieveRecord(TransferTypeFor(remote), true, RefOf(file),
                           static_cast<std::int32_t>(file->GetSize()), 0, 0);
-    StartTransferDisplay(file->GetSize());
-    CommMessage* request = NewRequest(MsgRetrieve, DONE_VIEW);
-    request->AddItem(ItemArg1, record.size(), record.data());
-    request->AddText(ItemArg2, remote);
-    Post(request);
+    PostTransfer(MsgRetrieve, DONE_VIEW, file->GetSize(), record, remote, {}); // to the window
 }
 
 void CnavloDoc::UseAsIndex(CFTP_FileBase* file, bool withSubfolders) {
@@ -229,12 +227,7 @@ void CnavloDoc::ManualGet(const std::string& remotePath, const std::string& loca
         return;
     }
     const std::vector<std::uint8_t> record = NewRetrieveRecord(type, false, 0, 0, restartOffset, 0);
-    StartTransferDisplay(0);
-    CommMessage* request = NewRequest(MsgRetrieve, DONE_RETRIEVE);
-    request->AddItem(ItemArg1, record.size(), record.data());
-    request->AddText(ItemArg2, remote);
-    request->AddText(ItemArg3, local);
-    Post(request);
+    PostTransfer(MsgRetrieve, DONE_RETRIEVE, 0, record, remote, local);
 }
 
 int CnavloDoc::RetrieveByPath(const std::string& remotePath, const std::string& localPath) {
@@ -331,12 +324,7 @@ int CnavloDoc::PostSend(const std::string& remotePath, const std::string& localP
     record[0] = static_cast<std::uint8_t>(type);
     std::memcpy(record.data() + 16, &restartOffset, 4);
     std::memcpy(record.data() + kSendTracking, &tracking, 4);
-    StartTransferDisplay(0);
-    CommMessage* request = NewRequest(MsgSend, completion);
-    request->AddItem(ItemArg1, record.size(), record.data());
-    request->AddText(ItemArg2, remotePath);
-    request->AddText(ItemArg3, localPath);
-    if (!Post(request)) {
+    if (!PostTransfer(MsgSend, completion, 0, record, remotePath, localPath)) {
         if (track)
             m_tracking.erase(tracking);
         return -1;

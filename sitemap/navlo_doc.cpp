@@ -384,14 +384,11 @@ bool CnavloDoc::ProcessGetRequest(const std::string& text) {
     }
     if (!SendServerDetails(m_newSettings.address, user, password, m_newSettings.port))
         return false;
-    StartTransferDisplay(static_cast<std::uint32_t>(std::max(request->size, 0)));
     const std::vector<std::uint8_t> record =
         NewRetrieveRecord(TransferTypeFor(remote), false, 0, request->size, 0, 0);
-    CommMessage* retrieve = NewRequest(MsgRetrieve, DONE_GET);
-    retrieve->AddItem(ItemArg1, record.size(), record.data());
-    retrieve->AddText(ItemArg2, remote);
-    retrieve->AddText(ItemArg3, local);
-    return Post(retrieve);
+    return PostTransfer(MsgRetrieve, DONE_GET,
+                        static_cast<std::uint32_t>(std::max(request->size, 0)), record, remote,
+                        local);
 }
 
 void CnavloDoc::ShowSiteMapIn(ITreeControl* tree) {

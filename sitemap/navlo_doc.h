@@ -186,6 +186,11 @@ private:
                                                        std::uint32_t fileRef, std::int32_t total,
                                                        std::int32_t restartOffset,
                                                        std::uint32_t tracking);
+    // Starts the transfer display for `displaySize` bytes and posts a transfer request: the
+    // record, the remote path and, unless empty, the local path. False when it was not posted.
+    bool PostTransfer(std::uint8_t kind, std::uint8_t completion, std::uint32_t displaySize,
+                      const std::vector<std::uint8_t>& record, const std::string& remote,
+                      const std::string& local);
     void ResetForNewServer();
     void ReplaceServer(std::unique_ptr<CFTP_Server> server);
     CommMessage* NewRequest(std::uint8_t kind, std::uint8_t completion);
