@@ -1,12 +1,7 @@
 #include "macro/macro_file.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <new>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "common/read_whole_file.h"
@@ -103,50 +98,13 @@ void WriteMacros(CArchiveWriter& out, const MacroList& macros) {
 
 MacroFileResult WriteMacroFile(const MacroList& macros, const std::string& path) {
     MacroFileResult result;
-    auto fail = [&result](MacroFileResult::Error error, int code) {
-        result.error = error;
-        result.detail = code ? std::strerror(code) : std::string();
-        return result;
-    };
-    // Written beside the old file and moved over it only when complete, so that a full disk
-    // or a crash never leaves half a macro file in place of a good one.
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return fail(MacroFileResult::Error::WriteFailed, errno);
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    std::FILE* file = ::fdopen(fd, "wb");
-    if (file == nullptr) {
-        const int code = errno;
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        return fail(MacroFileResult::Error::WriteFailed, code);
-    }
-    bool written = false;
-    try {
-        CArchiveWriter out(file);
-        WriteMacros(out, macros);
-        out.Flush();
-        written = !out.Failed() && std::fflush(file) == 0 && ::fsync(fd) == 0;
-    } catch (const std::bad_alloc&) {
-        std::fclose(file);
-        ::unlink(temporary.c_str());
-        return fail(MacroFileResult::Error::OutOfMemory, 0);
-    }
-    int code = errno;
-    if (std::fclose(file) != 0 && written) {
-        written = false;
-        code = errno;
-    }
-    if (written && ::rename(temporary.c_str(), path.c_str()) != 0) {
-        written = false;
-        code = errno;
-    }
-    if (!written) {
-        ::unlink(temporary.c_str());
-        return fail(MacroFileResult::Error::WriteFailed, code);
+    const ArchiveFileWrite written =
+        WriteArchiveFile(path, [&macros](CArchiveWriter& out) { WriteMacros(out, macros); });
+    if (written.error == ArchiveFileWrite::Error::OutOfMemory) {
+        result.error = MacroFileResult::Error::OutOfMemory;
+    } else if (written.error == ArchiveFileWrite::Error::WriteFailed) {
+        result.error = MacroFileResult::Error::WriteFailed;
+        result.detail = written.detail;
     }
     return result;
 }

@@ -1,6 +1,10 @@
 #include "sitemap/archive.h"
 
+#include <cerrno>
 #include <cstring>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -147,4 +151,53 @@ void CArchiveWriter::Flush() {
     if (!m_failed && std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_file) != m_buffer.size())
         m_failed = true;
     m_buffer.clear();
+}
+
+ArchiveFileWrite WriteArchiveFile(const std::string& path,
+                                  const std::function<void(CArchiveWriter&)>& write) {
+    ArchiveFileWrite result;
+    const auto fail = [&result](ArchiveFileWrite::Error error, int code) {
+        result.error = error;
+        result.detail = code ? std::strerror(code) : std::string();
+        return result;
+    };
+    std::string temporary = path + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        return fail(ArchiveFileWrite::Error::WriteFailed, errno);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (file == nullptr) {
+        const int code = errno;
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return fail(ArchiveFileWrite::Error::WriteFailed, code);
+    }
+    bool written = false;
+    try {
+        CArchiveWriter out(file);
+        write(out);
+        out.Flush();
+        written = !out.Failed() && std::fflush(file) == 0 && ::fsync(fd) == 0;
+    } catch (const std::bad_alloc&) {
+        std::fclose(file);
+        ::unlink(temporary.c_str());
+        return fail(ArchiveFileWrite::Error::OutOfMemory, 0);
+    }
+    int code = errno;
+    if (std::fclose(file) != 0 && written) {
+        written = false;
+        code = errno;
+    }
+    if (written && ::rename(temporary.c_str(), path.c_str()) != 0) {
+        written = false;
+        code = errno;
+    }
+    if (!written) {
+        ::unlink(temporary.c_str());
+        return fail(ArchiveFileWrite::Error::WriteFailed, code);
+    }
+    return result;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -65,3 +66,16 @@ private:
     std::string m_buffer;
     bool m_failed = false;
 };
+
+// The outcome of WriteArchiveFile.
+struct ArchiveFileWrite {
+    enum class Error { None, WriteFailed, OutOfMemory };
+    Error error = Error::None;
+    std::string detail; // the system's explanation of a failed write, when it gave one
+};
+
+// Writes a file through `write`, beside `path`, and moves it over `path` only when it is complete
+// and on disk: a full disk or a crash never leaves half a file in place of a good one. The new
+// file gets the usual permissions (0666 less the umask).
+ArchiveFileWrite WriteArchiveFile(const std::string& path,
+                                  const std::function<void(CArchiveWriter&)>& write);

@@ -1,11 +1,6 @@
 #include "sitemap/server_file.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <new>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "common/read_whole_file.h"
@@ -228,45 +223,13 @@ ServerFileResult WriteServerFile(const CFTP_Server& server, const std::string& p
         }
     }
 
-    // Written beside the old file and moved over it only when complete, so a full disk or a
-    // crash never leaves a half-written server file in place of a good one.
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        result.error = ServerFileResult::Error::WriteFailed;
-        result.detail = std::strerror(errno);
-        return result;
-    }
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    std::FILE* file = ::fdopen(fd, "wb");
-    if (file == nullptr) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        result.error = ServerFileResult::Error::WriteFailed;
-        result.detail = std::strerror(errno);
-        return result;
-    }
-    bool written = false;
-    try {
-        CArchiveWriter out(file);
-        WriteServer(out, server);
-        out.Flush();
-        written = !out.Failed() && std::fflush(file) == 0 && ::fsync(fd) == 0;
-    } catch (const std::bad_alloc&) {
-        std::fclose(file);
-        ::unlink(temporary.c_str());
+    const ArchiveFileWrite written =
+        WriteArchiveFile(path, [&server](CArchiveWriter& out) { WriteServer(out, server); });
+    if (written.error == ArchiveFileWrite::Error::OutOfMemory) {
         result.error = ServerFileResult::Error::OutOfMemory;
-        return result;
-    }
-    const int savedErrno = errno;
-    if (std::fclose(file) != 0)
-        written = false;
-    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    } else if (written.error == ArchiveFileWrite::Error::WriteFailed) {
         result.error = ServerFileResult::Error::WriteFailed;
-        result.detail = std::strerror(written ? errno : savedErrno);
-        ::unlink(temporary.c_str());
+        result.detail = written.detail;
     }
     return result;
 }
