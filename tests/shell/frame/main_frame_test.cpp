@@ -56,10 +56,12 @@ private:
 private slots:
     void init() {
         QStandardPaths::setTestModeEnabled(true);
-        // The window's own profile (position, recent files) starts empty: the test's
-        // configuration folder lies in the build tree and outlives a run.
-        QSettings(QStringLiteral("Maravex"), QStringLiteral("Ostrello Ftp")).clear();
         m_dir = std::make_unique<CTempDir>();
+        // The window's own profile (position, recent files) starts empty, in a folder of this
+        // test's own: test mode alone would share one file with every test program running
+        // beside this one.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QString::fromStdString(m_dir->File("config")));
         m_profile =
             std::make_unique<CQSettingsProfile>(QString::fromStdString(m_dir->File("navlo.ini")));
         NavloSettings settings;
