@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFontMetrics>
+#include <QPushButton>
 #include <QString>
 #include <QWidget>
 #include <string>
@@ -14,4 +17,18 @@ inline int DialogUnitsX(const QWidget* widget, int units) {
 }
 inline int DialogUnitsY(const QWidget* widget, int units) {
     return units * widget->fontMetrics().height() / 8;
+}
+
+// The dialogs' "OK" and "Cancel" (and any `extra` buttons), labelled from the string table and
+// named "ok" and "cancel"; the caller places the box and connects it.
+inline QDialogButtonBox*
+OkCancelButtons(QDialog* dialog,
+                QDialogButtonBox::StandardButtons extra = QDialogButtonBox::NoButton) {
+    auto* buttons =
+        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | extra, dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(TableText(IDS_MSGDLG_BUTTON_OK));
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("ok"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(TableText(IDS_MSGDLG_BUTTON_CANCEL));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancel"));
+    return buttons;
 }

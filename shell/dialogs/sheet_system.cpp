@@ -32,12 +32,7 @@ CSheetSystem::CSheetSystem(QWidget* parent, IProfile& profile, ICredentialStore*
     m_tabs->addTab(m_transfer, TableText(IDS_OPT_TAB_TRANSFER));
     m_pages = {m_general, m_connection, m_transfer};
 
-    auto* buttons = new QDialogButtonBox(
-        QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(TableText(IDS_MSGDLG_BUTTON_OK));
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("ok"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(TableText(IDS_MSGDLG_BUTTON_CANCEL));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancel"));
+    QDialogButtonBox* buttons = OkCancelButtons(this, QDialogButtonBox::Apply);
     m_applyNow = buttons->button(QDialogButtonBox::Apply);
     m_applyNow->setText(TableText(IDS_OPT_BUTTON_APPLY_NOW));
     m_applyNow->setObjectName(QStringLiteral("applyNow"));

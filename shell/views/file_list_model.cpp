@@ -197,12 +197,7 @@ void CFileListModel::FlushAdded() {
     }
     m_rows.swap(merged);
     merged.clear();
-    QModelIndexList from = persistentIndexList(), to;
-    to.reserve(from.size());
-    for (const QModelIndex& index : from)
-        to.append(this->index(newRowOf[index.row()], index.column()));
-    changePersistentIndexList(from, to);
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    EndReorder(newRowOf);
 }
 
 void CFileListModel::FileRemoved(const CFTP_FileBase* file) {
@@ -506,15 +501,19 @@ void CFileListModel::sort(int column, Qt::SortOrder order) {
         sorted.push_back(std::move(m_rows[keys[i].row]));
     }
     m_rows.swap(sorted);
+    EndReorder(newRowOf);
+}
+
+void CFileListModel::SortBy(int column) {
+    const bool descending = column == m_sortColumn && !m_descending;
+    sort(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+void CFileListModel::EndReorder(const std::vector<int>& newRowOf) {
     QModelIndexList from = persistentIndexList(), to;
     to.reserve(from.size());
     for (const QModelIndex& index : from)
         to.append(this->index(newRowOf[index.row()], index.column()));
     changePersistentIndexList(from, to);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-}
-
-void CFileListModel::SortBy(int column) {
-    const bool descending = column == m_sortColumn && !m_descending;
-    sort(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
 }

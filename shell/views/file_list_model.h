@@ -115,6 +115,9 @@ private:
     // <0, 0, >0 in the current order.
     int Compare(const Row& a, const Row& b) const;
     void EmitRowChanged(int row, const QList<int>& roles);
+    // Ends a reordering begun with layoutAboutToBeChanged: the row that was at i is now at
+    // newRowOf[i]; selections and other kept indexes follow their rows.
+    void EndReorder(const std::vector<int>& newRowOf);
 
     CnavloDoc& m_doc;
     mutable CFileTypeCache m_types;
