@@ -33,10 +33,9 @@ TransferProgress CEngineStatus::GetProgress() const {
     return m_progress;
 }
 
-void CEngineStatus::StartTransferDisplay(const std::string& source,
-                                         const std::string& destination) {
+void CEngineStatus::StartTransferDisplay(const TransferDisplay& transfer) {
     if (m_listener)
-        m_listener->StartTransferDisplay(source, destination);
+        m_listener->StartTransferDisplay(transfer);
 }
 
 void CEngineStatus::EndTransferDisplay() {

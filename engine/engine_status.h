@@ -23,6 +23,14 @@ struct TransferProgress {
     bool operator==(const TransferProgress&) const = default;
 };
 
+// What the transfer display shows of a transfer that begins.
+struct TransferDisplay {
+    std::string source; // a retrieve's remote path, a send's local path
+    std::string destination;
+    bool sending = false;
+    std::int64_t resumedAt = 0; // bytes already there when this attempt began
+};
+
 // Told about changes, on the thread that made them. Called from the comms thread, it may only
 // store, post or invalidate towards the windows; it must never wait for the user-interface
 // thread.
@@ -31,8 +39,7 @@ public:
     virtual ~IEngineStatusListener() = default;
     virtual void StatusChanged(std::int32_t status) = 0;
     virtual void ProgressChanged() = 0;
-    virtual void StartTransferDisplay(const std::string& source,
-                                      const std::string& destination) = 0;
+    virtual void StartTransferDisplay(const TransferDisplay& transfer) = 0;
     virtual void EndTransferDisplay() = 0;
 };
 
@@ -52,7 +59,7 @@ public:
     void ResetProgress() { SetProgress(0, TransferProgress::kNoTransfer, 0); }
     TransferProgress GetProgress() const;
 
-    void StartTransferDisplay(const std::string& source, const std::string& destination);
+    void StartTransferDisplay(const TransferDisplay& transfer);
     void EndTransferDisplay();
 
 private:

@@ -290,7 +290,8 @@ void CftpCommThread::Retrieve(CommMessage& request) {
         return;
     const std::string localPath = request.GetText(ItemArg3);
     if (!record.ToWindow() && m_frameAlive && m_options.status)
-        m_options.status->StartTransferDisplay(request.GetText(ItemArg2), localPath);
+        m_options.status->StartTransferDisplay({request.GetText(ItemArg2), localPath, false,
+                                                std::max<std::int32_t>(record.RestartOffset(), 0)});
     SetStatus(COMMS_TRANSFERRING);
     const DataOutcome outcome = record.ToWindow()
                                     ? ReceiveToWindow(*listener, request, record)
@@ -428,7 +429,8 @@ void CftpCommThread::Send(CommMessage& request) {
         return;
     const std::string localPath = request.GetText(ItemArg3);
     if (m_frameAlive && m_options.status)
-        m_options.status->StartTransferDisplay(localPath, remoteName);
+        m_options.status->StartTransferDisplay(
+            {localPath, remoteName, true, std::max<std::int32_t>(record.RestartOffset(), 0)});
     SetStatus(COMMS_TRANSFERRING);
     const DataOutcome outcome = SendFile(listener, request, record, localPath);
     listener.Close();

@@ -232,6 +232,14 @@ int CnavloDoc::OnRequestSucceeded(std::uint8_t kind, CommMessage& message) {
         if (CFTP_Node* object = NodeOfRef(ref)) {
             object->Rename(message.GetText(ItemArg3));
             m_modified = true;
+            if (!object->IsFolder())
+                m_services.host->UpdateAllViews(HINT_REDRAW_FILES, m_currentFolder);
+            else
+                for (CFTP_Node* up = m_currentFolder; up; up = up->GetParent())
+                    if (up == object) {
+                        ShowFolderInfo(); // the heading names the folder's path
+                        break;
+                    }
         }
         return 0;
     case DONE_DELETE_FOLDER:

@@ -54,6 +54,13 @@ public:
     // A file to save to, starting in `folder` with `name` offered; false on Cancel.
     virtual bool AskSavePath(const std::string& folder, const std::string& name,
                              std::string& path) = 0;
+    // A server file to save to, starting in `folder` with `name` offered: server files are
+    // offered, the extension is added when the name has none, and replacing a file is asked.
+    // False on Cancel.
+    virtual bool AskServerFilePath(const std::string& folder, const std::string& name,
+                                   std::string& path) {
+        return AskSavePath(folder, name, path);
+    }
     // Files to send; false on Cancel, with `tooMany` set when the choice was too large.
     virtual bool AskOpenFiles(const std::string& title, std::vector<std::string>& paths,
                               bool& tooMany) = 0;

@@ -53,6 +53,21 @@ std::optional<FtpUrl> ParseFtpUrlText(const std::string& text) {
     return parsed;
 }
 
+std::optional<FtpUrl> ParseServerAddress(const std::string& text) {
+    std::string address = Trim(text);
+    if (address.empty())
+        return std::nullopt;
+    if (!StartsWithNoCase(address, "FTP://")) {
+        // A bare IPv6 address has colons of its own and names no port.
+        if (address.find(':') != address.rfind(':') && address.find('/') == std::string::npos)
+            return FtpUrl{address, 0, "/"};
+        address = "ftp://" + address;
+    }
+    if (address.find('/', 6) == std::string::npos)
+        address += '/';
+    return ParseFtpUrlText(address);
+}
+
 std::optional<GetRequest> ParseGetRequest(const std::string& text) {
     std::istringstream tokens(text);
     std::string token;

@@ -14,6 +14,11 @@ struct FtpUrl {
 
 std::optional<FtpUrl> ParseFtpUrlText(const std::string& text);
 
+// What the "Server Address" field takes: "host", "host:port", or "ftp://host[:port][/folder/]"
+// (the scheme in any letter case). The path is "/" when none is given. Nothing when a port is
+// given that is not a number from 1 to 65535.
+std::optional<FtpUrl> ParseServerAddress(const std::string& text);
+
 // A "-get" request: "URL [user:NAME] [password:PW] [as:LOCAL] [size:BYTES]" in any order,
 // separated by blanks. Prefixes are case-sensitive; a later token overrides an earlier one;
 // other tokens are ignored.

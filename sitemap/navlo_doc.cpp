@@ -170,36 +170,48 @@ bool CnavloDoc::OnNewDocument() {
         return true;
     }
     const NavloSettings& settings = Settings();
+    const std::uint32_t settingsPort =
+        settings.useDefaultPort ? 21 : static_cast<std::uint32_t>(settings.usePort);
     NewServerValues values;
     if (!m_newSettings.address.empty()) {
-        // A connection attempt that did not succeed: offer what was typed.
+        // A connection attempt that did not succeed: offer what was typed, its port too.
         values = {m_newSettings.address, m_newSettings.userName, m_newSettings.password, m_newRoot};
+        if (m_newSettings.port != settingsPort)
+            values.address += ":" + std::to_string(m_newSettings.port);
     } else {
         values = {std::string(), DefaultUserName(settings), DefaultPassword(settings), "/"};
     }
+    std::optional<FtpUrl> address;
     for (;;) {
         if (!m_services.host->AskNewServer(values))
             return true;
-        if (!values.address.empty() && values.address.size() <= kMaxAddress)
-            break;
-        if (values.address.size() > kMaxAddress)
+        if (values.address.size() > kMaxAddress) {
             m_services.host->ShowMessageText(FormatString(IDS_MAX_CHARACTERS, {"256"}), MSG_OK, {});
+            continue;
+        }
+        if (values.address.empty())
+            continue;
+        address = ParseServerAddress(values.address);
+        if (address)
+            break;
+        m_services.host->ShowMessage(IDS_BAD_SERVER_ADDRESS, MSG_OK | MSG_ICON_EXCLAMATION, {});
     }
     ReplaceServer(nullptr);
     m_path.clear();
     m_modified = false;
     m_newSettings = ServerSettings{};
-    m_newSettings.address = values.address;
+    m_newSettings.address = address->host;
     m_newSettings.userName = values.userName;
     m_newSettings.password = values.password;
-    m_newRoot = values.rootDirectory;
-    m_newSettings.port =
-        settings.useDefaultPort ? 21 : static_cast<std::uint32_t>(settings.usePort);
+    // A folder in the address is where to start; otherwise the Root Directory field says.
+    m_newRoot = address->path != "/" ? address->path : values.rootDirectory;
+    m_newSettings.port = address->port != 0 ? address->port : settingsPort;
     m_newSettings.downloadDirectory = settings.downloadDirectory;
     m_newSettings.refreshDays = static_cast<std::uint32_t>(settings.refreshDays);
     m_newSettings.transferType = static_cast<std::uint32_t>(settings.transferType);
     m_newSettings.confirmTransfers = settings.confirmTransfers ? 1 : 0;
-    if (!SendServerDetails(values.address, values.userName, values.password, m_newSettings.port))
+    if (!SendServerDetails(m_newSettings.address, values.userName, values.password,
+                           m_newSettings.port))
         return false;
     if (Recording()) {
         // Recording builds the map without connecting and saves it at once under a name the
@@ -207,7 +219,7 @@ bool CnavloDoc::OnNewDocument() {
         CreateSiteMap(false);
         std::string path;
         const std::string folder = settings.serverDirectory;
-        if (m_services.host->AskSavePath(
+        if (m_services.host->AskServerFilePath(
                 folder, m_server->Settings().address + kServerFileExtension, path) &&
             SaveTo(path)) {
             Record("CMS_StartServer", {{"Server", path}});
@@ -307,7 +319,7 @@ bool CnavloDoc::OnFileSaveAs() {
         name = current.filename().string();
     }
     std::string path;
-    if (!m_services.host->AskSavePath(folder, name, path) || !SaveTo(path))
+    if (!m_services.host->AskServerFilePath(folder, name, path) || !SaveTo(path))
         return false;
     if (Recording() && m_services.recorder->LastServerText() != path)
         m_services.recorder->SetLastServer(path);

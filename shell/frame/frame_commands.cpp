@@ -27,7 +27,7 @@ const std::vector<FrameMenu>& MainMenus() {
           C(57603, "&Save", 57603, "Ctrl+S", IDS_TIP_SAVE), C(57604, "Save &As...", 57604),
           Separator(),
           Separator(), // the recent server files are shown between these two
-          C(57665, "E&xit", 57665)}},
+          C(57665, "E&xit", 57665, "Ctrl+Q")}},
         {"Fol&der",
          {C(32025, "Re&fresh", 32025, nullptr, IDS_TIP_REFRESH),
           C(32045, "Refresh &Subfolders...", 32045), Separator(),

@@ -4,11 +4,13 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
 #include <QProgressBar>
+#include <QScreen>
 #include <QSettings>
 #include <QSocketNotifier>
 #include <QSplitter>
@@ -63,7 +65,6 @@ constexpr int kTopRowHeight = 86;
 
 CMainFrame::CMainFrame(Options options) : m_options(options) {
     CMessageQueue::SetCurrent(&m_replies, &m_replies);
-    setWindowTitle(TableText(IDS_FRAME_TITLE));
     BuildPanes();
     m_comms = std::make_unique<CftpCommThread>(
         CftpCommThread::Options{m_logBar, &m_status, [] { return CurrentLogFileSettings(); }});
@@ -308,14 +309,28 @@ void CMainFrame::BuildStatusBar() {
     UpdateStatusPanes();
 }
 
+QRect CMainFrame::FirstStartGeometry() const {
+    // About two thirds of the screen, in its middle; never smaller than the window was designed
+    // for, nor larger than the screen.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QSize size =
+        QSize(std::max(620, available.width() * 2 / 3), std::max(460, available.height() * 2 / 3))
+            .boundedTo(available.size());
+    QRect place(QPoint(0, 0), size);
+    place.moveCenter(available.center());
+    return place;
+}
+
 void CMainFrame::RestorePosition() {
     QSettings settings(QStringLiteral("Maravex"), QStringLiteral("Ostrello Ftp"));
     settings.beginGroup(QStringLiteral("Position"));
-    const int x = settings.value(QStringLiteral("x"), 10).toInt();
-    const int y = settings.value(QStringLiteral("y"), 10).toInt();
-    const int cx = settings.value(QStringLiteral("cx"), 620).toInt();
-    const int cy = settings.value(QStringLiteral("cy"), 460).toInt();
-    const int split = settings.value(QStringLiteral("split"), 206).toInt();
+    const QRect first = FirstStartGeometry();
+    const int x = settings.value(QStringLiteral("x"), first.x()).toInt();
+    const int y = settings.value(QStringLiteral("y"), first.y()).toInt();
+    const int cx = settings.value(QStringLiteral("cx"), first.width()).toInt();
+    const int cy = settings.value(QStringLiteral("cy"), first.height()).toInt();
+    const int split = settings.value(QStringLiteral("split"), std::max(206, cx / 4)).toInt();
     if (m_options.compactMode) {
         move(x + 10, y + 10);
         // Only the top row shows, and the window keeps its size.
@@ -349,7 +364,27 @@ bool CMainFrame::SaveModified() {
         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
     if (answer == QMessageBox::Cancel)
         return false;
-    return answer == QMessageBox::Discard || m_doc->OnFileSave();
+    return answer == QMessageBox::Discard || SaveDocument(false);
+}
+
+bool CMainFrame::SaveDocument(bool askPath) {
+    const bool saved = askPath ? m_doc->OnFileSaveAs() : m_doc->OnFileSave();
+    if (saved)
+        AddRecentFile(m_doc->GetPathName());
+    UpdateTitle();
+    return saved;
+}
+
+void CMainFrame::UpdateTitle() {
+    if (m_requestTitle)
+        return;
+    const std::string& path = m_doc->GetPathName();
+    const QString name = path.empty() ? TableText(IDS_TEMPLATE_DOCUMENT_NAME)
+                                      : QFileInfo(QString::fromStdString(path)).fileName();
+    const QString title = name + QStringLiteral("[*] - ") + TableText(IDS_TEMPLATE_WINDOW_TITLE);
+    if (windowTitle() != title)
+        setWindowTitle(title);
+    setWindowModified(m_doc->GetServer() != nullptr && m_doc->IsModified());
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
@@ -421,6 +456,7 @@ void CMainFrame::UpdateCommands() {
     }
     if (QAction* automatic = Action(32035))
         automatic->setChecked(m_doc->IsAutoRefreshChecked());
+    UpdateTitle();
     // The acknowledgement watchdog: a server that does not answer within ten seconds has its
     // wait cancelled, every ten seconds, until the state changes.
     if (m_status.GetCommsStatus() == COMMS_WAITING_ACK) {
@@ -436,6 +472,11 @@ bool CMainFrame::ViewHandles(unsigned id) {
 }
 
 void CMainFrame::OnCommand(unsigned id) {
+    // A command acts on the site map as it is: a name half typed in place is dropped first.
+    if (m_tree)
+        m_tree->CancelEdits();
+    if (m_list)
+        m_list->CancelEdits();
     if (!CommandEnabled(id))
         return;
     switch (id) {
@@ -456,12 +497,8 @@ void CMainFrame::OnCommand(unsigned id) {
                                 QString::fromStdString(ProgramFolder()));
         break;
     case CMD_SAVE:
-        if (m_doc->OnFileSave())
-            AddRecentFile(m_doc->GetPathName());
-        break;
     case CMD_SAVE_AS:
-        if (m_doc->OnFileSaveAs())
-            AddRecentFile(m_doc->GetPathName());
+        SaveDocument(id == CMD_SAVE_AS);
         break;
     case CMD_EXIT:
         close();
@@ -516,7 +553,7 @@ void CMainFrame::OnCommand(unsigned id) {
 void CMainFrame::OpenServerFile() {
     const QString path = QFileDialog::getOpenFileName(
         this, QString(), QString::fromStdString(Settings().serverDirectory),
-        QStringLiteral("FTP Servers (*.svr)"));
+        TableText(IDS_TEMPLATE_FILTER));
     if (!path.isEmpty())
         OpenDocument(path.toStdString());
 }
@@ -662,6 +699,9 @@ void CMainFrame::UpdateStatusPanes() {
     const TransferProgress progress = m_status.GetProgress();
     if (progress.total == TransferProgress::kNoTransfer) {
         m_transferPane->clear();
+    } else if (progress.total == 0) {
+        m_transferPane->setText(QString::fromStdString(
+            FormatString(IDS_TRANSFER_KB_OF_UNKNOWN, {std::to_string(progress.done / 1024)})));
     } else {
         m_transferPane->setText(QString::fromStdString(
             FormatString(IDS_PANE_TRANSFERRED, {std::to_string(progress.done / 1024),
@@ -723,6 +763,24 @@ bool CMainFrame::AskSavePath(const std::string& folder, const std::string& name,
     return true;
 }
 
+bool CMainFrame::AskServerFilePath(const std::string& folder, const std::string& name,
+                                   std::string& path) {
+    if (m_options.unattended)
+        return false;
+    QFileDialog dialog(this, QString(), QString::fromStdString(folder),
+                       TableText(IDS_TEMPLATE_FILTER));
+    dialog.setObjectName(QStringLiteral("serverFileDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // Added before the question about replacing a file, so the question names the real file.
+    dialog.setDefaultSuffix(QStringLiteral("svr"));
+    dialog.selectFile(QString::fromStdString(name));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    path = dialog.selectedFiles().first().toStdString();
+    return true;
+}
+
 bool CMainFrame::AskOpenFiles(const std::string& title, std::vector<std::string>& paths,
                               bool& tooMany) {
     tooMany = false;
@@ -747,6 +805,11 @@ void CMainFrame::UpdateAllViews(int hint, CFTP_Node* object) {
         m_tree->OnUpdate(hint, object);
     if (m_list)
         m_list->OnUpdate(hint, object);
+    // Without a site map the pane shows no folder of the one that went.
+    if (hint == HINT_NEW_SITE_MAP && m_doc->GetServer() == nullptr)
+        m_info->ShowLogoEntry();
+    if (hint == HINT_NEW_SITE_MAP)
+        UpdateTitle();
 }
 
 void CMainFrame::PostCommand(unsigned commandId) {
@@ -762,6 +825,7 @@ void CMainFrame::PostCommand(unsigned commandId) {
 }
 
 void CMainFrame::SetTitle(const std::string& title) {
+    m_requestTitle = true;
     setWindowTitle(QString::fromStdString(title));
 }
 
@@ -816,10 +880,9 @@ void CMainFrame::ProgressChanged() {
         Qt::QueuedConnection);
 }
 
-void CMainFrame::StartTransferDisplay(const std::string& source, const std::string& destination) {
+void CMainFrame::StartTransferDisplay(const TransferDisplay& transfer) {
     QMetaObject::invokeMethod(
-        this, [this, source, destination] { m_info->StartTransfer(source, destination); },
-        Qt::QueuedConnection);
+        this, [this, transfer] { m_info->StartTransfer(transfer); }, Qt::QueuedConnection);
 }
 
 void CMainFrame::EndTransferDisplay() {

@@ -89,6 +89,8 @@ public:
     bool AskText(const std::string& prompt, std::string& text) override;
     bool AskSavePath(const std::string& folder, const std::string& name,
                      std::string& path) override;
+    bool AskServerFilePath(const std::string& folder, const std::string& name,
+                           std::string& path) override;
     bool AskOpenFiles(const std::string& title, std::vector<std::string>& paths,
                       bool& tooMany) override;
     bool AskFolder(const std::string& title, std::string& folder) override;
@@ -107,7 +109,7 @@ public:
     // IEngineStatusListener (comms thread or UI thread).
     void StatusChanged(std::int32_t status) override;
     void ProgressChanged() override;
-    void StartTransferDisplay(const std::string& source, const std::string& destination) override;
+    void StartTransferDisplay(const TransferDisplay& transfer) override;
     void EndTransferDisplay() override;
 
 protected:
@@ -120,6 +122,8 @@ private:
     void BuildPanes();
     void BuildViews();
     void RestorePosition();
+    // Where the window opens when no position was saved yet.
+    QRect FirstStartGeometry() const;
     void SavePosition();
     void DrainReplies();
     void UpdateStatusPanes();
@@ -133,6 +137,11 @@ private:
     void ShowRecentFiles();
     // Offers to save a changed site map; false when the user cancels.
     bool SaveModified();
+    // Save or Save As; a saved file enters the recent files.
+    bool SaveDocument(bool askPath);
+    // "NAME - Ostrello Ftp Browser", NAME the server file's or "New Server"; a star while the
+    // site map has unsaved changes. A "-get" run keeps the title the request gave it.
+    void UpdateTitle();
     void ShowSystemOptions();
     void AddMenuItems(QMenu* menu, const std::vector<FrameCommand>& items);
     QAction* MakeAction(const FrameCommand& item, const QString& text);
@@ -148,6 +157,7 @@ private:
     CMessageQueue m_replies; // the comms thread's replies come here, in order
     QSocketNotifier* m_replyNotifier = nullptr;
     bool m_draining = false;
+    bool m_requestTitle = false; // SetTitle gave the window a title of its own
 
     CLogBar* m_logBar = nullptr;
     CCommsStatusWnd* m_statusWnd = nullptr;

@@ -60,9 +60,9 @@ bool CColumnHeader::ShowLogoEntry() {
     return true;
 }
 
-void CColumnHeader::StartTransfer(const std::string& source, const std::string& destination) {
+void CColumnHeader::StartTransfer(const TransferDisplay& transfer) {
     m_locked = true;
-    Replace(std::make_shared<CTransferInfoEntry>(source, destination, m_status, m_clock));
+    Replace(std::make_shared<CTransferInfoEntry>(transfer, m_status, m_clock));
 }
 
 void CColumnHeader::EndTransfer() {

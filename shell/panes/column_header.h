@@ -43,7 +43,7 @@ public:
 
     // Shows the transfer display and locks the pane. A file being viewed in the pane moves to
     // its own viewer window first.
-    void StartTransfer(const std::string& source, const std::string& destination);
+    void StartTransfer(const TransferDisplay& transfer);
     // Unlocks the pane; the transfer display stays until something else is shown.
     void EndTransfer();
     bool IsLocked() const { return m_locked; }

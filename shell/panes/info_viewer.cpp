@@ -1,11 +1,17 @@
 #include "shell/panes/info_viewer.h"
 
+#include <QFileDialog>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QSaveFile>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
 #include "common/string_table.h"
+#include "shell/dialogs/message_dialog.h"
+#include "shell/table_text.h"
+#include "sitemap/message_host.h"
 
 CInfoViewer::CInfoViewer(std::shared_ptr<CInfoEntry> entry, QWidget* parent)
     : QWidget(parent, Qt::Window), m_entry(std::move(entry)), m_heading(new QLabel(this)),
@@ -19,9 +25,37 @@ CInfoViewer::CInfoViewer(std::shared_ptr<CInfoEntry> entry, QWidget* parent)
     m_text->setFont(CInfoEntry::BodyFont());
     m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_text->setPlainText(m_entry->ViewerText());
+    auto* menus = new QMenuBar(this);
+    QMenu* file = menus->addMenu(TableText(IDS_VIEWER_MENU_FILE));
+    QAction* save = file->addAction(TableText(IDS_VIEWER_SAVE_AS), this, &CInfoViewer::SaveAs);
+    save->setShortcut(QKeySequence::Save);
+    save->setObjectName(QStringLiteral("saveAs"));
+    file->addSeparator();
+    QAction* closing = file->addAction(TableText(IDS_VIEWER_CLOSE), this, &QWidget::close);
+    closing->setShortcut(Qt::Key_Escape);
+    addAction(closing); // Esc works wherever the keyboard is in the window
     auto* layout = new QVBoxLayout(this);
+    layout->setMenuBar(menus);
     layout->addWidget(m_heading);
     layout->addWidget(m_text);
+}
+
+bool CInfoViewer::SaveTo(const QString& path) const {
+    const std::string_view raw = m_entry->RawText();
+    QSaveFile out(path);
+    return out.open(QIODevice::WriteOnly) &&
+           out.write(raw.data(), static_cast<qint64>(raw.size())) ==
+               static_cast<qint64>(raw.size()) &&
+           out.commit();
+}
+
+void CInfoViewer::SaveAs() {
+    const QString path =
+        QFileDialog::getSaveFileName(this, QString(), QString(), TableText(IDS_VIEWER_FILTER));
+    if (path.isEmpty() || SaveTo(path))
+        return;
+    ShowMessageDialog(this, std::string(LoadString(IDS_ERROR_WRITING_FILE)),
+                      MSG_OK | MSG_ICON_EXCLAMATION, path.toStdString());
 }
 
 void CInfoViewer::Refresh() {

@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QStringDecoder>
 #include <QWidget>
 #include <algorithm>
 
@@ -28,8 +29,18 @@ CTextInfoEntry::CTextInfoEntry(const QString& heading, int iconStyle, std::strin
 }
 
 bool CTextInfoEntry::AcceptText(std::string_view text) {
-    return std::none_of(text.begin(), text.end(),
-                        [](char c) { return (static_cast<unsigned char>(c) & 0x80) != 0; });
+    const bool sevenBit = std::none_of(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0x80) != 0;
+    });
+    if (sevenBit)
+        return true;
+    // Text beyond 7 bits is shown when it is valid UTF-8; other bytes (a binary file, an old
+    // code page) leave the heading alone.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // The decoder works when its result is taken.
+    const QString decoded =
+        utf8.decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+    return !utf8.hasError();
 }
 
 void CTextInfoEntry::AppendData(std::string_view piece, std::uint32_t expectedTotal) {

@@ -13,8 +13,8 @@ public:
     // alone. A keep-entry starts empty and takes its text through AppendData.
     CTextInfoEntry(const QString& heading, int iconStyle, std::string_view text, bool keep);
 
-    // Whether a shown text may be kept: plain 7-bit text only; one byte with the high bit set
-    // refuses the whole text.
+    // Whether a shown text may be kept: 7-bit text, or valid UTF-8; any other byte with the
+    // high bit set refuses the whole text.
     static bool AcceptText(std::string_view text);
 
     void Draw(QPainter& painter, const QWidget& surface) const override;

@@ -18,39 +18,46 @@ QString Format(unsigned id, std::uint64_t a) {
 
 } // namespace
 
-CTransferInfoEntry::CTransferInfoEntry(const std::string& source, const std::string& destination,
-                                       const CEngineStatus* status, InfoClock clock)
-    : CInfoEntry(Heading(source, destination), kIconStyle, false), m_status(status),
-      m_clock(std::move(clock)), m_start(m_clock()) {}
+CTransferInfoEntry::CTransferInfoEntry(const TransferDisplay& transfer, const CEngineStatus* status,
+                                       InfoClock clock)
+    : CInfoEntry(Heading(transfer), kIconStyle, false), m_status(status), m_clock(std::move(clock)),
+      m_start(m_clock()), m_resumedAt(transfer.resumedAt) {}
 
-QString CTransferInfoEntry::Heading(const std::string& source, const std::string& destination) {
-    std::string shown = source;
-    if (source.size() > 1) {
-        const std::size_t slash = source.rfind('\\', source.size() - 2);
+QString CTransferInfoEntry::Heading(const TransferDisplay& transfer) {
+    std::string shown = transfer.source;
+    if (transfer.sending && shown.size() > 1) {
+        const std::size_t slash = shown.find_last_of("/\\", shown.size() - 2);
         if (slash != std::string::npos)
-            shown = source.substr(slash + 1);
+            shown = shown.substr(slash + 1);
     }
     QString heading = TableText(IDS_TRANSFER_COPYING) + DecodeServerText(shown) + '\n';
-    if (!destination.empty())
-        heading += TableText(IDS_TRANSFER_TO) + DecodeServerText(destination) + '\n';
+    if (!transfer.destination.empty())
+        heading += TableText(IDS_TRANSFER_TO) + DecodeServerText(transfer.destination) + '\n';
     else
         heading += '\n';
     return heading;
 }
 
-QString CTransferInfoEntry::StatusText(const TransferProgress& progress, std::int64_t elapsed) {
+QString CTransferInfoEntry::StatusText(const TransferProgress& progress, std::int64_t elapsed,
+                                       std::int64_t resumedAt) {
     if (progress.total == TransferProgress::kNoTransfer)
         return TableText(IDS_TRANSFER_COMPLETE);
     const std::uint64_t done = progress.done;
     const std::uint64_t total = progress.total;
     const std::string doneKb = std::to_string(done / 1024);
+    if (total == 0)
+        return QString::fromStdString(FormatString(IDS_TRANSFER_KB_OF_UNKNOWN, {doneKb}));
     const std::string totalKb = std::to_string(total / 1024);
     QString text = QString::fromStdString(FormatString(IDS_TRANSFER_KB_OF_KB, {doneKb, totalKb}));
-    if (done != 0 && done <= total) {
+    // Bytes that were there before this attempt took no time of it.
+    const std::uint64_t before = static_cast<std::uint64_t>(
+        std::clamp<std::int64_t>(resumedAt, 0, static_cast<std::int64_t>(done)));
+    const std::uint64_t moved = done - before;
+    if (moved != 0 && done <= total) {
         // Both factors stay below 2^32, so the product fits in 64 bits.
         const std::uint64_t seconds =
             static_cast<std::uint64_t>(std::clamp<std::int64_t>(elapsed, 0, UINT32_MAX));
-        const std::uint64_t remaining = seconds * (total - done) / done;
+        const std::uint64_t remaining = seconds * (total - done) / moved;
         text += '\t';
         text += remaining > 180 ? Format(IDS_TRANSFER_MINUTES_LEFT, remaining / 60)
                                 : Format(IDS_TRANSFER_SECONDS_LEFT, remaining);
@@ -68,7 +75,7 @@ int CTransferInfoEntry::PictureX(int paneWidth, const TransferProgress& progress
 }
 
 QStringList CTransferInfoEntry::BodyLines() const {
-    return {StatusText(m_status->GetProgress(), m_clock() - m_start)};
+    return {StatusText(m_status->GetProgress(), m_clock() - m_start, m_resumedAt)};
 }
 
 void CTransferInfoEntry::Draw(QPainter& painter, const QWidget& surface) const {
@@ -81,7 +88,7 @@ void CTransferInfoEntry::Draw(QPainter& painter, const QWidget& surface) const {
     painter.setFont(HeadingFont());
     painter.setPen(surface.palette().color(QPalette::Text));
     const QFontMetrics metrics(painter.font());
-    const QString line = StatusText(progress, m_clock() - m_start);
+    const QString line = StatusText(progress, m_clock() - m_start, m_resumedAt);
     painter.drawText(QRect(kLeft, top + 4, std::max(surface.width(), 1000), metrics.height()),
                      Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextExpandTabs, line);
 }

@@ -19,15 +19,18 @@ public:
     static constexpr int kIconStyle = 187;
 
     // `status` must outlive the entry; the start time is `clock()` now.
-    CTransferInfoEntry(const std::string& source, const std::string& destination,
-                       const CEngineStatus* status, InfoClock clock);
+    CTransferInfoEntry(const TransferDisplay& transfer, const CEngineStatus* status,
+                       InfoClock clock);
 
     // "Copying " + source, then "To " + destination on its own line (an empty line without a
-    // destination). A source with a backslash before its last character is cut to the part
-    // after the last backslash; a '/' path is shown whole.
-    static QString Heading(const std::string& source, const std::string& destination);
-    // The line under the heading for `progress`, `elapsed` seconds after the start.
-    static QString StatusText(const TransferProgress& progress, std::int64_t elapsed);
+    // destination). A send's local source is cut to its file name; a retrieve's remote path is
+    // shown whole.
+    static QString Heading(const TransferDisplay& transfer);
+    // The line under the heading for `progress`, `elapsed` seconds after the start, of a
+    // transfer that had `resumedAt` bytes when it began: the time left is estimated from this
+    // attempt's own bytes. An unknown total (0) shows the bytes alone.
+    static QString StatusText(const TransferProgress& progress, std::int64_t elapsed,
+                              std::int64_t resumedAt = 0);
     // Left edge of the travelling picture in a pane `paneWidth` wide; 0 means not drawn.
     static int PictureX(int paneWidth, const TransferProgress& progress);
 
@@ -40,4 +43,5 @@ private:
     const CEngineStatus* m_status;
     InfoClock m_clock;
     std::int64_t m_start;
+    std::int64_t m_resumedAt;
 };

@@ -52,8 +52,10 @@ public:
         return m_descending ? Qt::DescendingOrder : Qt::AscendingOrder;
     }
 
-    // Shows the document's current folder from scratch (hints 1, 4, 6 and others).
+    // Shows the document's current folder from scratch (hints 1, 4 and others).
     void ShowCurrentFolder();
+    // Reads the folder's rows again, keeping the selection (hint 6: a name changed).
+    void Resync();
     // A file the document added (hint 3): rows for the folder shown are added in batches.
     void FileAdded(CFTP_FileBase* file);
     // Adds the rows held back by FileAdded now.
@@ -103,7 +105,6 @@ private:
     static CFTP_Directory* Resolve(CFTP_FolderBase* folder);
     bool InSync() const;
     void ScheduleResync() const;
-    void Resync();
     void Refill();
     bool AllRowsLive() const;
     void RebuildTagMirror();

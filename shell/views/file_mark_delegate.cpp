@@ -52,12 +52,23 @@ void CFileMarkDelegate::PaintMarks(QPainter& painter, const QRect& icon, int mar
 QWidget* CFileMarkDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                          const QModelIndex& index) const {
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-    if (editor != nullptr)
+    if (editor != nullptr) {
+        m_editors.insert(editor);
         emit editingStarted();
+    }
     return editor;
 }
 
 void CFileMarkDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const {
+    m_editors.remove(editor);
     QStyledItemDelegate::destroyEditor(editor, index);
     emit editingEnded();
+}
+
+void CFileMarkDelegate::CancelEdits() const {
+    // The view closes an editor on this signal; RevertModelCache leaves the name as it was.
+    const QSet<QWidget*> open = m_editors;
+    for (QWidget* editor : open)
+        emit const_cast<CFileMarkDelegate*>(this)->closeEditor(
+            editor, QAbstractItemDelegate::RevertModelCache);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QStyledItemDelegate>
 
 // Draws a file row as usual, then its marks over the corners of its icon: a red flag for a
@@ -17,6 +18,9 @@ public:
                           const QModelIndex& index) const override;
     void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
 
+    // Closes every editor this delegate has open without committing its text.
+    void CancelEdits() const;
+
     // Draws the marks `marks` (CFileListModel::Mark bits) over an icon drawn in `icon`.
     static void PaintMarks(QPainter& painter, const QRect& icon, int marks);
 
@@ -24,4 +28,7 @@ signals:
     // An in-place edit of a name begins, or its editor goes.
     void editingStarted() const;
     void editingEnded() const;
+
+private:
+    mutable QSet<QWidget*> m_editors;
 };

@@ -197,6 +197,7 @@ std::optional<bool> CnavloView::CommandState(unsigned id) const {
 bool CnavloView::HandleCommand(unsigned id) {
     if (CommandState(id) != std::optional<bool>(true))
         return false;
+    CancelEdits();
     const HTREEITEM item = SelectedItem();
     CFTP_FolderBase* folder = FolderOf(item);
     auto showInOtherView = [&](CFTP_FolderBase* shown) {
@@ -315,30 +316,38 @@ void CnavloView::BeginNewFolder() {
 bool CnavloView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
     if (!QTreeWidget::edit(index, trigger, event))
         return false;
-    m_editing = m_tree.HandleOf(itemFromIndex(index));
-    m_editedText.reset();
-    if (m_callbacks.labelEditing)
-        m_callbacks.labelEditing(true);
+    // The editor is tied to its own item: what it commits never goes to another one.
+    if (QWidget* editor = indexWidget(index); editor && !m_edits.count(editor)) {
+        m_edits[editor] = OpenEdit{m_tree.HandleOf(itemFromIndex(index)), std::nullopt};
+        if (m_callbacks.labelEditing)
+            m_callbacks.labelEditing(true);
+    }
     return true;
 }
 
 void CnavloView::commitData(QWidget* editor) {
     // The text is taken here and applied when the editor has closed; the item keeps its label
     // until then, and for good when the edit is refused.
-    if (auto* line = qobject_cast<QLineEdit*>(editor))
-        m_editedText = line->text().toStdString();
+    auto open = m_edits.find(editor);
+    if (auto* line = qobject_cast<QLineEdit*>(editor); line && open != m_edits.end())
+        open->second.text = line->text().toStdString();
 }
 
 void CnavloView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
     QTreeWidget::closeEditor(editor, hint);
-    if (m_callbacks.labelEditing)
+    auto open = m_edits.find(editor);
+    if (open == m_edits.end())
+        return;
+    const OpenEdit ended = std::move(open->second);
+    m_edits.erase(open);
+    if (m_edits.empty() && m_callbacks.labelEditing)
         m_callbacks.labelEditing(false);
-    const HTREEITEM item = m_editing;
-    std::optional<std::string> text = std::move(m_editedText);
-    m_editing = 0;
-    m_editedText.reset();
-    if (item != 0)
-        EndLabelEdit(item, text);
+    EndLabelEdit(ended.item, ended.text);
+}
+
+void CnavloView::CancelEdits() {
+    while (!m_edits.empty())
+        closeEditor(m_edits.begin()->first, QAbstractItemDelegate::RevertModelCache);
 }
 
 void CnavloView::EndLabelEdit(HTREEITEM item, const std::optional<std::string>& text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QTreeWidget>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -42,6 +43,9 @@ public:
     HTREEITEM PendingNewFolder() const { return m_pendingNewFolder; }
     // The context menu the view would show now, or null (no server); the caller owns it.
     QMenu* CreateContextMenu();
+    // Closes every open editor of a label without taking its text: a command acts on the
+    // selection as it is, never on a name half typed.
+    void CancelEdits();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -72,6 +76,11 @@ private:
     CViewCallbacks m_callbacks;
     CQtTreeControl m_tree;
     HTREEITEM m_pendingNewFolder = 0;
-    HTREEITEM m_editing = 0;
-    std::optional<std::string> m_editedText;
+    // Each open editor with the item it was opened for, and the text it committed (none until
+    // it commits, and none when it is cancelled).
+    struct OpenEdit {
+        HTREEITEM item = 0;
+        std::optional<std::string> text;
+    };
+    std::map<QWidget*, OpenEdit> m_edits;
 };

@@ -220,9 +220,14 @@ void Cnavlov2::OnUpdate(int hint, CFTP_Node* object) {
         m_model->FileAdded(file);
         return;
     case HINT_SHOW_FOLDER:
-    case HINT_REDRAW_FILES:
         if (object == nullptr || object == m_doc.GetCurrentFolder())
             m_model->ShowCurrentFolder();
+        m_doc.ShowFolderInfo();
+        return;
+    case HINT_REDRAW_FILES:
+        // The rows again, with the selection kept (a rename was taken or refused).
+        if (object == nullptr || object == m_doc.GetCurrentFolder())
+            m_model->Resync();
         return;
     case HINT_SHOW_FOUND:
         if (file)
@@ -236,6 +241,8 @@ void Cnavlov2::OnUpdate(int hint, CFTP_Node* object) {
         return;
     default: // the current folder (1), a new site map (0), and anything unknown
         m_model->ShowCurrentFolder();
+        // Every visit to a folder shows its heading and message.
+        m_doc.ShowFolderInfo();
         return;
     }
 }
@@ -371,9 +378,17 @@ bool Cnavlov2::IsCommandChecked(unsigned id) const {
     return mode && *mode == m_mode;
 }
 
+void Cnavlov2::CancelEdits() {
+    for (QAbstractItemView* view :
+         {static_cast<QAbstractItemView*>(m_details), static_cast<QAbstractItemView*>(m_icons)})
+        if (auto* delegate = qobject_cast<CFileMarkDelegate*>(view->itemDelegate()))
+            delegate->CancelEdits();
+}
+
 bool Cnavlov2::HandleCommand(unsigned id) {
     if (CommandState(id) != std::optional<bool>(true))
         return false;
+    CancelEdits();
     if (const std::optional<Mode> mode = ModeOf(id)) {
         SetDisplayMode(*mode);
         return true;

@@ -57,6 +57,8 @@ public:
     std::vector<CFTP_FileBase*> SelectedFiles() const;
     // The context menu the view would show now; the caller owns it.
     QMenu* CreateContextMenu();
+    // Closes an open editor of a name without taking its text.
+    void CancelEdits();
     // A click on a column heading: sort by it, ascending or, when it was just so, descending.
     void SortBy(int column);
 

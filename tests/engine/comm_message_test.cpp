@@ -99,7 +99,7 @@ public:
     int progressCalls = 0;
     void StatusChanged(std::int32_t status) override { statuses.push_back(status); }
     void ProgressChanged() override { ++progressCalls; }
-    void StartTransferDisplay(const std::string&, const std::string&) override {}
+    void StartTransferDisplay(const TransferDisplay&) override {}
     void EndTransferDisplay() override {}
 };
 

@@ -31,7 +31,7 @@ class CRecordingStatusListener : public IEngineStatusListener {
 public:
     void StatusChanged(std::int32_t status) override;
     void ProgressChanged() override {}
-    void StartTransferDisplay(const std::string&, const std::string&) override {}
+    void StartTransferDisplay(const TransferDisplay&) override {}
     void EndTransferDisplay() override {}
     std::vector<std::int32_t> Statuses() const;
 

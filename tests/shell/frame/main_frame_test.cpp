@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
@@ -457,11 +458,16 @@ private slots:
 
     void positionIsRemembered() {
         {
-            // First start: the design's place and size.
+            // First start: two thirds of the screen, in its middle, at least 620 x 460.
             auto frame = NewFrame(false);
-            QCOMPARE(frame->geometry(), QRect(10, 10, 620, 460));
+            const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+            QCOMPARE(frame->geometry().size(), QSize(std::max(620, screen.width() * 2 / 3),
+                                                     std::max(460, screen.height() * 2 / 3))
+                                                   .boundedTo(screen.size()));
+            QCOMPARE(frame->geometry().center(), screen.center());
             frame->show();
-            QTRY_COMPARE(frame->findChild<QSplitter*>()->sizes().value(0), 206);
+            QTRY_COMPARE(frame->findChild<QSplitter*>()->sizes().value(0),
+                         std::max(206, frame->geometry().width() / 4));
             frame->setGeometry(40, 50, 700, 500);
             frame->close();
         }
@@ -518,7 +524,7 @@ private slots:
         QCOMPARE(menus.last()->text(), QStringLiteral("&Stop!"));
         QCOMPARE(frame->minimumSize(), frame->maximumSize()); // it cannot be resized
         frame->Status().SetCommsStatus(COMMS_TRANSFERRING);
-        frame->StartTransferDisplay("/pub/tool-2.0.tar.gz", "/home/me/Downloads/tool-2.0.tar.gz");
+        frame->StartTransferDisplay({"/pub/tool-2.0.tar.gz", "/home/me/Downloads/tool-2.0.tar.gz"});
         frame->Status().SetProgress(768000, 1536000, 30);
         QTRY_VERIFY(menus.last()->isEnabled());
         QTest::qWait(0);

@@ -41,34 +41,42 @@ private slots:
         QTest::addColumn<uint>("total");
         QTest::addColumn<int>("elapsed");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("start") << 0u << kSize << 0 << "Transferred 0KB of 1500KB";
+        QTest::addColumn<int>("resumedAt");
+        QTest::newRow("start") << 0u << kSize << 0 << "Transferred 0KB of 1500KB" << 0;
         QTest::newRow("half after 30 s")
-            << 768000u << kSize << 30 << "Transferred 750KB of 1500KB\t30 seconds remaining";
+            << 768000u << kSize << 30 << "Transferred 750KB of 1500KB\t30 seconds remaining" << 0;
         QTest::newRow("half after 200 s")
-            << 768000u << kSize << 200 << "Transferred 750KB of 1500KB\t3 minutes remaining";
+            << 768000u << kSize << 200 << "Transferred 750KB of 1500KB\t3 minutes remaining" << 0;
         QTest::newRow("180 s still in seconds")
-            << 512000u << kSize << 90 << "Transferred 500KB of 1500KB\t180 seconds remaining";
+            << 512000u << kSize << 90 << "Transferred 500KB of 1500KB\t180 seconds remaining" << 0;
         QTest::newRow("182 s in whole minutes")
-            << 512000u << kSize << 91 << "Transferred 500KB of 1500KB\t3 minutes remaining";
+            << 512000u << kSize << 91 << "Transferred 500KB of 1500KB\t3 minutes remaining" << 0;
         QTest::newRow("whole kilobytes only")
-            << 1023u << kSize << 1 << "Transferred 0KB of 1500KB\t25 minutes remaining";
+            << 1023u << kSize << 1 << "Transferred 0KB of 1500KB\t25 minutes remaining" << 0;
         QTest::newRow("all arrived")
-            << kSize << kSize << 50 << "Transferred 1500KB of 1500KB\t0 seconds remaining";
+            << kSize << kSize << 50 << "Transferred 1500KB of 1500KB\t0 seconds remaining" << 0;
         QTest::newRow("file grew: no estimate")
-            << 1600000u << kSize << 50 << "Transferred 1562KB of 1500KB";
-        QTest::newRow("empty file") << 0u << 0u << 5 << "Transferred 0KB of 0KB";
-        QTest::newRow("largest sizes") << 0xFFFFFFFEu << 0xFFFFFFFEu << 100000
-                                       << "Transferred 4194303KB of 4194303KB\t0 seconds remaining";
-        QTest::newRow("reset") << 0u << kDone << 30 << "Transfer Complete";
+            << 1600000u << kSize << 50 << "Transferred 1562KB of 1500KB" << 0;
+        QTest::newRow("unknown size")
+            << 51200u << 0u << 5 << "Transferred 50KB (total size unknown)" << 0;
+        // Resumed at 1000 KB: 500 KB came in 50 s, so the last 500 KB take 50 s more.
+        QTest::newRow("resumed counts its own bytes")
+            << 1536000u << 2048000u << 50 << "Transferred 1500KB of 2000KB\t50 seconds remaining"
+            << 1024000;
+        QTest::newRow("largest sizes")
+            << 0xFFFFFFFEu << 0xFFFFFFFEu << 100000
+            << "Transferred 4194303KB of 4194303KB\t0 seconds remaining" << 0;
+        QTest::newRow("reset") << 0u << kDone << 30 << "Transfer Complete" << 0;
     }
     void transferTexts() {
         QFETCH(uint, done);
         QFETCH(uint, total);
         QFETCH(int, elapsed);
         QFETCH(QString, expected);
+        QFETCH(int, resumedAt);
         PaneFixture f;
         f.status.SetProgress(0, kSize, 0);
-        f.pane.StartTransfer("/pub/big.zip", "/home/user/Download/big.zip");
+        f.pane.StartTransfer({"/pub/big.zip", "/home/user/Download/big.zip", false, resumedAt});
         f.status.SetProgress(done, total, 0);
         f.now += elapsed;
         QCOMPARE(f.pane.CurrentEntry()->BodyLines(), QStringList{expected});
@@ -78,7 +86,7 @@ private slots:
     void completeAfterEndAndReset() {
         PaneFixture f;
         f.status.SetProgress(0, kSize, 0);
-        f.pane.StartTransfer("/pub/big.zip", "/tmp/big.zip");
+        f.pane.StartTransfer({"/pub/big.zip", "/tmp/big.zip"});
         f.status.SetProgress(kSize, kSize, 12);
         f.pane.EndTransfer();
         f.status.ResetProgress();
@@ -91,25 +99,27 @@ private slots:
     void transferHeading_data() {
         QTest::addColumn<std::string>("source");
         QTest::addColumn<std::string>("destination");
+        QTest::addColumn<bool>("sending");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("backslash path shows its name")
-            << std::string("C:\\Download\\readme.txt") << std::string("/pub/readme.txt")
-            << QStringList{"Copying readme.txt", "To /pub/readme.txt"};
-        QTest::newRow("slash path shown whole")
-            << std::string("/pub/a.zip") << std::string("/home/user/Download/a.zip")
+        QTest::newRow("send shows the file's name")
+            << std::string("/home/me/Documents/readme.txt") << std::string("/pub/readme.txt")
+            << true << QStringList{"Copying readme.txt", "To /pub/readme.txt"};
+        QTest::newRow("retrieve shows the remote path whole")
+            << std::string("/pub/a.zip") << std::string("/home/user/Download/a.zip") << false
             << QStringList{"Copying /pub/a.zip", "To /home/user/Download/a.zip"};
-        QTest::newRow("no destination")
-            << std::string("/pub/a.zip") << std::string() << QStringList{"Copying /pub/a.zip", ""};
-        QTest::newRow("final backslash is no cut")
-            << std::string("C:\\dir\\") << std::string("/pub")
-            << QStringList{"Copying dir\\", "To /pub"};
+        QTest::newRow("no destination") << std::string("/pub/a.zip") << std::string() << false
+                                        << QStringList{"Copying /pub/a.zip", ""};
+        QTest::newRow("final slash is no cut")
+            << std::string("/home/me/dir/") << std::string("/pub") << true
+            << QStringList{"Copying dir/", "To /pub"};
     }
     void transferHeading() {
         QFETCH(std::string, source);
         QFETCH(std::string, destination);
+        QFETCH(bool, sending);
         QFETCH(QStringList, expected);
         PaneFixture f;
-        f.pane.StartTransfer(source, destination);
+        f.pane.StartTransfer({source, destination, sending});
         QCOMPARE(f.pane.CurrentEntry()->HeadingLines(), expected);
         QCOMPARE(f.pane.CurrentEntry()->IconStyle(), CTransferInfoEntry::kIconStyle);
     }
@@ -138,7 +148,7 @@ private slots:
     // While a transfer is shown nothing replaces it; after EndTransfer anything may.
     void transferLocksThePane() {
         PaneFixture f;
-        f.pane.StartTransfer("/pub/a.zip", "/tmp/a.zip");
+        f.pane.StartTransfer({"/pub/a.zip", "/tmp/a.zip"});
         QVERIFY(f.pane.IsLocked());
         QVERIFY(!f.pane.ShowTextEntry("Login Message from host", "Welcome", INFO_SERVER));
         QVERIFY(!f.pane.ShowLogoEntry());
@@ -147,7 +157,7 @@ private slots:
         QVERIFY(f.ShowsTransfer());
         QVERIFY(f.pane.Viewers().isEmpty());
 
-        f.pane.StartTransfer("/pub/b.zip", "/tmp/b.zip"); // a second transfer replaces it
+        f.pane.StartTransfer({"/pub/b.zip", "/tmp/b.zip"}); // a second transfer replaces it
         QCOMPARE(f.pane.CurrentEntry()->HeadingLines().first(), "Copying /pub/b.zip");
 
         f.pane.EndTransfer();
@@ -165,8 +175,12 @@ private slots:
             << std::string("\r\none\r\n\r\n\ntwo\rthree\n") << QStringList{"one", "two", "three"};
         QTest::newRow("tabs kept for drawing") << std::string("a\tb") << QStringList{"a\tb"};
         QTest::newRow("empty") << std::string() << QStringList{};
-        QTest::newRow("8-bit text shows the heading only")
-            << std::string("caf\xc3\xa9\r\nmenu") << QStringList{};
+        QTest::newRow("UTF-8 text is shown")
+            << std::string("caf\xc3\xa9\r\nmenu") << QStringList{QString::fromUtf8("café"), "menu"};
+        QTest::newRow("other 8-bit text shows the heading only")
+            << std::string("caf\xe9\r\nmenu") << QStringList{};
+        QTest::newRow("cut UTF-8 shows the heading only")
+            << std::string("caf\xc3") << QStringList{};
     }
     void textEntryLines() {
         QFETCH(std::string, text);
@@ -203,7 +217,7 @@ private slots:
         f.pane.AppendToViewer("hello\n", 12);
         const std::weak_ptr<CInfoEntry> viewed = f.pane.CurrentEntry();
         if (byTransfer)
-            f.pane.StartTransfer("/pub/a.zip", "/tmp/a.zip");
+            f.pane.StartTransfer({"/pub/a.zip", "/tmp/a.zip"});
         else
             QVERIFY(f.pane.ShowTextEntry("/pub", "A folder", INFO_FOLDER));
 
@@ -258,7 +272,7 @@ private slots:
         QVERIFY(f.pane.horizontalScrollBar()->maximum() > 0);
         QCOMPARE(CLogoInfoEntry::PictureX(200), 0);
         QCOMPARE(CLogoInfoEntry::PictureX(470), 100);
-        f.pane.StartTransfer("/pub/a.zip", "/tmp/a.zip");
+        f.pane.StartTransfer({"/pub/a.zip", "/tmp/a.zip"});
         QCOMPARE(f.pane.verticalScrollBar()->maximum(), 0);
         QCOMPARE(f.pane.horizontalScrollBar()->maximum(), 0);
     }

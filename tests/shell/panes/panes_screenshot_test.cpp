@@ -40,8 +40,8 @@ private slots:
         pane->SetClock([&now] { return now; });
         statusWnd->SetState(COMMS_TRANSFERRING);
         status.SetProgress(0, 1536000, 0);
-        pane->StartTransfer("/pub/gnu/emacs/emacs-19.34.tar.gz",
-                            "/home/user/Download/emacs-19.34.tar.gz");
+        pane->StartTransfer(
+            {"/pub/gnu/emacs/emacs-19.34.tar.gz", "/home/user/Download/emacs-19.34.tar.gz"});
         status.SetProgress(768000, 1536000, 30);
         now += 30;
         log->AppendLine(LOG_COMMAND, "TYPE I");
