@@ -14,7 +14,7 @@ if [ "${1:-}" != --demo ]; then
     exec "$navlo" "$@"
 fi
 
-# The demo: a sample archive served read-only by pyftpdlib on 127.0.0.1.
+# The demo: a sample archive served by pyftpdlib on 127.0.0.1, read-only but for incoming/.
 archive=$(mktemp -d /tmp/ostrello-demo.XXXXXX)
 server=
 cleanup() {
@@ -28,11 +28,13 @@ printf 'Release notes\n=============\n\n2.0  Faster listings.\n1.0  First releas
 printf '<html><body><h1>Manual</h1></body></html>\n' >"$archive/pub/docs/manual.html"
 head -c 200000 /dev/urandom >"$archive/pub/software/linux/tool-2.0.tar.gz"
 head -c 150000 /dev/urandom >"$archive/pub/software/windows/tool-2.0.zip"
+printf 'Send your files here: you may also make, rename and delete folders and files.\n' \
+    >"$archive/incoming/README.txt"
 printf 'README.txt        Start here\ndocs              Documentation\nsoftware          Programs for Linux and Windows\n' \
     >"$archive/pub/00index.txt"
 ln -s software/linux "$archive/pub/latest"
 port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-/usr/bin/python3 -m pyftpdlib -i 127.0.0.1 -p "$port" -d "$archive" >"$archive.log" 2>&1 &
+/usr/bin/python3 scripts/demo_server.py "$archive" "$port" >"$archive.log" 2>&1 &
 server=$!
 for _ in $(seq 50); do
     /usr/bin/python3 -c "import socket; socket.create_connection(('127.0.0.1', $port), 0.2)" 2>/dev/null && break

@@ -1,5 +1,6 @@
 #include "shell/frame/main_frame.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -135,8 +136,9 @@ void CMainFrame::BuildPanes() {
     auto* right = new QSplitter(Qt::Vertical, m_columns);
     m_statusWnd = new CCommsStatusWnd(left);
     m_info = new CColumnHeader(&m_status, right);
-    m_statusWnd->setFixedHeight(kTopRowHeight);
-    m_info->setFixedHeight(kTopRowHeight);
+    // The comms status needs its six lights; the information pane may be dragged taller.
+    m_statusWnd->setMinimumHeight(kTopRowHeight);
+    m_info->setMinimumHeight(kTopRowHeight);
     // A wider or narrower window changes the file list's width; the folder tree keeps its own.
     m_columns->setStretchFactor(0, 0);
     m_columns->setStretchFactor(1, 1);
@@ -173,11 +175,21 @@ void CMainFrame::BuildViews() {
     };
     m_tree = new CnavloView(*m_doc, treeCallbacks, m_leftColumn);
     m_list = new Cnavlov2(*m_doc, listCallbacks, m_rightColumn);
-    // The bar under the top row does not move: the top row keeps its height.
+    // The bar under the top row moves both columns at once: the top row stays one row.
     for (QSplitter* column : {m_leftColumn, m_rightColumn}) {
         column->setChildrenCollapsible(false);
-        column->handle(1)->setEnabled(false);
+        column->setStretchFactor(0, 0);
+        column->setStretchFactor(1, 1);
+        column->setSizes({kTopRowHeight, 1000});
     }
+    auto follow = [](QSplitter* from, QSplitter* to) {
+        connect(from, &QSplitter::splitterMoved, to, [from, to] {
+            if (to->sizes() != from->sizes())
+                to->setSizes(from->sizes());
+        });
+    };
+    follow(m_leftColumn, m_rightColumn);
+    follow(m_rightColumn, m_leftColumn);
     if (m_options.compactMode) {
         m_tree->hide();
         m_list->hide();
@@ -216,6 +228,12 @@ void CMainFrame::BuildMenus() {
     for (unsigned checkable : {32035u, CMD_TOOLBAR, CMD_STATUS_BAR, 32040u, 32001u, 32002u, 32004u})
         if (QAction* action = Action(checkable))
             action->setCheckable(true);
+    // The four display modes are one choice, shown with radio marks.
+    auto* modes = new QActionGroup(this);
+    modes->setExclusive(true);
+    for (unsigned mode : {32040u, 32001u, 32002u, 32004u})
+        if (QAction* action = Action(mode))
+            modes->addAction(action);
 }
 
 void CMainFrame::AddMenuItems(QMenu* menu, const std::vector<FrameCommand>& items) {

@@ -16,17 +16,19 @@ CBusyAnimation::CBusyAnimation(QWidget* parent) : QWidget(parent) {
 void CBusyAnimation::Start() {
     if (m_timer.isActive())
         return;
-    m_started = true;
     m_timer.start();
     update();
 }
 
 void CBusyAnimation::Stop() {
     m_timer.stop();
+    m_frame = 0;
+    update();
 }
 
 void CBusyAnimation::paintEvent(QPaintEvent*) {
-    if (!m_started)
+    // Idle, the spinner is gone rather than frozen half way round.
+    if (!m_timer.isActive())
         return;
     QPainter painter(this);
     DrawSpinnerFrame(painter, rect(), m_frame, kFrames);

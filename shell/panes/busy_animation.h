@@ -25,5 +25,4 @@ protected:
 private:
     QTimer m_timer;
     int m_frame = 0;
-    bool m_started = false; // nothing is drawn before the first start
 };

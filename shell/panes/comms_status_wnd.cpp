@@ -81,14 +81,6 @@ QSize CCommsStatusWnd::sizeHint() const {
             kLightTop + kLightPitch * static_cast<int>(m_lights.size()) + 1};
 }
 
-void CCommsStatusWnd::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    // A black band behind the animation, edged on its left in the shadow colour.
-    const int band = m_animation->x();
-    painter.fillRect(band, 0, CBusyAnimation::kSize, height(), Qt::black);
-    painter.fillRect(band - 1, 0, 1, height(), palette().color(QPalette::Dark));
-}
-
 void CCommsStatusWnd::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     // When there is room to spare the animation keeps to the right edge.

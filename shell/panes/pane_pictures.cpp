@@ -177,7 +177,7 @@ void DrawLogo(QPainter& painter, QPoint topLeft, const QPalette& palette) {
 
 void DrawSpinnerFrame(QPainter& painter, const QRect& area, int frame, int frameCount) {
     painter.save();
-    painter.fillRect(area, Qt::white);
+    // On the pane's own background: the spinner is a picture, not a hole in the window.
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(QRectF(area).center());
     // Twelve dots round a circle; the bright one leads, the others fade behind it.

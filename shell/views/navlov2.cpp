@@ -5,7 +5,9 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <unordered_set>
@@ -134,6 +136,16 @@ Cnavlov2::Cnavlov2(CnavloDoc& doc, CViewCallbacks callbacks, QWidget* parent)
     }
     connect(m_model, &CFileListModel::aboutToResync, this, &Cnavlov2::KeepSelectionBeforeResync);
     connect(m_model, &CFileListModel::resynced, this, &Cnavlov2::RestoreSelectionAfterResync);
+    m_fitTimer = new QTimer(this);
+    m_fitTimer->setSingleShot(true);
+    m_fitTimer->setInterval(100); // rows of a listing arrive in batches: one fit after them
+    connect(m_fitTimer, &QTimer::timeout, this, &Cnavlov2::FitColumns);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &Cnavlov2::ScheduleFitColumns);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &Cnavlov2::ScheduleFitColumns);
+    connect(m_details->header(), &QHeaderView::sectionResized, this, [this](int section) {
+        if (!m_fitting && section >= 0 && section < CFileListModel::kColumnCount)
+            m_userSized[static_cast<std::size_t>(section)] = true;
+    });
     LoadColumnWidths();
     SetDisplayMode(Mode::Details);
 }
@@ -145,6 +157,7 @@ Cnavlov2::~Cnavlov2() {
 // --- Column widths ---------------------------------------------------------------------------
 
 void Cnavlov2::LoadColumnWidths() {
+    const QScopedValueRollback<bool> ours(m_fitting, true);
     for (int column = 0; column < CFileListModel::kColumnCount; ++column) {
         const ColumnWidth& width = kColumnWidths[column];
         const int pixels = m_callbacks.profile ? m_callbacks.profile->GetInt(kColumnsSection,
@@ -163,6 +176,60 @@ void Cnavlov2::SaveColumnWidths() {
                                       m_details->header()->sectionSize(column));
 }
 
+void Cnavlov2::ScheduleFitColumns() {
+    m_fitTimer->start();
+}
+
+void Cnavlov2::FitColumns() {
+    if (m_model->rowCount() == 0)
+        return;
+    const QScopedValueRollback<bool> ours(m_fitting, true);
+    QHeaderView* header = m_details->header();
+    for (int column : {CFileListModel::kName, CFileListModel::kSize, CFileListModel::kType,
+                       CFileListModel::kDate}) {
+        if (m_userSized[static_cast<std::size_t>(column)])
+            continue;
+        // The rows near the visible ones are measured, so a large folder costs no more. A
+        // column only grows: what fitted before still fits.
+        const int before = header->sectionSize(column);
+        m_details->resizeColumnToContents(column);
+        int wanted = std::max(header->sectionSize(column), header->sectionSizeHint(column));
+        if (column == CFileListModel::kName)
+            wanted = std::min(wanted, std::max(before, m_details->viewport()->width() / 2));
+        header->resizeSection(column, std::max(before, wanted));
+    }
+    FitIconGrid();
+}
+
+void Cnavlov2::FitIconGrid() {
+    const QFontMetrics metrics(m_icons->font());
+    const int line = metrics.height();
+    // The longest of the first names is enough to size the list's columns.
+    constexpr int kMeasured = 2000;
+    int longest = 0;
+    const int rows = std::min(m_model->rowCount(), kMeasured);
+    for (int row = 0; row < rows; ++row)
+        longest =
+            std::max(longest, metrics.horizontalAdvance(
+                                  m_model->index(row, CFileListModel::kName).data().toString()));
+    switch (m_mode) {
+    case Mode::LargeIcons:
+        // Names wrap under the icon, up to four lines.
+        m_icons->setGridSize(QSize(7 * line, 32 + 4 * line + 6));
+        break;
+    case Mode::SmallIcons:
+        m_icons->setGridSize(QSize(12 * line, 2 * line + 6));
+        break;
+    case Mode::List:
+        // A column as wide as the longest name, within reason.
+        m_icons->setGridSize(
+            QSize(std::clamp(longest + 16 + 16, 8 * line, 40 * line), std::max(18, line + 4)));
+        break;
+    case Mode::Details:
+        break;
+    }
+}
+
 // --- Display modes and sorting ---------------------------------------------------------------
 
 QAbstractItemView* Cnavlov2::CurrentView() const {
@@ -176,16 +243,14 @@ void Cnavlov2::SetDisplayMode(Mode mode) {
     if (mode == Mode::Details) {
         m_stack->setCurrentWidget(m_details);
     } else {
-        const int line = fontMetrics().height();
         const bool large = mode == Mode::LargeIcons;
         m_icons->setViewMode(large ? QListView::IconMode : QListView::ListMode);
         m_icons->setIconSize(large ? QSize(32, 32) : QSize(16, 16));
         m_icons->setFlow(mode == Mode::List ? QListView::TopToBottom : QListView::LeftToRight);
-        m_icons->setWordWrap(large);
+        // Names wrap in the icon modes rather than being cut; a list keeps one line each.
+        m_icons->setWordWrap(mode != Mode::List);
         // A grid of equal cells: uniform sizes keep the layout of a large folder quick.
-        m_icons->setGridSize(
-            large ? QSize(6 * line, 32 + 3 * line)
-                  : QSize(mode == Mode::List ? 16 * line : 12 * line, std::max(18, line + 4)));
+        FitIconGrid();
         m_icons->setMovement(QListView::Static);
         m_icons->setWrapping(true);
         m_stack->setCurrentWidget(m_icons);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <array>
 #include <optional>
 #include <string>
 #include <utility>
@@ -18,6 +19,7 @@ class QListView;
 class QMenu;
 class QModelIndex;
 class QStackedWidget;
+class QTimer;
 class QTreeView;
 
 // The file list: the current folder's files as large icons, small icons, a list or details
@@ -83,6 +85,12 @@ private:
     bool FrameCommandEnabled(unsigned id) const;
     void LoadColumnWidths();
     void SaveColumnWidths();
+    // Widens the columns the rows do not fit in (name, size, type, date), once the rows have
+    // come; a column the user has sized is left as the user made it.
+    void ScheduleFitColumns();
+    void FitColumns();
+    // The widths of the list and icon modes' cells, from the names shown.
+    void FitIconGrid();
     void KeepSelectionBeforeResync();
     void RestoreSelectionAfterResync();
 
@@ -94,6 +102,9 @@ private:
     QTreeView* m_details = nullptr;
     QListView* m_icons = nullptr;
     Mode m_mode = Mode::Details;
+    QTimer* m_fitTimer = nullptr;
+    bool m_fitting = false;            // the widths being changed are ours
+    std::array<bool, 5> m_userSized{}; // by column: the user dragged its edge
     // Across a resync: the selected files and the current one, by address only.
     std::vector<const CFTP_FileBase*> m_keptSelection;
     const CFTP_FileBase* m_keptCurrent = nullptr;

@@ -79,7 +79,7 @@ private slots:
         window.resize(100, 90);
         const int lightsRight = window.Light(COMMS_WAITING_ACK)->geometry().right();
         QVERIFY(lightsRight >= 153);
-        QCOMPARE(window.Animation()->x(), lightsRight + 2); // the band's edge between
+        QCOMPARE(window.Animation()->x(), lightsRight + 2); // one pixel right of the lights
     }
 };
 
