@@ -77,31 +77,45 @@ TEST(LocalNames, RemoteNamesStayInsideTheFolder) {
 }
 
 TEST(FtpUrls, Parse) {
+    // The "-get" address and the "Server Address" field, which also takes a bare host[:port].
+    const auto url = &ParseFtpUrlText;
+    const auto field = &ParseServerAddress;
     const struct {
+        std::optional<FtpUrl> (*parse)(const std::string&);
         const char* text;
         bool ok;
         const char* host;
         int port;
         const char* path;
     } cases[] = {
-        {"ftp://ftp.Example.org/pub/win/", true, "ftp.Example.org", 0, "/pub/win/"},
-        {"FTP://host/", true, "host", 0, "/"},
-        {"  Ftp://host/a  ", true, "host", 0, "/a"},
-        {"ftp://127.0.0.1:2121/pub/a.txt", true, "127.0.0.1", 2121, "/pub/a.txt"},
-        {"ftp://host", false, "", 0, ""},    // no slash after the host
-        {"http://host/a", false, "", 0, ""}, // another scheme
-        {"ftp://", false, "", 0, ""},
-        {"ftp://host:99999/a", false, "", 0, ""},
-        {"ftp://host:x/a", false, "", 0, ""},
+        {url, "ftp://ftp.Example.org/pub/win/", true, "ftp.Example.org", 0, "/pub/win/"},
+        {url, "FTP://host/", true, "host", 0, "/"},
+        {url, "  Ftp://host/a  ", true, "host", 0, "/a"},
+        {url, "ftp://127.0.0.1:2121/pub/a.txt", true, "127.0.0.1", 2121, "/pub/a.txt"},
+        {url, "ftp://host", false, "", 0, ""},    // no slash after the host
+        {url, "http://host/a", false, "", 0, ""}, // another scheme
+        {url, "ftp://", false, "", 0, ""},
+        {url, "ftp://host:99999/a", false, "", 0, ""},
+        {url, "ftp://host:x/a", false, "", 0, ""},
+        {field, "ftp.example.org", true, "ftp.example.org", 0, "/"},
+        {field, " 127.0.0.1:2121 ", true, "127.0.0.1", 2121, "/"},
+        {field, "ftp://host:2121", true, "host", 2121, "/"},
+        {field, "FTP://host:2121/pub/", true, "host", 2121, "/pub/"},
+        {field, "host/pub", true, "host", 0, "/pub"},
+        {field, "::1", true, "::1", 0, "/"}, // an IPv6 address names no port
+        {field, "host:0", false, "", 0, ""},
+        {field, "host:65536", false, "", 0, ""},
+        {field, "host:", false, "", 0, ""},
+        {field, "", false, "", 0, ""},
     };
     for (const auto& c : cases) {
-        const auto url = ParseFtpUrlText(c.text);
-        ASSERT_EQ(url.has_value(), c.ok) << c.text;
-        if (!url)
+        const auto parsed = c.parse(c.text);
+        ASSERT_EQ(parsed.has_value(), c.ok) << c.text;
+        if (!parsed)
             continue;
-        EXPECT_EQ(url->host, c.host);
-        EXPECT_EQ(url->port, c.port);
-        EXPECT_EQ(url->path, c.path);
+        EXPECT_EQ(parsed->host, c.host) << c.text;
+        EXPECT_EQ(parsed->port, c.port) << c.text;
+        EXPECT_EQ(parsed->path, c.path) << c.text;
     }
 }
 

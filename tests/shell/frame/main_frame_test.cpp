@@ -31,23 +31,17 @@
 #include "shell/views/navlov2.h"
 #include "sitemap/server_file.h"
 #include "tests/shell/dialogs/modal_answer.h"
-#include "tests/support/fake_credential_store.h"
+#include "tests/shell/frame/frame_fixture.h"
 #include "tests/support/ftp_test_servers.h"
 #include "tests/support/scripted_ftp_server.h"
-#include "tests/support/temp_dir.h"
 
 class MainFrameTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<CTempDir> m_dir;
-    std::unique_ptr<CQSettingsProfile> m_profile;
-    CFakeCredentialStore m_credentials;
+    std::unique_ptr<CFrameFixture> m_f;
 
-    std::unique_ptr<CMainFrame> NewFrame(bool compact) {
-        return std::make_unique<CMainFrame>(
-            CMainFrame::Options{compact, true, m_profile.get(), &m_credentials});
-    }
+    std::unique_ptr<CMainFrame> NewFrame(bool compact) { return m_f->NewFrame(compact); }
 
     static void Save(QWidget& widget, const char* name) {
         std::filesystem::create_directories(SCREENSHOT_DIR);
@@ -55,36 +49,9 @@ private:
     }
 
 private slots:
-    void init() {
-        QStandardPaths::setTestModeEnabled(true);
-        m_dir = std::make_unique<CTempDir>();
-        // The window's own profile (position, recent files) starts empty, in a folder of this
-        // test's own: test mode alone would share one file with every test program running
-        // beside this one.
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                           QString::fromStdString(m_dir->File("config")));
-        m_profile =
-            std::make_unique<CQSettingsProfile>(QString::fromStdString(m_dir->File("navlo.ini")));
-        NavloSettings settings;
-        settings.serverDirectory = m_dir->File("Servers");
-        settings.downloadDirectory = m_dir->File("Downloads");
-        std::filesystem::create_directories(settings.downloadDirectory);
-        settings.showLogWindow = true;
-        settings.logWindowSize = 120;
-        settings.emailAddress = "tester@example.org";
-        settings.useDefaultPort = true;
-        settings.usePort = 21;
-        settings.refreshDays = 30;
-        settings.transferType = 2;
-        settings.asciiTypes = ".txt.htm.html";
-        settings.noExtensionAsAscii = true;
-        ApplySettings(settings);
-    }
+    void init() { m_f = std::make_unique<CFrameFixture>(); }
 
-    void cleanup() {
-        m_profile.reset();
-        m_dir.reset();
-    }
+    void cleanup() { m_f.reset(); }
 
     void connectingFillsTheTreeAndTheList() {
         if (const std::string why = CPyftpdlibServer::Unavailable(); !why.empty())
@@ -158,8 +125,8 @@ private slots:
         CFTP_Server server;
         server.Settings().address = "ftp.example.org";
         server.AddFolder("pub", 0);
-        const std::string first = m_dir->File("first.svr");
-        const std::string second = m_dir->File("second.svr");
+        const std::string first = m_f->File("first.svr");
+        const std::string second = m_f->File("second.svr");
         QVERIFY(WriteServerFile(server, first, nullptr).ok());
         QVERIFY(WriteServerFile(server, second, nullptr).ok());
         auto frame = NewFrame(false);
@@ -251,7 +218,7 @@ private slots:
         CFTP_FolderBase* pub = server.AddFolder("pub", 0);
         pub->AddFile("readme.txt");
         pub->SetDate(static_cast<CTime>(std::time(nullptr))); // listed today: no refresh due
-        const std::string path = m_dir->File("example.svr");
+        const std::string path = m_f->File("example.svr");
         QVERIFY(WriteServerFile(server, path, nullptr).ok());
         auto frame = NewFrame(false);
         frame->resize(800, 500);
@@ -316,11 +283,11 @@ private slots:
         settings.useDefaultPort = false;
         settings.usePort = server.Port();
         ApplySettings(settings);
-        const std::string upload = m_dir->File("Upload.TXT");
+        const std::string upload = m_f->File("Upload.TXT");
         std::ofstream(upload) << "sent by the test\n";
 
         auto frame = std::make_unique<CMainFrame>(
-            CMainFrame::Options{false, false, m_profile.get(), &m_credentials});
+            CMainFrame::Options{false, false, &m_f->Profile(), &m_f->Credentials()});
         frame->resize(900, 560);
         frame->show();
         frame->activateWindow();
@@ -331,29 +298,10 @@ private slots:
         auto* list = frame->findChild<Cnavlov2*>();
         auto* details = list->findChild<QTreeView*>();
         const auto idle = [&] { return frame->Status().IsCommsIdle(); };
-        const auto row = [&](const char* name) {
-            for (int i = 0; i < list->Model().rowCount(); ++i)
-                if (list->Model().index(i, 0).data().toString() == QLatin1String(name))
-                    return i;
-            return -1;
-        };
-        const auto click = [](QTreeWidget* view, QTreeWidgetItem* item) {
-            view->scrollToItem(item);
-            QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
-                              view->visualItemRect(item).center());
-        };
-        const auto currentName = [&] {
-            std::string name;
-            if (CFTP_FolderBase* folder = doc.GetCurrentFolder())
-                folder->GetName(name);
-            return name;
-        };
-        const auto itemNamed = [&](QTreeWidgetItem* parent, const char* name) {
-            for (int i = 0; i < parent->childCount(); ++i)
-                if (parent->child(i)->text(0) == QLatin1String(name))
-                    return parent->child(i);
-            return static_cast<QTreeWidgetItem*>(nullptr);
-        };
+        const auto row = [&](const char* name) { return CFrameFixture::RowOf(list, name); };
+        const auto click = &CFrameFixture::Click;
+        const auto currentName = [&] { return CFrameFixture::CurrentName(doc); };
+        const auto itemNamed = &CFrameFixture::ChildNamed;
 
         // Server > New Connection: the address and the folder to start in.
         {
@@ -387,6 +335,7 @@ private slots:
 
         // Folder > Refresh sees a file that came meanwhile.
         server.PutFile("/pub/new.txt", "new\n");
+        QTRY_VERIFY(frame->Action(32025)->isEnabled());
         frame->Action(32025)->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(list->Model().rowCount() == 3 && idle(), 20000);
 
@@ -406,6 +355,7 @@ private slots:
                 dialog->selectFile(QString::fromStdString(upload));
                 QMetaObject::invokeMethod(dialog, "accept"); // as the Open button does
             });
+            QTRY_VERIFY(frame->Action(32009)->isEnabled());
             frame->Action(32009)->trigger();
             QVERIFY(answer.Answered());
         }
@@ -416,6 +366,7 @@ private slots:
         QTRY_VERIFY(row("upload.txt") >= 0);
 
         // Folder > New Folder: the name is typed into the tree.
+        QTRY_VERIFY(frame->Action(32056)->isEnabled());
         frame->Action(32056)->trigger();
         QLineEdit* folderName = nullptr;
         QTRY_VERIFY((folderName = tree->findChild<QLineEdit*>()) != nullptr);
@@ -450,6 +401,7 @@ private slots:
         QTRY_VERIFY((madeItem = itemNamed(pubItem, "made")) != nullptr);
         click(tree, madeItem);
         QTRY_VERIFY(currentName() == "made" && idle());
+        QTRY_VERIFY(frame->Action(32057)->isEnabled());
         frame->Action(32057)->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(!server.Exists("/pub/made") && idle(), 20000);
         QTRY_VERIFY(itemNamed(pubItem, "made") == nullptr);
@@ -499,7 +451,7 @@ private slots:
                 .Hold());
         QCOMPARE(NewFrame(false)->WatchdogInterval(), 10000);
         auto frame = std::make_unique<CMainFrame>(CMainFrame::Options{
-            false, true, m_profile.get(), &m_credentials, /*acknowledgementWatchdogMs=*/1000});
+            false, true, &m_f->Profile(), &m_f->Credentials(), /*acknowledgementWatchdogMs=*/1000});
         frame->show();
         frame->StartComms();
         QVERIFY(frame->Document().ConnectToUrl("ftp://127.0.0.1:" + std::to_string(server.Port()) +
