@@ -137,6 +137,6 @@ int CnavloApp::ExitStatus() const {
 
 void CnavloApp::Finish() {
     if (!m_macroFile.empty())
-        m_macros.SaveMacros(m_macroFile);
+        m_macros.SaveMacros(m_macroFile, *m_frame);
     m_macros.Clear();
 }
