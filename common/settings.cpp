@@ -151,10 +151,13 @@ std::string LoadOtherPassword(const SettingRow& row, IProfile& profile, ICredent
 
 // The profile's value always ends up empty. The default needs nothing in the store, so a
 // store that cannot be reached then is no loss; any other value that cannot be stored is
-// reported.
-void SaveOtherPassword(const SettingRow& row, const std::string& value, IProfile& profile,
-                       ICredentialStore* store, SettingsResult& result) {
+// reported. A password the load could not read is left where it is: the value in hand is
+// only its stand-in, and removing or overwriting it would lose the real one.
+void SaveOtherPassword(const SettingRow& row, const std::string& value, bool unread,
+                       IProfile& profile, ICredentialStore* store, SettingsResult& result) {
     profile.WriteString(row.section, row.key, std::string());
+    if (unread)
+        return;
     const bool isDefault = value.empty() || value == row.defaultText;
     ICredentialStore::Outcome outcome{ICredentialStore::Status::Unavailable, "no credential store"};
     if (store)
@@ -198,6 +201,8 @@ SettingsResult LoadSettings(NavloSettings& settings, IProfile& profile, ICredent
             std::string value;
             if (IsOtherPassword(row)) {
                 value = LoadOtherPassword(row, profile, store, result);
+                settings.otherPasswordUnread =
+                    result.password == SettingsResult::Password::NotLoaded;
             } else {
                 value = profile.GetString(row.section, row.key);
                 if (value.empty()) {
@@ -231,7 +236,7 @@ SettingsResult SaveSettings(const NavloSettings& settings, IProfile& profile,
         case K::Text: {
             const std::string& value = settings.*std::get<std::string S::*>(row.member);
             if (IsOtherPassword(row))
-                SaveOtherPassword(row, value, profile, store, result);
+                SaveOtherPassword(row, value, settings.otherPasswordUnread, profile, store, result);
             else
                 profile.WriteString(row.section, row.key, value);
             break;

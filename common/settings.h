@@ -26,8 +26,11 @@ struct NavloSettings {
     std::string emailAddress; // the default anonymous password
     int userNameType = 0;     // 0 "anonymous", 1 "guest", 2 `otherName`
     std::string otherName;
-    int passwordType = 0;        // 0 `emailAddress`, 1 `otherPassword`
-    std::string otherPassword;   // kept in the credential store, never in the profile
+    int passwordType = 0;      // 0 `emailAddress`, 1 `otherPassword`
+    std::string otherPassword; // kept in the credential store, never in the profile
+    // The store could not be read at load, so `otherPassword` is only the stand-in default:
+    // saves leave the store alone until the user types a new password (which clears this).
+    bool otherPasswordUnread = false;
     bool useDefaultPort = false; // new connections use port 21
     int usePort = 0;             // used when `useDefaultPort` is off
 
@@ -77,7 +80,8 @@ SettingsResult LoadSettings(NavloSettings& settings, IProfile& profile, ICredent
 // Writes every setting of `settings` to the profile, and "Other Password" to `store`; its
 // profile value is emptied, even when the store fails. A password that is empty or the default
 // needs no secret: it is removed from the store, and a store that cannot be reached is then no
-// error.
+// error. While `otherPasswordUnread` is set the store is not touched at all: what it holds was
+// never seen, so it is neither replaced nor removed.
 SettingsResult SaveSettings(const NavloSettings& settings, IProfile& profile,
                             ICredentialStore* store);
 

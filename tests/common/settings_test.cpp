@@ -6,8 +6,8 @@
 #include <string>
 
 #include "common/settings.h"
-#include "platform/program_folder.h"
 #include "platform/profile.h"
+#include "platform/program_folder.h"
 #include "tests/support/fake_credential_store.h"
 #include "tests/support/temp_dir.h"
 
@@ -361,6 +361,32 @@ TEST_F(SettingsTest, UnreachableStoreAtLoadFallsBackToTheDefault) {
     EXPECT_FALSE(result.detail.empty());
     EXPECT_EQ(m_settings.otherPassword, "Quillsend");
     EXPECT_EQ(m_settings.asciiTypes, ".txt.htm.html"); // the rest loads as usual
+}
+
+// A password the load could not read is only stood in for by the default: saving the settings
+// must neither remove nor overwrite it, whether the store is back by then or not. A password
+// the user sets afterwards is stored as usual.
+TEST_F(SettingsTest, PasswordNotReadAtLoadIsLeftInTheStore) {
+    m_store.secrets[kOtherPasswordCredentialKey] = "s3cret";
+    m_store.reachable = false;
+    Load();
+    EXPECT_TRUE(m_settings.otherPasswordUnread);
+
+    EXPECT_TRUE(SaveSettings(m_settings, m_profile, &m_store).ok()); // still out of reach
+    m_store.reachable = true;
+    EXPECT_TRUE(SaveSettings(m_settings, m_profile, &m_store).ok());
+    EXPECT_EQ(m_store.secrets[kOtherPasswordCredentialKey], "s3cret");
+    EXPECT_EQ(m_profile.Text("Connection/Other Password"), "");
+
+    m_settings.otherPassword = "typed";
+    m_settings.otherPasswordUnread = false;
+    EXPECT_TRUE(SaveSettings(m_settings, m_profile, &m_store).ok());
+    EXPECT_EQ(m_store.secrets[kOtherPasswordCredentialKey], "typed");
+
+    NavloSettings again;
+    LoadSettings(again, m_profile, &m_store, m_program.string(), m_userData.string());
+    EXPECT_FALSE(again.otherPasswordUnread);
+    EXPECT_EQ(again.otherPassword, "typed");
 }
 
 TEST_F(SettingsTest, UnreachableStoreAtLoadLeavesAClearPasswordInUse) {
