@@ -19,11 +19,12 @@ enum class SettingKind {
     Number = 4,
 };
 
-// What a row's default text is appended to.
+// What a row's default text is appended to. Nothing goes into the program's own folder: an
+// installed program's is read-only, and a built one's is a build folder.
 enum class DefaultRoot {
     None,
-    ProgramFolder,  // folders: program folder + "/Servers"
-    UserDataFolder, // the log file, which cannot live in the program folder
+    UserDataFolder, // server files and the log file
+    DownloadFolder, // the user's download folder
 };
 
 using SettingMember =
@@ -46,11 +47,11 @@ using K = SettingKind;
 // the cache folder exists when the cache folder is made.
 constexpr std::array kRows{
     SettingRow{K::Folder, "General", "Server Directory", &S::serverDirectory, "/Servers", 0,
-               DefaultRoot::ProgramFolder},
-    SettingRow{K::Folder, "General", "Download Directory", &S::downloadDirectory, "/Download", 0,
-               DefaultRoot::ProgramFolder},
-    SettingRow{K::Folder, "General", "Cache Directory", &S::cacheDirectory, "/Download/Cache", 0,
-               DefaultRoot::ProgramFolder},
+               DefaultRoot::UserDataFolder},
+    SettingRow{K::Folder, "General", "Download Directory", &S::downloadDirectory, "/Ostrello FTP",
+               0, DefaultRoot::DownloadFolder},
+    SettingRow{K::Folder, "General", "Cache Directory", &S::cacheDirectory, "/Ostrello FTP/Cache",
+               0, DefaultRoot::DownloadFolder},
     SettingRow{K::YesNo, "General", "Log To File", &S::logToFile, "no", 0},
     SettingRow{K::Text, "General", "Log File", &S::logFile, "/ftp.log", 0,
                DefaultRoot::UserDataFolder},
@@ -95,31 +96,21 @@ bool IsOtherPassword(const SettingRow& row) {
     return member && *member == &S::otherPassword;
 }
 
-bool IsDirectory(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::is_directory(path, ec);
-}
-
 std::string CurrentFolder() {
     std::error_code ec;
     std::filesystem::path here = std::filesystem::current_path(ec);
     return ec ? std::string() : here.string();
 }
 
-// The default of a folder row, made on disk. The program folder is tried first, as one level;
-// where that leaves no folder (a read-only install), the same path under the user's data
-// folder, parents included.
-std::string MakeDefaultFolder(const SettingRow& row, const std::string& programFolder,
-                              const std::string& userDataFolder) {
-    const std::string base = programFolder.empty() ? CurrentFolder() : programFolder;
-    const std::string path = base + row.defaultText;
+// The default of a folder row, made on disk with its parents (the user's download folder need
+// not exist yet). A failure is ignored: the value names the folder all the same.
+std::string MakeDefaultFolder(const SettingRow& row, const SettingsFolders& folders) {
+    const std::string& root =
+        row.root == DefaultRoot::DownloadFolder ? folders.downloads : folders.userData;
+    const std::string path = (root.empty() ? CurrentFolder() : root) + row.defaultText;
     std::error_code ignored;
-    std::filesystem::create_directory(path, ignored);
-    if (IsDirectory(path) || userDataFolder.empty())
-        return path;
-    const std::string fallback = userDataFolder + row.defaultText;
-    std::filesystem::create_directories(fallback, ignored);
-    return IsDirectory(fallback) ? fallback : path;
+    std::filesystem::create_directories(path, ignored);
+    return path;
 }
 
 std::string DefaultText(const SettingRow& row, const std::string& userDataFolder) {
@@ -175,14 +166,14 @@ NavloSettings g_settings;
 } // namespace
 
 SettingsResult LoadSettings(NavloSettings& settings, IProfile& profile, ICredentialStore* store,
-                            const std::string& programFolder, const std::string& userDataFolder) {
+                            const SettingsFolders& folders) {
     SettingsResult result;
     for (const SettingRow& row : kRows) {
         switch (row.kind) {
         case K::Folder: {
             std::string value = profile.GetString(row.section, row.key);
             if (value.empty()) {
-                value = MakeDefaultFolder(row, programFolder, userDataFolder);
+                value = MakeDefaultFolder(row, folders);
                 profile.WriteString(row.section, row.key, value);
             }
             settings.*std::get<std::string S::*>(row.member) = value;
@@ -206,7 +197,7 @@ SettingsResult LoadSettings(NavloSettings& settings, IProfile& profile, ICredent
             } else {
                 value = profile.GetString(row.section, row.key);
                 if (value.empty()) {
-                    value = DefaultText(row, userDataFolder);
+                    value = DefaultText(row, folders.userData);
                     profile.WriteString(row.section, row.key, value);
                 }
             }
@@ -263,9 +254,9 @@ void ApplySettings(const NavloSettings& settings) {
 }
 
 SettingsResult LoadSettings(IProfile& profile, ICredentialStore* store,
-                            const std::string& programFolder, const std::string& userDataFolder) {
+                            const SettingsFolders& folders) {
     NavloSettings loaded;
-    SettingsResult result = LoadSettings(loaded, profile, store, programFolder, userDataFolder);
+    SettingsResult result = LoadSettings(loaded, profile, store, folders);
     ApplySettings(loaded);
     return result;
 }

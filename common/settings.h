@@ -68,14 +68,18 @@ struct SettingsResult {
     bool ok() const { return password == Password::Ok; }
 };
 
+// The folders under which the defaults of the folder settings and the log file are made. Either
+// may be empty; the current folder then stands in.
+struct SettingsFolders {
+    std::string userData;  // the programs' per-user data folder: server files, the log file
+    std::string downloads; // the user's download folder: ours is a folder of its own in it
+};
+
 // Reads every setting into `settings`. A missing value takes its default and is written back;
-// a missing folder setting also creates its folder. `programFolder` is the folder of the
-// running program (no final "/"; empty means the current folder); `userDataFolder` is the
-// per-user data folder, which holds the default log file and the folders that cannot be made
-// in the program folder. `store` may be null: the password then comes from the profile or the
-// default.
+// a missing folder setting also creates its folder, with its parents. `store` may be null: the
+// password then comes from the profile or the default.
 SettingsResult LoadSettings(NavloSettings& settings, IProfile& profile, ICredentialStore* store,
-                            const std::string& programFolder, const std::string& userDataFolder);
+                            const SettingsFolders& folders);
 
 // Writes every setting of `settings` to the profile, and "Other Password" to `store`; its
 // profile value is emptied, even when the store fails. A password that is empty or the default
@@ -93,7 +97,7 @@ const NavloSettings& Settings();
 void ApplySettings(const NavloSettings& settings);
 // Reads the process-wide settings once at start-up.
 SettingsResult LoadSettings(IProfile& profile, ICredentialStore* store,
-                            const std::string& programFolder, const std::string& userDataFolder);
+                            const SettingsFolders& folders);
 // Writes the process-wide settings, when the options sheet is confirmed.
 SettingsResult SaveSettings(IProfile& profile, ICredentialStore* store);
 

@@ -83,7 +83,8 @@ bool CnavloApp::Start(const Options& options) {
     m_profile = std::make_unique<CQSettingsProfile>();
     m_credentials = std::make_unique<CKeychainCredentialStore>();
     const SettingsResult settings =
-        LoadSettings(*m_profile, m_credentials.get(), ProgramFolder(), OstrelloUserDataFolder());
+        LoadSettings(*m_profile, m_credentials.get(),
+                     SettingsFolders{OstrelloUserDataFolder(), UserDownloadFolder()});
     m_profile->Sync();
     QApplication::setWindowIcon(ProgramIcon());
     RegisterWithDesktop();

@@ -85,4 +85,19 @@ TEST(NavloProcess, GetOfAnAddressThatIsNotFtpSaysSo) {
         << out;
 }
 
+// The first start makes its default folders in the user's folders, never beside the program.
+TEST(NavloProcess, FirstStartDefaultsLieInTheUsersFolders) {
+    CTempDir home;
+    EXPECT_NE(RunNavlo(home, "-get http://127.0.0.1/quit.now"), 0); // ends at once
+    const std::string settings = ReadLocal(home.File("config/Maravex/Ostrello Ftp.conf"));
+    const std::string downloads = home.File("Downloads/Ostrello FTP");
+    const std::string servers = home.File("data/Ostrello FTP/Servers");
+    EXPECT_NE(settings.find("Download%20Directory=" + downloads + "\n"), std::string::npos)
+        << settings;
+    EXPECT_NE(settings.find("Server%20Directory=" + servers + "\n"), std::string::npos)
+        << settings;
+    EXPECT_TRUE(std::filesystem::is_directory(downloads + "/Cache"));
+    EXPECT_TRUE(std::filesystem::is_directory(servers));
+}
+
 } // namespace

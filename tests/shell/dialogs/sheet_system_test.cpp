@@ -122,7 +122,7 @@ void TestSheetSystem::UseDefaults(const std::function<void(NavloSettings&)>& cha
     CMemoryProfile scratch;
     NavloSettings settings;
     const std::string folder = m_folder->path().toStdString();
-    LoadSettings(settings, scratch, nullptr, folder, folder);
+    LoadSettings(settings, scratch, nullptr, {folder, folder});
     if (change)
         change(settings);
     ApplySettings(settings);
@@ -325,7 +325,7 @@ void TestSheetSystem::cancelChangesNothing() {
 void TestSheetSystem::storedCapitalYesReadsAsOff() {
     m_profile.texts["General/Show Log Window (v2)"] = "Yes";
     const std::string folder = m_folder->path().toStdString();
-    LoadSettings(m_profile, &m_store, folder, folder);
+    LoadSettings(m_profile, &m_store, {folder, folder});
     auto sheet = OpenSheet();
     QVERIFY(!Field<QAbstractButton>(sheet.get(), "showLogWindow")->isChecked());
     QVERIFY(!Field(sheet.get(), "logSize")->isEnabled());
@@ -390,7 +390,7 @@ void TestSheetSystem::passwordNotReadAtStartSurvivesOk() {
     m_store.secrets[kOtherPasswordCredentialKey] = "s3cret";
     m_store.reachable = false;
     const std::string folder = m_folder->path().toStdString();
-    QCOMPARE(LoadSettings(m_profile, &m_store, folder, folder).password,
+    QCOMPARE(LoadSettings(m_profile, &m_store, {folder, folder}).password,
              SettingsResult::Password::NotLoaded);
     m_store.reachable = true;
 
