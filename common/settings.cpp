@@ -19,11 +19,12 @@ enum class SettingKind {
     Number = 4,
 };
 
-// What a row's default text is appended to.
+// What a row's default text is appended to. Nothing goes into the program's own folder: an
+// installed program's is read-only, and a built one's is a build folder.
 enum class DefaultRoot {
     None,
-    ProgramFolder,  // folders: program folder + "/Servers"
-    UserDataFolder, // the log file, which cannot live in the program folder
+    UserDataFolder, // server files and the log file
+    DownloadFolder, // the user's download folder
 };
 
 using SettingMember =
@@ -46,11 +47,11 @@ using K = SettingKind;
 // the cache folder exists when the cache folder is made.
 constexpr std::array kRows{
     SettingRow{K::Folder, "General", "Server Directory", &S::serverDirectory, "/Servers", 0,
-               DefaultRoot::ProgramFolder},
-    SettingRow{K::Folder, "General", "Download Directory", &S::downloadDirectory, "/Download", 0,
-               DefaultRoot::ProgramFolder},
-    SettingRow{K::Folder, "General", "Cache Directory", &S::cacheDirectory, "/Download/Cache", 0,
-               DefaultRoot::ProgramFolder},
+               DefaultRoot::UserDataFolder},
+    SettingRow{K::Folder, "General", "Download Directory", &S::downloadDirectory, "/Ostrello FTP",
+               0, DefaultRoot::DownloadFolder},
+    SettingRow{K::Folder, "General", "Cache Directory", &S::cacheDirectory, "/Ostrello FTP/Cache",
+               0, DefaultRoot::DownloadFolder},
     SettingRow{K::YesNo, "General", "Log To File", &S::logToFile, "no", 0},
     SettingRow{K::Text, "General", "Log File", &S::logFile, "/ftp.log", 0,
                DefaultRoot::UserDataFolder},
@@ -95,31 +96,21 @@ bool IsOtherPassword(const SettingRow& row) {
     return member && *member == &S::otherPassword;
 }
 
-bool IsDirectory(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::is_directory(path, ec);
-}
-
 std::string CurrentFolder() {
     std::error_code ec;
     std::filesystem::path here = std::filesystem::current_path(ec);
     return ec ? std::string() : here.string();
 }
 
-// The default of a folder row, made on disk. The program folder is tried first, as one level;
-// where that leaves no folder (a read-only install), the same path under the user's data
-// folder, parents included.
-std::string MakeDefaultFolder(const SettingRow& row, const std::string& programFolder,
-                              const std::string& userDataFolder) {
-    const std::string base = programFolder.empty() ? CurrentFolder() : programFolder;
-    const std::string path = base + row.defaultText;
+// The default of a folder row, made on disk with its parents (the user's download folder need
+// not exist yet). A failure is ignored: the value names the folder all the same.
+std::string MakeDefaultFolder(const SettingRow& row, const SettingsFolders& folders) {
+    const std::string& root =
+        row.root == DefaultRoot::DownloadFolder ? folders.downloads : folders.userData;
+    const std::string path = (root.empty() ? CurrentFolder() : root) + row.defaultText;
     std::error_code ignored;
-    std::filesystem::create_directory(path, ignored);
-    if (IsDirectory(path) || userDataFolder.empty())
-        return path;
-    const std::string fallback = userDataFolder + row.defaultText;
-    std::filesystem::create_directories(fallback, ignored);
-    return IsDirectory(fallback) ? fallback : path;
+    std::filesystem::create_directories(path, ignored);
+    return path;
 }
 
 std::string DefaultText(const SettingRow& row, const std::string& userDataFolder) {
@@ -151,10 +142,13 @@ std::string LoadOtherPassword(const SettingRow& row, IProfile& profile, ICredent
 
 // The profile's value always ends up empty. The default needs nothing in the store, so a
 // store that cannot be reached then is no loss; any other value that cannot be stored is
-// reported.
-void SaveOtherPassword(const SettingRow& row, const std::string& value, IProfile& profile,
-                       ICredentialStore* store, SettingsResult& result) {
+// reported. A password the load could not read is left where it is: the value in hand is
+// only its stand-in, and removing or overwriting it would lose the real one.
+void SaveOtherPassword(const SettingRow& row, const std::string& value, bool unread,
+                       IProfile& profile, ICredentialStore* store, SettingsResult& result) {
     profile.WriteString(row.section, row.key, std::string());
+    if (unread)
+        return;
     const bool isDefault = value.empty() || value == row.defaultText;
     ICredentialStore::Outcome outcome{ICredentialStore::Status::Unavailable, "no credential store"};
     if (store)
@@ -172,14 +166,14 @@ NavloSettings g_settings;
 } // namespace
 
 SettingsResult LoadSettings(NavloSettings& settings, IProfile& profile, ICredentialStore* store,
-                            const std::string& programFolder, const std::string& userDataFolder) {
+                            const SettingsFolders& folders) {
     SettingsResult result;
     for (const SettingRow& row : kRows) {
         switch (row.kind) {
         case K::Folder: {
             std::string value = profile.GetString(row.section, row.key);
             if (value.empty()) {
-                value = MakeDefaultFolder(row, programFolder, userDataFolder);
+                value = MakeDefaultFolder(row, folders);
                 profile.WriteString(row.section, row.key, value);
             }
             settings.*std::get<std::string S::*>(row.member) = value;
@@ -198,10 +192,12 @@ SettingsResult LoadSettings(NavloSettings& settings, IProfile& profile, ICredent
             std::string value;
             if (IsOtherPassword(row)) {
                 value = LoadOtherPassword(row, profile, store, result);
+                settings.otherPasswordUnread =
+                    result.password == SettingsResult::Password::NotLoaded;
             } else {
                 value = profile.GetString(row.section, row.key);
                 if (value.empty()) {
-                    value = DefaultText(row, userDataFolder);
+                    value = DefaultText(row, folders.userData);
                     profile.WriteString(row.section, row.key, value);
                 }
             }
@@ -231,7 +227,7 @@ SettingsResult SaveSettings(const NavloSettings& settings, IProfile& profile,
         case K::Text: {
             const std::string& value = settings.*std::get<std::string S::*>(row.member);
             if (IsOtherPassword(row))
-                SaveOtherPassword(row, value, profile, store, result);
+                SaveOtherPassword(row, value, settings.otherPasswordUnread, profile, store, result);
             else
                 profile.WriteString(row.section, row.key, value);
             break;
@@ -258,9 +254,9 @@ void ApplySettings(const NavloSettings& settings) {
 }
 
 SettingsResult LoadSettings(IProfile& profile, ICredentialStore* store,
-                            const std::string& programFolder, const std::string& userDataFolder) {
+                            const SettingsFolders& folders) {
     NavloSettings loaded;
-    SettingsResult result = LoadSettings(loaded, profile, store, programFolder, userDataFolder);
+    SettingsResult result = LoadSettings(loaded, profile, store, folders);
     ApplySettings(loaded);
     return result;
 }

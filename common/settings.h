@@ -26,8 +26,11 @@ struct NavloSettings {
     std::string emailAddress; // the default anonymous password
     int userNameType = 0;     // 0 "anonymous", 1 "guest", 2 `otherName`
     std::string otherName;
-    int passwordType = 0;        // 0 `emailAddress`, 1 `otherPassword`
-    std::string otherPassword;   // kept in the credential store, never in the profile
+    int passwordType = 0;      // 0 `emailAddress`, 1 `otherPassword`
+    std::string otherPassword; // kept in the credential store, never in the profile
+    // The store could not be read at load, so `otherPassword` is only the stand-in default:
+    // saves leave the store alone until the user types a new password (which clears this).
+    bool otherPasswordUnread = false;
     bool useDefaultPort = false; // new connections use port 21
     int usePort = 0;             // used when `useDefaultPort` is off
 
@@ -65,19 +68,24 @@ struct SettingsResult {
     bool ok() const { return password == Password::Ok; }
 };
 
+// The folders under which the defaults of the folder settings and the log file are made. Either
+// may be empty; the current folder then stands in.
+struct SettingsFolders {
+    std::string userData;  // the programs' per-user data folder: server files, the log file
+    std::string downloads; // the user's download folder: ours is a folder of its own in it
+};
+
 // Reads every setting into `settings`. A missing value takes its default and is written back;
-// a missing folder setting also creates its folder. `programFolder` is the folder of the
-// running program (no final "/"; empty means the current folder); `userDataFolder` is the
-// per-user data folder, which holds the default log file and the folders that cannot be made
-// in the program folder. `store` may be null: the password then comes from the profile or the
-// default.
+// a missing folder setting also creates its folder, with its parents. `store` may be null: the
+// password then comes from the profile or the default.
 SettingsResult LoadSettings(NavloSettings& settings, IProfile& profile, ICredentialStore* store,
-                            const std::string& programFolder, const std::string& userDataFolder);
+                            const SettingsFolders& folders);
 
 // Writes every setting of `settings` to the profile, and "Other Password" to `store`; its
 // profile value is emptied, even when the store fails. A password that is empty or the default
 // needs no secret: it is removed from the store, and a store that cannot be reached is then no
-// error.
+// error. While `otherPasswordUnread` is set the store is not touched at all: what it holds was
+// never seen, so it is neither replaced nor removed.
 SettingsResult SaveSettings(const NavloSettings& settings, IProfile& profile,
                             ICredentialStore* store);
 
@@ -89,7 +97,7 @@ const NavloSettings& Settings();
 void ApplySettings(const NavloSettings& settings);
 // Reads the process-wide settings once at start-up.
 SettingsResult LoadSettings(IProfile& profile, ICredentialStore* store,
-                            const std::string& programFolder, const std::string& userDataFolder);
+                            const SettingsFolders& folders);
 // Writes the process-wide settings, when the options sheet is confirmed.
 SettingsResult SaveSettings(IProfile& profile, ICredentialStore* store);
 

@@ -41,6 +41,11 @@ MacroFileResult CMacroCollection::LoadMacros(const std::string& path, ITextMessa
     return result;
 }
 
-MacroFileResult CMacroCollection::SaveMacros(const std::string& path) const {
-    return WriteMacroFile(m_macros, path);
+MacroFileResult CMacroCollection::SaveMacros(const std::string& path,
+                                             ITextMessageHost& host) const {
+    MacroFileResult result = WriteMacroFile(m_macros, path);
+    if (result.error == MacroFileResult::Error::TooLarge)
+        host.ShowMessageText(FormatString(result.message, {result.detail}),
+                             MSG_OK | MSG_ICON_EXCLAMATION, {});
+    return result;
 }

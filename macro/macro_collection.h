@@ -33,8 +33,10 @@ public:
     // became of the read.
     MacroFileResult LoadMacros(const std::string& path, ITextMessageHost& host);
     // Writes the macros to the macro file at `path`. A file that cannot be written is
-    // skipped without a message; the result says why, for callers that want to know.
-    MacroFileResult SaveMacros(const std::string& path) const;
+    // skipped without a message; the result says why, for callers that want to know. Macros
+    // the file cannot hold (a count beyond 65535) are refused, the old file is kept, and
+    // `host` tells the user which macro it was.
+    MacroFileResult SaveMacros(const std::string& path, ITextMessageHost& host) const;
 
 private:
     MacroList m_macros;

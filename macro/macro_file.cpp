@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/read_whole_file.h"
+#include "common/string_ids.h"
 #include "macro/macro_steps.h"
 #include "macro/object_archive.h"
 #include "sitemap/archive.h"
@@ -20,7 +21,7 @@ std::unique_ptr<CMacroStep> ReadStep(CArchiveReader& in, CClassTagReader& tags) 
         throw CArchiveFormatError("a step class the program does not have");
     std::unique_ptr<CMacroStep> step = stepClass->create();
     in.ReadU32(); // reserved
-    for (std::uint32_t n = ReadCount(in); n > 0; --n) {
+    for (std::uint16_t n = ReadCount(in); n > 0; --n) {
         std::string name = in.ReadText();
         step->Properties().insert_or_assign(std::move(name), in.ReadText());
     }
@@ -31,7 +32,7 @@ std::unique_ptr<CMacro> ReadMacro(CArchiveReader& in, CClassTagReader& tags) {
     if (tags.ReadObjectTag(kMacroSchema) != kMacroClassName)
         throw CArchiveFormatError("a step where a macro belongs");
     auto macro = std::make_unique<CMacro>(in.ReadText());
-    for (std::uint32_t n = ReadCount(in); n > 0; --n)
+    for (std::uint16_t n = ReadCount(in); n > 0; --n)
         macro->AppendStep(ReadStep(in, tags));
     return macro;
 }
@@ -48,7 +49,7 @@ MacroList ParseMacroFile(std::span<const std::uint8_t> bytes, MacroFileResult& r
         CArchiveReader in(bytes);
         CClassTagReader tags(in);
         MacroList macros;
-        for (std::uint32_t n = ReadCount(in); n > 0; --n)
+        for (std::uint16_t n = ReadCount(in); n > 0; --n)
             macros.push_back(ReadMacro(in, tags));
         return macros;
     } catch (const CArchiveFormatError& e) {
@@ -77,6 +78,26 @@ MacroList ReadMacroFile(const std::string& path, MacroFileResult& result) {
     return ParseMacroFile(bytes, result);
 }
 
+MacroFileResult CheckMacroCounts(const MacroList& macros) {
+    MacroFileResult result;
+    const auto tooLarge = [&result](unsigned message, const std::string& name) {
+        result.error = MacroFileResult::Error::TooLarge;
+        result.message = message;
+        result.detail = name;
+        return result;
+    };
+    if (macros.size() > kMaxMacroFileCount)
+        return tooLarge(IDS_MACROS_TOO_MANY, {});
+    for (const auto& macro : macros) {
+        if (macro->Steps().size() > kMaxMacroFileCount)
+            return tooLarge(IDS_MACRO_TOO_MANY_STEPS, macro->GetName());
+        for (const auto& step : macro->Steps())
+            if (step->Properties().size() > kMaxMacroFileCount)
+                return tooLarge(IDS_MACRO_STEP_TOO_MANY_PROPERTIES, macro->GetName());
+    }
+    return result;
+}
+
 void WriteMacros(CArchiveWriter& out, const MacroList& macros) {
     CClassTagWriter tags(out);
     WriteCount(out, macros.size());
@@ -97,7 +118,9 @@ void WriteMacros(CArchiveWriter& out, const MacroList& macros) {
 }
 
 MacroFileResult WriteMacroFile(const MacroList& macros, const std::string& path) {
-    MacroFileResult result;
+    MacroFileResult result = CheckMacroCounts(macros);
+    if (!result.ok())
+        return result;
     const ArchiveFileWrite written =
         WriteArchiveFile(path, [&macros](CArchiveWriter& out) { WriteMacros(out, macros); });
     if (written.error == ArchiveFileWrite::Error::OutOfMemory) {

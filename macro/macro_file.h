@@ -14,7 +14,7 @@ class CArchiveWriter;
 //   file      = count(macros) CMacro-record...
 //   CMacro    = text(name) count(steps) step-record...
 //   step      = u32(0, reserved) count(properties) (text(name) text(value))...
-//   count     = u16, or u16 0xFFFF then u32 for counts from 0xFFFF up
+//   count     = u16 (0xFFFF is the count 65535; nothing larger fits)
 //   record    = class tag, then the body (see object_archive.h)
 
 // The macro file's name; it lives in a folder the caller chooses.
@@ -29,10 +29,12 @@ struct MacroFileResult {
         ReadFailed,    // opened but could not be read
         WriteFailed,   // could not be created or written
         OutOfMemory,
+        TooLarge, // a count beyond 16 bits: nothing was written, the old file stands
     };
 
     Error error = Error::None;
-    std::string detail; // the system's or the parser's explanation
+    std::string detail;   // the system's or the parser's explanation; TooLarge: the macro's name
+    unsigned message = 0; // TooLarge: the string-table text that says which count
 
     bool ok() const { return error == Error::None; }
 };
@@ -45,7 +47,10 @@ std::string MacroFilePath(const std::string& folder);
 MacroList ParseMacroFile(std::span<const std::uint8_t> bytes, MacroFileResult& result);
 MacroList ReadMacroFile(const std::string& path, MacroFileResult& result);
 
-// Writes the macros in the file's layout.
+// Whether every count of `macros` fits the file: TooLarge naming the first that does not.
+MacroFileResult CheckMacroCounts(const MacroList& macros);
+// Writes the macros in the file's layout; their counts must have passed CheckMacroCounts.
 void WriteMacros(CArchiveWriter& out, const MacroList& macros);
-// Writes the macro file at `path`, replacing it only once the new file is complete.
+// Writes the macro file at `path`, replacing it only once the new file is complete. Macros
+// that do not fit the file are refused before anything is written.
 MacroFileResult WriteMacroFile(const MacroList& macros, const std::string& path);

@@ -1,5 +1,7 @@
 #include "macro/object_archive.h"
 
+#include <stdexcept>
+
 #include "sitemap/archive.h"
 
 namespace {
@@ -10,22 +12,17 @@ constexpr std::uint16_t kClassTag = 0x8000;
 // Indices from 0x7FFF up do not fit beside the class bit: this tag is followed by 32 bits.
 constexpr std::uint16_t kBigObjectTag = 0x7FFF;
 constexpr std::uint32_t kBigClassTag = 0x80000000;
-constexpr std::uint16_t kLongCount = 0xFFFF;
 
 } // namespace
 
 void WriteCount(CArchiveWriter& out, std::size_t count) {
-    if (count < kLongCount) {
-        out.WriteU16(static_cast<std::uint16_t>(count));
-        return;
-    }
-    out.WriteU16(kLongCount);
-    out.WriteU32(static_cast<std::uint32_t>(count));
+    if (count > kMaxMacroFileCount)
+        throw std::length_error("a count that does not fit in 16 bits");
+    out.WriteU16(static_cast<std::uint16_t>(count));
 }
 
-std::uint32_t ReadCount(CArchiveReader& in) {
-    const std::uint16_t count = in.ReadU16();
-    return count < kLongCount ? count : in.ReadU32();
+std::uint16_t ReadCount(CArchiveReader& in) {
+    return in.ReadU16();
 }
 
 void CClassTagWriter::WriteObjectTag(std::string_view className, std::uint16_t schema) {

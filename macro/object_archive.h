@@ -14,11 +14,15 @@ class CArchiveWriter;
 // object of a class carries the class's name and schema; later ones refer back to it by index.
 // Indices start at 1 and go, in order of appearance, to every new class and every new object.
 
-// Writes a count: 16 bits, or 0xFFFF and 32 bits for counts that do not fit below 0xFFFF.
+// The file's counts are 16 bits wide, 0xFFFF included: there is no longer form.
+inline constexpr std::size_t kMaxMacroFileCount = 0xFFFF;
+
+// Writes a count. The caller has checked it against kMaxMacroFileCount; a larger one throws
+// std::length_error rather than write a count that says less than follows.
 void WriteCount(CArchiveWriter& out, std::size_t count);
-// Reads a count in either form. The caller reads the items one by one and never allocates for
-// the count up front: a corrupt count fails when the bytes run out.
-std::uint32_t ReadCount(CArchiveReader& in);
+// Reads a count. The caller reads the items one by one and never allocates for the count up
+// front: a corrupt count fails when the bytes run out.
+std::uint16_t ReadCount(CArchiveReader& in);
 
 class CClassTagWriter {
 public:

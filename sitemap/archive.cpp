@@ -185,6 +185,11 @@ ArchiveFileWrite WriteArchiveFile(const std::string& path,
         std::fclose(file);
         ::unlink(temporary.c_str());
         return fail(ArchiveFileWrite::Error::OutOfMemory, 0);
+    } catch (...) {
+        // Whatever stopped the writer, no half-written file is left beside the target.
+        std::fclose(file);
+        ::unlink(temporary.c_str());
+        throw;
     }
     int code = errno;
     if (std::fclose(file) != 0 && written) {

@@ -152,8 +152,13 @@ void CnavloDoc::RetrieveTagged() {
 }
 
 void CnavloDoc::OpenLocalFile(const std::string& path) {
-    if (!m_services.host->OpenWithDesktop(path))
-        m_services.host->StartProgram(Settings().defaultLaunchExecutable, {path});
+    if (m_services.host->OpenWithDesktop(path))
+        return;
+    const std::string& program = Settings().defaultLaunchExecutable;
+    if (!program.empty() && m_services.host->StartProgram(program, {path}))
+        return;
+    m_services.host->ShowMessageText(FormatString(IDS_NO_PROGRAM_TO_OPEN, {path, program}),
+                                     MSG_OK | MSG_ICON_EXCLAMATION, {});
 }
 
 void CnavloDoc::RetrieveAndLaunch(CFTP_FileBase* file) {

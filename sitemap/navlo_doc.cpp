@@ -378,8 +378,12 @@ bool CnavloDoc::ProcessGetRequest(const std::string& text) {
     m_services.host->SetTitle(std::string(LoadString(IDS_GET_TITLE_PREFIX)) +
                               trimmed.substr(0, trimmed.find(' ')));
     const std::optional<GetRequest> request = ParseGetRequest(trimmed);
-    if (!request)
+    if (!request) {
+        m_services.host->ShowMessageText(
+            FormatString(IDS_GET_NOT_FTP_ADDRESS, {trimmed.substr(0, trimmed.find(' '))}),
+            MSG_OK | MSG_ICON_EXCLAMATION, {});
         return false;
+    }
     UseFtpUrl(request->url);
     const std::string user = request->user.value_or(m_newSettings.userName);
     const std::string password = request->password.value_or(m_newSettings.password);
@@ -390,8 +394,12 @@ bool CnavloDoc::ProcessGetRequest(const std::string& text) {
     } else {
         // No local name given: the URL's last component, in the download folder.
         const std::string name = remote.substr(remote.rfind('/') + 1);
-        if (name.empty())
+        if (name.empty()) {
+            m_services.host->ShowMessageText(
+                FormatString(IDS_GET_NAMES_NO_FILE, {trimmed.substr(0, trimmed.find(' '))}),
+                MSG_OK | MSG_ICON_EXCLAMATION, {});
             return false;
+        }
         local = JoinLocalPath(Settings().downloadDirectory, SafeLocalFileName(name));
     }
     if (!SendServerDetails(m_newSettings.address, user, password, m_newSettings.port))

@@ -1,7 +1,25 @@
 #include "sitemap/server_document_file.h"
 
-#include "common/string_ids.h"
+#include <algorithm>
+#include <cctype>
+
+#include "common/string_table.h"
 #include "sitemap/message_host.h"
+
+namespace {
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) ==
+               std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+} // namespace
+
+bool IsAnonymousLogin(const std::string& userName) {
+    return EqualsNoCase(userName, LoadString(IDS_ANONYMOUS)) || EqualsNoCase(userName, "ftp");
+}
 
 unsigned ServerFileMessage(ServerFileResult::Error error, bool writing) {
     switch (error) {
@@ -27,7 +45,9 @@ std::unique_ptr<CFTP_Server> LoadServerDocument(const std::string& path, ICreden
                          result.detail);
         return nullptr;
     }
-    if (result.password == ServerFileResult::Password::NotLoaded)
+    // An anonymous login needs no secret, so a store out of reach costs it nothing.
+    if (result.password == ServerFileResult::Password::NotLoaded &&
+        !IsAnonymousLogin(server->Settings().userName))
         host.ShowMessage(IDS_PASSWORD_NOT_LOADED, MSG_OK | MSG_ICON_EXCLAMATION, result.detail);
     return server;
 }

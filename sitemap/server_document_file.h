@@ -14,8 +14,13 @@ class IMessageHost;
 // The string-table text that tells the user about a failed read or write.
 unsigned ServerFileMessage(ServerFileResult::Error error, bool writing);
 
+// Whether `userName` is an anonymous login ("anonymous" or "ftp", in any letter case), whose
+// password is a courtesy and never a secret.
+bool IsAnonymousLogin(const std::string& userName);
+
 // Reads the server file; on failure shows why and returns null (the document is then left
-// without a site map). A password the store could not give is reported after a good read.
+// without a site map). A password the store could not give is reported after a good read,
+// unless the login is anonymous. A password the store does not hold is no error.
 std::unique_ptr<CFTP_Server> LoadServerDocument(const std::string& path, ICredentialStore* store,
                                                 IMessageHost& host);
 

@@ -51,3 +51,7 @@ std::string OstrelloUserDataFolder() {
         return {}; // no home folder: callers fall back to the program folder alone
     return (base + QStringLiteral("/Ostrello FTP")).toStdString();
 }
+
+std::string UserDownloadFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation).toStdString();
+}

@@ -30,3 +30,7 @@ private:
 // The per-user data folder of the programs: "Ostrello FTP" in the generic data location
 // ($XDG_DATA_HOME, by default ~/.local/share). It may not exist yet.
 std::string OstrelloUserDataFolder();
+
+// The user's download folder (the desktop's "Downloads", by default ~/Downloads); empty when
+// there is none. It may not exist yet.
+std::string UserDownloadFolder();

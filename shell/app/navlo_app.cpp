@@ -82,7 +82,9 @@ CnavloApp::~CnavloApp() = default;
 bool CnavloApp::Start(const Options& options) {
     m_profile = std::make_unique<CQSettingsProfile>();
     m_credentials = std::make_unique<CKeychainCredentialStore>();
-    LoadSettings(*m_profile, m_credentials.get(), ProgramFolder(), OstrelloUserDataFolder());
+    const SettingsResult settings =
+        LoadSettings(*m_profile, m_credentials.get(),
+                     SettingsFolders{OstrelloUserDataFolder(), UserDownloadFolder()});
     m_profile->Sync();
     QApplication::setWindowIcon(ProgramIcon());
     RegisterWithDesktop();
@@ -99,6 +101,10 @@ bool CnavloApp::Start(const Options& options) {
     }
 
     m_frame->show();
+    // A credential store out of reach is told once, at start.
+    if (settings.password == SettingsResult::Password::NotLoaded)
+        m_frame->ShowMessage(IDS_OTHER_PASSWORD_NOT_LOADED, MSG_OK | MSG_ICON_EXCLAMATION,
+                             settings.detail);
     m_frame->StartComms();
 
     const StartRequest request = ParseStartRequest(options.commandLine);
@@ -137,6 +143,6 @@ int CnavloApp::ExitStatus() const {
 
 void CnavloApp::Finish() {
     if (!m_macroFile.empty())
-        m_macros.SaveMacros(m_macroFile);
+        m_macros.SaveMacros(m_macroFile, *m_frame);
     m_macros.Clear();
 }

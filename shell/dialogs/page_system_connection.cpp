@@ -60,6 +60,7 @@ CPageSystemConnection::CPageSystemConnection(QWidget* parent) : CSystemPage(pare
     m_passwordType = new QButtonGroup(this);
     m_otherPassword = new QLineEdit(QString::fromStdString(settings.otherPassword), passwords);
     m_otherPassword->setObjectName(QStringLiteral("otherPassword"));
+    m_startPassword = m_otherPassword->text();
     m_otherPassword->setEchoMode(QLineEdit::Password);
     auto* passwordLayout = new QGridLayout(passwords);
     passwordLayout->addWidget(
@@ -140,7 +141,12 @@ void CPageSystemConnection::CopyTo(NavloSettings& settings) const {
     settings.otherName = m_otherName->text().toStdString();
     if (m_passwordType->checkedId() >= 0)
         settings.passwordType = m_passwordType->checkedId();
-    settings.otherPassword = m_otherPassword->text().toStdString();
+    // Only a changed password replaces the one in hand, which may be the stand-in for a stored
+    // password the store could not give.
+    if (m_otherPassword->text() != m_startPassword) {
+        settings.otherPassword = m_otherPassword->text().toStdString();
+        settings.otherPasswordUnread = false;
+    }
     settings.useDefaultPort = m_useDefaultPort->isChecked();
     ReadCount(m_port, settings.usePort);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include "shell/dialogs/system_page.h"
 
 class QButtonGroup;
@@ -25,6 +27,7 @@ private:
     QLineEdit* m_otherName = nullptr;
     QButtonGroup* m_passwordType = nullptr;
     QLineEdit* m_otherPassword = nullptr;
+    QString m_startPassword; // what the page opened with
     QCheckBox* m_useDefaultPort = nullptr;
     QLineEdit* m_port = nullptr;
 };

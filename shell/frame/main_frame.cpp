@@ -122,7 +122,14 @@ CMainFrame::~CMainFrame() {
 }
 
 void CMainFrame::StartComms() {
-    m_comms->Start();
+    if (m_comms->Start())
+        return;
+    // No engine: every later request is refused at once (it stays with the document), and the
+    // window works offline.
+    m_comms->Queue()->Close();
+    m_status.SetCommsStatus(COMMS_OFFLINE);
+    m_statusWnd->SetState(COMMS_OFFLINE);
+    ShowMessage(IDS_WINSOCK_FAILED, MSG_OK | MSG_ICON_STOP, {});
 }
 
 void CMainFrame::BuildPanes() {

@@ -58,7 +58,8 @@ public:
 
     // Opens a server file and keeps it in the recent files; false when it could not be read.
     bool OpenDocument(const std::string& path);
-    // Starts the comms thread (after the window exists, as start-up does).
+    // Starts the comms thread (after the window exists, as start-up does). A thread that
+    // cannot start is told with message 2000; the window then works offline.
     void StartComms();
     CnavloDoc& Document() { return *m_doc; }
     CEngineStatus& Status() { return m_status; }

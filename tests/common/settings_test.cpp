@@ -6,8 +6,8 @@
 #include <string>
 
 #include "common/settings.h"
-#include "platform/program_folder.h"
 #include "platform/profile.h"
+#include "platform/program_folder.h"
 #include "tests/support/fake_credential_store.h"
 #include "tests/support/temp_dir.h"
 
@@ -65,16 +65,15 @@ Value Number(int number) {
 
 class SettingsTest : public ::testing::Test {
 protected:
-    SettingsTest() { fs::create_directory(m_program); }
+    SettingsTest() { fs::create_directory(m_workFolder); }
 
-    SettingsResult Load() {
-        return LoadSettings(m_settings, m_profile, &m_store, m_program.string(),
-                            m_userData.string());
-    }
+    SettingsFolders Folders() const { return {m_userData.string(), m_downloads.string()}; }
+    SettingsResult Load() { return LoadSettings(m_settings, m_profile, &m_store, Folders()); }
 
     CTempDir m_dir;
-    fs::path m_program = m_dir.Path() / "bin";
+    fs::path m_workFolder = m_dir.Path() / "work"; // the current folder, where asked for
     fs::path m_userData = m_dir.Path() / "data" / "Ostrello FTP";
+    fs::path m_downloads = m_dir.Path() / "home" / "Downloads";
     CMemoryProfile m_profile;
     CFakeCredentialStore m_store;
     NavloSettings m_settings;
@@ -83,11 +82,12 @@ protected:
 TEST_F(SettingsTest, FirstStartWritesEveryDefaultAndMakesTheFolders) {
     EXPECT_TRUE(Load().ok());
 
-    const std::string program = m_program.string();
+    const std::string data = m_userData.string();
+    const std::string downloads = m_downloads.string();
     const std::map<std::string, Value> expected{
-        {"General/Server Directory", Text(program + "/Servers")},
-        {"General/Download Directory", Text(program + "/Download")},
-        {"General/Cache Directory", Text(program + "/Download/Cache")},
+        {"General/Server Directory", Text(data + "/Servers")},
+        {"General/Download Directory", Text(downloads + "/Ostrello FTP")},
+        {"General/Cache Directory", Text(downloads + "/Ostrello FTP/Cache")},
         {"General/Log To File", Text("no")},
         {"General/Log File", Text(m_userData.string() + "/ftp.log")},
         {"General/Show Log Window (v2)", Text("no")},
@@ -110,9 +110,9 @@ TEST_F(SettingsTest, FirstStartWritesEveryDefaultAndMakesTheFolders) {
     };
     EXPECT_EQ(m_profile.values, expected);
 
-    EXPECT_TRUE(fs::is_directory(m_program / "Servers"));
-    EXPECT_TRUE(fs::is_directory(m_program / "Download" / "Cache"));
-    EXPECT_FALSE(fs::exists(m_userData)); // the program folder worked: nothing made elsewhere
+    // Made with their parents, which need not exist yet.
+    EXPECT_TRUE(fs::is_directory(m_userData / "Servers"));
+    EXPECT_TRUE(fs::is_directory(m_downloads / "Ostrello FTP" / "Cache"));
     EXPECT_EQ(m_settings.logWindowSize, 120);
     EXPECT_EQ(m_settings.otherPassword, "Quillsend");
     EXPECT_TRUE(m_store.secrets.empty()); // the default needs no secret
@@ -171,7 +171,9 @@ TEST_F(SettingsTest, StoredValuesReachTheirMembersAndSaveBackUnchanged) {
     EXPECT_FALSE(s.noExtensionAsAscii);
     EXPECT_FALSE(s.viewFilesAsAscii);
     EXPECT_EQ(s.asciiTypes, ".c.h");
-    EXPECT_TRUE(fs::is_empty(m_program)); // stored folders are not made, nor defaults
+    // Stored folders are not made, nor defaults.
+    EXPECT_FALSE(fs::exists(m_userData / "Servers"));
+    EXPECT_FALSE(fs::exists(m_downloads));
 
     CMemoryProfile saved;
     EXPECT_TRUE(SaveSettings(m_settings, saved, &m_store).ok());
@@ -182,9 +184,9 @@ TEST_F(SettingsTest, StoredValuesReachTheirMembersAndSaveBackUnchanged) {
 TEST_F(SettingsTest, FolderStoredEmptyIsDefaultedAndMade) {
     m_profile.SetText("General/Server Directory", "");
     Load();
-    EXPECT_EQ(m_settings.serverDirectory, m_program.string() + "/Servers");
-    EXPECT_EQ(m_profile.Text("General/Server Directory"), m_program.string() + "/Servers");
-    EXPECT_TRUE(fs::is_directory(m_program / "Servers"));
+    EXPECT_EQ(m_settings.serverDirectory, m_userData.string() + "/Servers");
+    EXPECT_EQ(m_profile.Text("General/Server Directory"), m_userData.string() + "/Servers");
+    EXPECT_TRUE(fs::is_directory(m_userData / "Servers"));
 }
 
 TEST_F(SettingsTest, FolderStoredButMissingIsUsedAsItIs) {
@@ -193,40 +195,28 @@ TEST_F(SettingsTest, FolderStoredButMissingIsUsedAsItIs) {
     Load();
     EXPECT_EQ(m_settings.downloadDirectory, missing);
     EXPECT_FALSE(fs::exists(missing));
-    EXPECT_FALSE(fs::exists(m_program / "Download")); // no default made in its place
+    EXPECT_EQ(m_profile.Text("General/Download Directory"), missing); // no default in its place
 }
 
 TEST_F(SettingsTest, ExistingDefaultFolderIsKept) {
-    fs::create_directories(m_program / "Download" / "Cache");
-    fs::path marker = m_program / "Download" / "Cache" / "kept";
+    fs::create_directories(m_downloads / "Ostrello FTP" / "Cache");
+    fs::path marker = m_downloads / "Ostrello FTP" / "Cache" / "kept";
     fs::create_directory(marker);
     Load();
-    EXPECT_EQ(m_settings.cacheDirectory, m_program.string() + "/Download/Cache");
+    EXPECT_EQ(m_settings.cacheDirectory, m_downloads.string() + "/Ostrello FTP/Cache");
     EXPECT_TRUE(fs::exists(marker));
 }
 
-// An installed program's folder (/usr/bin) cannot take our folders: they go to the user's.
-TEST_F(SettingsTest, UnusableProgramFolderFallsBackToUserData) {
-    m_program =
-        m_dir.Path() / "no-such" / "bin"; // fails as a read-only folder would, even for root
-    Load();
-    const std::string data = m_userData.string();
-    EXPECT_EQ(m_settings.serverDirectory, data + "/Servers");
-    EXPECT_EQ(m_settings.downloadDirectory, data + "/Download");
-    EXPECT_EQ(m_settings.cacheDirectory, data + "/Download/Cache");
-    EXPECT_EQ(m_profile.Text("General/Cache Directory"), data + "/Download/Cache");
-    EXPECT_TRUE(fs::is_directory(m_userData / "Servers"));
-    EXPECT_TRUE(fs::is_directory(m_userData / "Download" / "Cache"));
-    EXPECT_FALSE(fs::exists(m_program));
-}
-
-TEST_F(SettingsTest, EmptyProgramFolderMeansTheCurrentFolder) {
+// Without a home (no data or download folder), the current folder stands in.
+TEST_F(SettingsTest, NoUserFoldersMeansTheCurrentFolder) {
     const fs::path before = fs::current_path();
-    fs::current_path(m_program);
-    LoadSettings(m_settings, m_profile, &m_store, "", m_userData.string());
+    fs::current_path(m_workFolder);
+    LoadSettings(m_settings, m_profile, &m_store, SettingsFolders{});
     fs::current_path(before);
-    EXPECT_EQ(fs::path(m_settings.serverDirectory), fs::canonical(m_program) / "Servers");
-    EXPECT_TRUE(fs::is_directory(m_program / "Servers"));
+    EXPECT_EQ(fs::path(m_settings.serverDirectory), fs::canonical(m_workFolder) / "Servers");
+    EXPECT_EQ(fs::path(m_settings.downloadDirectory), fs::canonical(m_workFolder) / "Ostrello FTP");
+    EXPECT_TRUE(fs::is_directory(m_workFolder / "Servers"));
+    EXPECT_EQ(m_settings.logFile, "ftp.log");
 }
 
 struct YesNoCase {
@@ -299,11 +289,6 @@ TEST_F(SettingsTest, EmptyTextTakesItsDefault) {
     EXPECT_EQ(m_settings.defaultLaunchExecutable, "xdg-open");
 }
 
-TEST_F(SettingsTest, LogFileDefaultWithoutUserDataFolder) {
-    LoadSettings(m_settings, m_profile, &m_store, m_program.string(), "");
-    EXPECT_EQ(m_settings.logFile, "ftp.log");
-}
-
 // A password left in clear (older versions, or a hand edit) is used, then moved to the store.
 TEST_F(SettingsTest, ClearPasswordIsUsedThenMovedToTheStore) {
     m_profile.SetText("Connection/Other Password", "in-clear");
@@ -317,7 +302,7 @@ TEST_F(SettingsTest, ClearPasswordIsUsedThenMovedToTheStore) {
     EXPECT_EQ(m_store.secrets[kOtherPasswordCredentialKey], "in-clear");
 
     NavloSettings again;
-    LoadSettings(again, m_profile, &m_store, m_program.string(), m_userData.string());
+    LoadSettings(again, m_profile, &m_store, Folders());
     EXPECT_EQ(again.otherPassword, "in-clear");
 }
 
@@ -363,6 +348,32 @@ TEST_F(SettingsTest, UnreachableStoreAtLoadFallsBackToTheDefault) {
     EXPECT_EQ(m_settings.asciiTypes, ".txt.htm.html"); // the rest loads as usual
 }
 
+// A password the load could not read is only stood in for by the default: saving the settings
+// must neither remove nor overwrite it, whether the store is back by then or not. A password
+// the user sets afterwards is stored as usual.
+TEST_F(SettingsTest, PasswordNotReadAtLoadIsLeftInTheStore) {
+    m_store.secrets[kOtherPasswordCredentialKey] = "s3cret";
+    m_store.reachable = false;
+    Load();
+    EXPECT_TRUE(m_settings.otherPasswordUnread);
+
+    EXPECT_TRUE(SaveSettings(m_settings, m_profile, &m_store).ok()); // still out of reach
+    m_store.reachable = true;
+    EXPECT_TRUE(SaveSettings(m_settings, m_profile, &m_store).ok());
+    EXPECT_EQ(m_store.secrets[kOtherPasswordCredentialKey], "s3cret");
+    EXPECT_EQ(m_profile.Text("Connection/Other Password"), "");
+
+    m_settings.otherPassword = "typed";
+    m_settings.otherPasswordUnread = false;
+    EXPECT_TRUE(SaveSettings(m_settings, m_profile, &m_store).ok());
+    EXPECT_EQ(m_store.secrets[kOtherPasswordCredentialKey], "typed");
+
+    NavloSettings again;
+    LoadSettings(again, m_profile, &m_store, Folders());
+    EXPECT_FALSE(again.otherPasswordUnread);
+    EXPECT_EQ(again.otherPassword, "typed");
+}
+
 TEST_F(SettingsTest, UnreachableStoreAtLoadLeavesAClearPasswordInUse) {
     m_profile.SetText("Connection/Other Password", "in-clear");
     m_store.reachable = false;
@@ -379,7 +390,7 @@ TEST_F(SettingsTest, EmptySecretInTheStoreMeansTheDefault) {
 TEST_F(SettingsTest, ProcessWideSettingsFollowLoadAndApply) {
     m_profile.SetText("General/Log To File", "yes");
     m_profile.SetText("General/Log File", "/tmp/first.log");
-    LoadSettings(m_profile, &m_store, m_program.string(), m_userData.string());
+    LoadSettings(m_profile, &m_store, Folders());
     EXPECT_EQ(Settings().logFile, "/tmp/first.log");
     LogFileSettings log = CurrentLogFileSettings();
     EXPECT_TRUE(log.logToFile);

@@ -99,6 +99,72 @@ TEST(DocumentFailures, RefusedRestIsNotOfferedAgain) {
     EXPECT_EQ(session.host.messages[0].details, "No REST\r\n");
 }
 
+// Opening a retrieved file: the desktop's program, else "Default Launch Executable", else a
+// message that says so, never nothing. Both the recorded local copy and a fresh retrieve
+// (completion 27) go this way.
+TEST(DocumentFailures, LaunchWithNoProgramSaysSo) {
+    const std::string content = Pattern(3000);
+    const struct {
+        const char* what;
+        bool desktopOpens;
+        bool programStarts;
+        std::size_t started;
+        bool message;
+    } cases[] = {
+        {"desktop program", true, true, 0, false},
+        {"default launch executable", false, true, 1, false},
+        {"no program at all", false, false, 1, true},
+    };
+    for (const auto& c : cases) {
+        for (const bool recorded : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (recorded ? ", recorded copy" : ", retrieved"));
+            CScriptedFtpServer server(LoggedInScript()
+                                          .Expect("PORT")
+                                          .Send("200 ok\r\n")
+                                          .Expect("TYPE I")
+                                          .Send("200 ok\r\n")
+                                          .Expect("RETR /tool.bin")
+                                          .Send("150 ok\r\n")
+                                          .AcceptPortAndSend(content)
+                                          .Send("226 ok\r\n"));
+            CDocumentSession session;
+            session.host.desktopOpens = c.desktopOpens;
+            session.host.programStarts = c.programStarts;
+            OfflineMap(session, server.Port());
+            CFTP_FileBase* file = session.doc->GetServer()->AddFile("tool.bin");
+            file->SetSize(static_cast<std::uint32_t>(content.size()));
+            std::string local = session.Downloads() + "/tool.bin";
+            if (recorded) {
+                local = session.Scratch("kept.bin");
+                std::ofstream(local) << "kept";
+                file->SetLocalPath(local);
+            }
+            session.doc->RetrieveAndLaunch(file);
+            ASSERT_TRUE(session.PumpUntilIdle());
+            if (!recorded) {
+                EXPECT_EQ(ReadLocal(local), content);
+            }
+
+            EXPECT_EQ(session.host.opened, std::vector<std::string>{local});
+            ASSERT_EQ(session.host.started.size(), c.started);
+            if (c.started) {
+                EXPECT_EQ(session.host.started[0], (std::vector<std::string>{"xdg-open", local}));
+            }
+            if (c.message) {
+                ASSERT_EQ(session.host.messages.size(), 1u);
+                EXPECT_EQ(session.host.messages[0].text.rfind("No program could be started to "
+                                                              "open " +
+                                                                  local + ".\n",
+                                                              0),
+                          0u)
+                    << session.host.messages[0].text;
+            } else {
+                EXPECT_TRUE(session.host.messages.empty()) << session.host.MessageTexts();
+            }
+        }
+    }
+}
+
 TEST(DocumentFailures, RefusalsLeaveTheSiteMapAsItWas) {
     CScriptedFtpServer server(LoggedInScript()
                                   .Expect("PORT")

@@ -320,8 +320,17 @@ TEST_P(DocumentSession, GetRequests) {
     ASSERT_TRUE(session->PumpUntilIdle());
     EXPECT_EQ(ReadLocal(session->Downloads() + "/notes.txt"), "some notes\n");
 
+    // Requests that cannot be served say why.
+    EXPECT_TRUE(session->host.messages.empty()) << session->host.MessageTexts();
     EXPECT_FALSE(doc.ProcessGetRequest(base + "/pub/" + credentials)); // names no file
-    EXPECT_FALSE(doc.ProcessGetRequest("http://127.0.0.1/pub/readme.txt"));
+    EXPECT_FALSE(doc.ProcessGetRequest("http://127.0.0.1/pub/readme.txt as:/tmp/x"));
+    ASSERT_EQ(session->host.messages.size(), 2u);
+    EXPECT_EQ(session->host.messages[0].text,
+              "Cannot retrieve " + base + "/pub/: the address names a folder, not a file.");
+    EXPECT_EQ(session->host.messages[1].text,
+              "Cannot retrieve http://127.0.0.1/pub/readme.txt: it is not an ftp:// address of a "
+              "file (ftp://host/folder/file).");
+    session->host.messages.clear();
 
     // A missing file fails, and its target is not left behind.
     ASSERT_TRUE(doc.ProcessGetRequest(

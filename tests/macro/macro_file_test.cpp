@@ -121,10 +121,10 @@ TEST(MacroFile, LongValueUsesTheThreeByteLength) {
     EXPECT_EQ(WriteToBytes(macros), expected.Bytes());
 }
 
-// Past 0xFFFE steps the count takes its long form, and a class first met past index 0x7FFE is
-// referred to with the long tag: 7F FF, then the index with the top bit set.
-TEST(MacroFile, LongCountsAndLongClassTags) {
-    constexpr std::uint32_t kDeletes = 70000;
+// Counts are 16 bits: 0xFFFF is 65535 steps, with nothing after it. A class first met past index
+// 0x7FFE is referred to with the long tag: 7F FF, then the index with the top bit set.
+TEST(MacroFile, FullSixteenBitCountsAndLongClassTags) {
+    constexpr std::uint32_t kDeletes = 0xFFFF - 2;
     MacroList macros;
     CMacro& big = AddMacro(macros, "Big");
     for (std::uint32_t i = 0; i < kDeletes; ++i)
@@ -135,7 +135,8 @@ TEST(MacroFile, LongCountsAndLongClassTags) {
 
     CByteBuilder head;
     head.U16(1);
-    NewClass(head, "CMacro").Text("Big").U16(0xFFFF).U32(kDeletes + 2);
+    NewClass(head, "CMacro").Text("Big").U16(0xFFFF);
+    NewClass(head, "CMS_DeleteFile");
     ASSERT_GE(bytes.size(), head.Bytes().size());
     EXPECT_TRUE(std::equal(head.Bytes().begin(), head.Bytes().end(), bytes.begin()));
 
@@ -150,6 +151,24 @@ TEST(MacroFile, LongCountsAndLongClassTags) {
     EXPECT_TRUE(std::equal(tail.Bytes().rbegin(), tail.Bytes().rend(), bytes.rbegin()));
 
     ExpectSameMacros(Parse(bytes), macros);
+}
+
+// A step with 65535 properties keeps them all, and the records after it are read as records.
+TEST(MacroFile, ReadsAStepOf65535Properties) {
+    CByteBuilder file;
+    file.U16(1);
+    NewClass(file, "CMacro").Text("M").U16(2);
+    NewClass(file, "CMS_RenameFile").U32(0).U16(0xFFFF);
+    for (int i = 0; i < 0xFFFF; ++i)
+        file.Text("p" + std::to_string(i)).Text("v");
+    NewClass(file, "CMS_StartServer");
+    StepBody(file, {{"Server", "/a.svr"}});
+
+    const MacroList macros = Parse(file.Bytes());
+    ASSERT_EQ(macros.size(), 1u);
+    ASSERT_EQ(macros[0]->Steps().size(), 2u);
+    EXPECT_EQ(macros[0]->Steps()[0]->Properties().size(), 0xFFFFu);
+    EXPECT_EQ(macros[0]->Steps()[1]->GetDisplayText(), "/a.svr");
 }
 
 TEST(MacroFile, RoundTripOfEveryStepClass) {
@@ -250,18 +269,18 @@ TEST(MacroFile, MalformedRecordsAreInvalidFormat) {
 
 TEST(MacroFile, CorruptCountsFailWithoutAllocatingForThem) {
     const std::vector<std::uint8_t> files[] = {
-        CByteBuilder().U16(0xFFFF).U32(0xFFFFFFFF).Bytes(), // macros
+        CByteBuilder().U16(0xFFFF).Bytes(), // macros
         [] {
             CByteBuilder b;
             b.U16(1);
-            NewClass(b, "CMacro").Text("M").U16(0xFFFF).U32(0xFFFFFFFF); // steps
+            NewClass(b, "CMacro").Text("M").U16(0xFFFF); // steps
             return b.Bytes();
         }(),
         [] {
             CByteBuilder b;
             b.U16(1);
             NewClass(b, "CMacro").Text("M").U16(1);
-            NewClass(b, "CMS_StartServer").U32(0).U16(0xFFFF).U32(0xFFFFFFFF); // properties
+            NewClass(b, "CMS_StartServer").U32(0).U16(0xFFFF); // properties
             return b.Bytes();
         }(),
         [] {
@@ -330,10 +349,65 @@ TEST(MacroCollection, SaveMacros) {
     for (auto& macro : RichMacros())
         macros.Add(std::move(macro));
     const std::string path = dir.File("ostreftp.mcr");
-    ASSERT_TRUE(macros.SaveMacros(path).ok());
+    RecordingHost host;
+    ASSERT_TRUE(macros.SaveMacros(path, host).ok());
     EXPECT_EQ(ReadBytes(path), WriteToBytes(RichMacros()));
-    EXPECT_EQ(macros.SaveMacros(dir.File("no/such/folder.mcr")).error,
+    EXPECT_EQ(macros.SaveMacros(dir.File("no/such/folder.mcr"), host).error,
               MacroFileResult::Error::WriteFailed);
+    EXPECT_TRUE(host.shown.empty()); // a file that cannot be written is skipped silently
+}
+
+// What does not fit the file's 16-bit counts is refused before anything is written: the old
+// file stays as it was and the user is told which macro it was.
+TEST(MacroCollection, CountsBeyond65535AreRefused) {
+    const struct {
+        const char* what;
+        std::function<void(CMacroCollection&)> grow;
+        std::string message;
+    } cases[] = {
+        {"macros",
+         [](CMacroCollection& c) {
+             while (c.Macros().size() <= 0xFFFF)
+                 c.Add(std::make_unique<CMacro>("m"));
+         },
+         "The macros were not saved: the macro file can hold at most 65535 macros."},
+        {"steps",
+         [](CMacroCollection& c) {
+             CMacro* big = c.Add(std::make_unique<CMacro>("Big"));
+             for (int i = 0; i <= 0xFFFF; ++i)
+                 big->AddStep<CMS_DeleteFile>();
+         },
+         "The macros were not saved: the macro Big has more than 65535 steps, the most the "
+         "macro file can hold in one macro."},
+        {"properties",
+         [](CMacroCollection& c) {
+             CMacro* wide = c.Add(std::make_unique<CMacro>("Wide"));
+             CMacroStep* step = wide->AddStep<CMS_DeleteFile>();
+             for (int i = 0; i <= 0xFFFF; ++i)
+                 step->Properties().insert_or_assign("p" + std::to_string(i), "v");
+         },
+         "The macros were not saved: a step of the macro Wide has more than 65535 properties, "
+         "the most the macro file can hold in one step."},
+    };
+    for (const auto& c : cases) {
+        CTempDir dir;
+        const std::string path = dir.File("ostreftp.mcr");
+        CMacroCollection macros;
+        for (auto& macro : RichMacros())
+            macros.Add(std::move(macro));
+        RecordingHost host;
+        ASSERT_TRUE(macros.SaveMacros(path, host).ok());
+        const auto before = ReadBytes(path);
+
+        c.grow(macros);
+        EXPECT_EQ(macros.SaveMacros(path, host).error, MacroFileResult::Error::TooLarge) << c.what;
+        EXPECT_EQ(host.shown, std::vector<std::string>{c.message}) << c.what;
+        EXPECT_EQ(ReadBytes(path), before) << c.what;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                                std::filesystem::directory_iterator()),
+                  1)
+            << c.what;
+    }
 }
 
 TEST(MacroCollection, AFailedSaveLeavesTheOldFile) {
@@ -342,7 +416,8 @@ TEST(MacroCollection, AFailedSaveLeavesTheOldFile) {
     CMacroCollection macros;
     for (auto& macro : RichMacros())
         macros.Add(std::move(macro));
-    ASSERT_TRUE(macros.SaveMacros(path).ok());
+    RecordingHost host;
+    ASSERT_TRUE(macros.SaveMacros(path, host).ok());
     const auto before = ReadBytes(path);
     AddServer(*macros.Add(std::make_unique<CMacro>("more")), std::string(2000, 'x'));
 
@@ -353,7 +428,7 @@ TEST(MacroCollection, AFailedSaveLeavesTheOldFile) {
     rlimit tight = old;
     tight.rlim_cur = before.size() + 100;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
-    const MacroFileResult result = macros.SaveMacros(path);
+    const MacroFileResult result = macros.SaveMacros(path, host);
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 

@@ -2,7 +2,10 @@
 
 #include <cstdlib>
 
+#include "common/string_ids.h"
 #include "platform/qt/keychain_credential_store.h"
+#include "sitemap/message_host.h"
+#include "sitemap/server_document_file.h"
 #include "sitemap/server_file.h"
 #include "tests/support/temp_dir.h"
 
@@ -51,6 +54,31 @@ TEST(KeychainStore, ServerFilePasswordRoundTrip) {
     EXPECT_EQ(read.password, ServerFileResult::Password::Ok);
     EXPECT_EQ(back->Settings().password, "from-the-keyring");
     store.Remove(ServerCredentialKey("ftp.example.org", "keyuser"));
+}
+
+class RecordingHost : public IMessageHost {
+public:
+    std::vector<unsigned> shown;
+    int ShowMessage(unsigned stringId, unsigned, const std::string&) override {
+        shown.push_back(stringId);
+        return MSG_RESULT_OK;
+    }
+};
+
+// A server saved without a password (an anonymous login) has nothing in the store: opening it
+// is no error and warns of nothing, whether the store answers or cannot be reached at all.
+TEST(KeychainStore, AnonymousServerOpensWithoutAWarning) {
+    CTempDir dir;
+    CKeychainCredentialStore store(QStringLiteral("Ostrello FTP tests (never written)"));
+    CFTP_Server server;
+    server.Settings().address = "ftp.example.org";
+    server.Settings().userName = "anonymous";
+    RecordingHost host;
+    ASSERT_TRUE(SaveServerDocument(server, dir.File("anon.svr"), &store, host));
+    const auto back = LoadServerDocument(dir.File("anon.svr"), &store, host);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->Settings().password, "");
+    EXPECT_TRUE(host.shown.empty()) << host.shown.front();
 }
 
 TEST(KeychainStore, NoStoreGivesAClearError) {

@@ -387,4 +387,30 @@ TEST(ServerDocumentFile, PasswordProblemsAreReportedButNotFatal) {
               (std::vector<unsigned>{IDS_PASSWORD_NOT_STORED, IDS_PASSWORD_NOT_LOADED}));
 }
 
+// An anonymous login has no secret to lose: a store out of reach is not worth a warning there.
+TEST(ServerDocumentFile, StoreOutOfReachWarnsOnlyForRealLogins) {
+    const struct {
+        const char* user;
+        bool warned;
+    } cases[] = {{"anonymous", false},
+                 {"Anonymous", false},
+                 {"FTP", false},
+                 {"mirror", true},
+                 {"anonymous2", true}};
+    for (const auto& c : cases) {
+        CTempDir dir;
+        auto server = RichServer();
+        server->Settings().userName = c.user;
+        server->Settings().password.clear();
+        ASSERT_TRUE(WriteServerFile(*server, dir.File("s.svr"), nullptr).ok());
+        CFakeCredentialStore store;
+        store.reachable = false;
+        RecordingHost host;
+        EXPECT_TRUE(LoadServerDocument(dir.File("s.svr"), &store, host)) << c.user;
+        EXPECT_EQ(host.shown, c.warned ? std::vector<unsigned>{IDS_PASSWORD_NOT_LOADED}
+                                       : std::vector<unsigned>{})
+            << c.user;
+    }
+}
+
 } // namespace

@@ -27,6 +27,8 @@ public:
     std::deque<std::vector<std::string>> openFilesAnswers;
     std::deque<std::string> folderAnswers;
     bool compactMode = false;
+    bool desktopOpens = true;   // whether the desktop has a program for every file
+    bool programStarts = false; // whether StartProgram can start what it is given
 
     // What happened.
     std::vector<Shown> messages;
@@ -38,7 +40,8 @@ public:
     std::vector<std::pair<std::string, std::string>> info; // heading, text
     std::string viewerHeading;
     std::string viewerText;
-    std::vector<std::string> opened;
+    std::vector<std::string> opened;               // asked of the desktop
+    std::vector<std::vector<std::string>> started; // each: the program, then its arguments
     HTREEITEM selectedItem = 0;
 
     int ShowMessage(unsigned stringId, unsigned style, const std::string& details) override;
@@ -63,10 +66,13 @@ public:
     void SelectTreeItem(HTREEITEM item) override { selectedItem = item; }
     bool OpenWithDesktop(const std::string& path) override {
         opened.push_back(path);
-        return true;
+        return desktopOpens;
     }
-    bool StartProgram(const std::string&, const std::vector<std::string>&) override {
-        return false;
+    bool StartProgram(const std::string& program,
+                      const std::vector<std::string>& arguments) override {
+        started.push_back({program});
+        started.back().insert(started.back().end(), arguments.begin(), arguments.end());
+        return programStarts;
     }
     bool IsCompactMode() const override { return compactMode; }
 

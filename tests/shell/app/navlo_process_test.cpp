@@ -12,11 +12,13 @@
 
 namespace {
 
-// Runs navlo hidden and unattended, in a home of its own; returns its exit status.
-int RunNavlo(const CTempDir& home, const std::string& arguments) {
+// Runs navlo hidden and unattended, in a home of its own; returns its exit status. `environment`
+// adds NAME=VALUE settings of its own.
+int RunNavlo(const CTempDir& home, const std::string& arguments,
+             const std::string& environment = {}) {
     const std::string command =
         "env HOME=" + home.Path().string() + " XDG_CONFIG_HOME=" + home.File("config") +
-        " XDG_DATA_HOME=" + home.File("data") +
+        " XDG_DATA_HOME=" + home.File("data") + " " + environment +
         " OSTRELLO_START_HIDDEN=1 OSTRELLO_UNATTENDED=1 QT_QPA_PLATFORM=offscreen " + NAVLO +
         std::string(" ") + arguments + " > " + home.File("out.txt") + " 2>&1";
     const int raw = std::system(command.c_str());
@@ -50,8 +52,52 @@ TEST(NavloProcess, GetFetchesOneFileAndExits) {
     EXPECT_NE(RunNavlo(home, "-get " + base + "/pub/missing.bin as:" + home.File("missing.bin")),
               0);
     EXPECT_FALSE(std::filesystem::exists(home.File("missing.bin")));
-    // A request that names no file is rejected at once.
+    // A request that names no file is rejected at once, and says so.
     EXPECT_NE(RunNavlo(home, "-get " + base + "/pub/"), 0);
+    EXPECT_NE(ReadLocal(home.File("out.txt"))
+                  .find("Cannot retrieve " + base + "/pub/: the address names a folder"),
+              std::string::npos)
+        << ReadLocal(home.File("out.txt"));
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& what) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+// An address that is not ftp:// fails with a message on standard error, never in silence. With
+// no credential store reachable, the start says so once and the request goes on regardless.
+TEST(NavloProcess, GetOfAnAddressThatIsNotFtpSaysSo) {
+    CTempDir home;
+    EXPECT_NE(RunNavlo(home, "-get http://127.0.0.1/pub/tool.bin size:10",
+                       "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus"),
+              0);
+    const std::string out = ReadLocal(home.File("out.txt"));
+    EXPECT_EQ(Occurrences(out, "Cannot retrieve http://127.0.0.1/pub/tool.bin: it is not an "
+                               "ftp:// address of a file"),
+              1u)
+        << out;
+    EXPECT_EQ(Occurrences(out, "The password for logins could not be read from the desktop's "
+                               "credential store."),
+              1u)
+        << out;
+}
+
+// The first start makes its default folders in the user's folders, never beside the program.
+TEST(NavloProcess, FirstStartDefaultsLieInTheUsersFolders) {
+    CTempDir home;
+    EXPECT_NE(RunNavlo(home, "-get http://127.0.0.1/quit.now"), 0); // ends at once
+    const std::string settings = ReadLocal(home.File("config/Maravex/Ostrello Ftp.conf"));
+    const std::string downloads = home.File("Downloads/Ostrello FTP");
+    const std::string servers = home.File("data/Ostrello FTP/Servers");
+    EXPECT_NE(settings.find("Download%20Directory=" + downloads + "\n"), std::string::npos)
+        << settings;
+    EXPECT_NE(settings.find("Server%20Directory=" + servers + "\n"), std::string::npos)
+        << settings;
+    EXPECT_TRUE(std::filesystem::is_directory(downloads + "/Cache"));
+    EXPECT_TRUE(std::filesystem::is_directory(servers));
 }
 
 } // namespace

@@ -83,6 +83,8 @@ private slots:
     void storedCapitalYesReadsAsOff();
     void showLogWindowChangeIsAnnounced();
     void passwordThatCannotBeStoredIsReported();
+    void passwordNotReadAtStartSurvivesOk_data();
+    void passwordNotReadAtStartSurvivesOk();
     void connectionFieldsFollowTheirChoices();
     void transferTypeEnablesAsciiGroup();
     void asciiListAddAndRemove();
@@ -120,7 +122,7 @@ void TestSheetSystem::UseDefaults(const std::function<void(NavloSettings&)>& cha
     CMemoryProfile scratch;
     NavloSettings settings;
     const std::string folder = m_folder->path().toStdString();
-    LoadSettings(settings, scratch, nullptr, folder, folder);
+    LoadSettings(settings, scratch, nullptr, {folder, folder});
     if (change)
         change(settings);
     ApplySettings(settings);
@@ -323,7 +325,7 @@ void TestSheetSystem::cancelChangesNothing() {
 void TestSheetSystem::storedCapitalYesReadsAsOff() {
     m_profile.texts["General/Show Log Window (v2)"] = "Yes";
     const std::string folder = m_folder->path().toStdString();
-    LoadSettings(m_profile, &m_store, folder, folder);
+    LoadSettings(m_profile, &m_store, {folder, folder});
     auto sheet = OpenSheet();
     QVERIFY(!Field<QAbstractButton>(sheet.get(), "showLogWindow")->isChecked());
     QVERIFY(!Field(sheet.get(), "logSize")->isEnabled());
@@ -368,6 +370,44 @@ void TestSheetSystem::passwordThatCannotBeStoredIsReported() {
     QCOMPARE(m_profile.texts["Connection/Other Password"], "");
     QCOMPARE(m_profile.numbers["Connection/Password Type"], 1);
     QCOMPARE(Settings().otherPassword, "s3cret");
+}
+
+void TestSheetSystem::passwordNotReadAtStartSurvivesOk_data() {
+    QTest::addColumn<QString>("typed"); // empty: the field is left as it opened
+    QTest::addColumn<QString>("stored");
+
+    QTest::newRow("untouched") << QString() << "s3cret";
+    QTest::newRow("new password") << "changed"
+                                  << "changed";
+}
+
+// The store could not be read at start, so the page shows the default in its place. OK on the
+// sheet must not remove the stored password for it; a password the user types replaces it.
+void TestSheetSystem::passwordNotReadAtStartSurvivesOk() {
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+
+    m_store.secrets[kOtherPasswordCredentialKey] = "s3cret";
+    m_store.reachable = false;
+    const std::string folder = m_folder->path().toStdString();
+    QCOMPARE(LoadSettings(m_profile, &m_store, {folder, folder}).password,
+             SettingsResult::Password::NotLoaded);
+    m_store.reachable = true;
+
+    auto sheet = OpenSheet();
+    Field<QTabWidget>(sheet.get(), "pages")->setCurrentIndex(1);
+    Field<QAbstractButton>(sheet.get(), "passwordOther")->click();
+    if (!typed.isEmpty()) {
+        QLineEdit* edit = Field(sheet.get(), "otherPassword");
+        edit->selectAll();
+        QTest::keyClicks(edit, typed);
+    }
+    Field<QPushButton>(sheet.get(), "ok")->click();
+
+    QVERIFY(!sheet->isVisible());
+    QCOMPARE(QString::fromStdString(m_store.secrets[kOtherPasswordCredentialKey]), stored);
+    QCOMPARE(m_profile.texts["Connection/Other Password"], "");
+    QCOMPARE(m_profile.numbers["Connection/Password Type"], 1);
 }
 
 void TestSheetSystem::connectionFieldsFollowTheirChoices() {

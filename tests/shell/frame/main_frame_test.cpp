@@ -18,13 +18,19 @@
 #include <QtTest>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
+#include <sstream>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "common/settings.h"
+#include "common/string_table.h"
 #include "platform/qt/qsettings_profile.h"
 #include "shell/dialogs/new_server_dialog.h"
 #include "shell/frame/main_frame.h"
 #include "shell/help/help_window.h"
+#include "shell/panes/comms_status_wnd.h"
 #include "shell/panes/log_bar.h"
 #include "shell/views/file_list_model.h"
 #include "shell/views/navlo_view.h"
@@ -52,6 +58,37 @@ private slots:
     void init() { m_f = std::make_unique<CFrameFixture>(); }
 
     void cleanup() { m_f.reset(); }
+
+    // A comms thread that cannot start says so (message 2000) and leaves the window offline,
+    // where requests are refused at once instead of waiting for an engine that never runs.
+    void commsThreadThatCannotStartSaysSo() {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the sanitizer needs address space of its own to start a thread");
+#endif
+        auto frame = NewFrame(false);
+        frame->show();
+        std::ostringstream shown;
+        std::streambuf* const errors = std::cerr.rdbuf(shown.rdbuf());
+        {
+            // A thread's stack is mapped when it starts: with the address space capped just
+            // above what is in use, the thread cannot start, for root as for anyone.
+            rlimit before{};
+            QCOMPARE(::getrlimit(RLIMIT_AS, &before), 0);
+            long pages = 0;
+            std::ifstream("/proc/self/statm") >> pages;
+            rlimit tight = before;
+            tight.rlim_cur = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (1 << 20);
+            QCOMPARE(::setrlimit(RLIMIT_AS, &tight), 0);
+            frame->StartComms();
+            ::setrlimit(RLIMIT_AS, &before);
+        }
+        std::cerr.rdbuf(errors);
+        QCOMPARE(QString::fromStdString(shown.str()),
+                 QString::fromUtf8(LoadString(IDS_WINSOCK_FAILED)) + "\n");
+        QCOMPARE(frame->Status().GetCommsStatus(), std::int32_t{COMMS_OFFLINE});
+        QVERIFY(frame->findChild<CCommsStatusWnd*>()->IsLit(COMMS_OFFLINE));
+        QVERIFY(!frame->Document().ConnectToUrl("ftp://127.0.0.1:21/pub/"));
+    }
 
     void connectingFillsTheTreeAndTheList() {
         if (const std::string why = CPyftpdlibServer::Unavailable(); !why.empty())
