@@ -111,6 +111,8 @@ private:
                          const std::string& localPath);
     void RefreshFolder(CommMessage& request);
     void Retrieve(CommMessage& request);
+    // Puts a completed retrieve's partial file in its target's place (a failure is recorded).
+    void CompleteLocalFile(CommMessage& request, const std::string& localPath);
     void Send(CommMessage& request);
     void PostToRequester(CommMessage& request, std::uint8_t kind,
                          const std::function<void(CommMessage&)>& fill);

@@ -94,6 +94,8 @@ struct VsftpdOptions {
     std::string banner;
     // false: "USER anonymous" is answered 230 at once. true: 331, and any password is taken.
     bool askAnonymousPassword = false;
+    // Bytes per second a session's data may move; 0: no limit. Lets a test act in mid-transfer.
+    int maxRate = 0;
 };
 
 // Debian's vsftpd, anonymous logins only; "USER someone-else" is refused with 530. Needs root:
