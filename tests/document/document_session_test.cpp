@@ -359,8 +359,8 @@ TEST_P(DocumentSession, RetrievesNeverDestroyTheUsersFile) {
 INSTANTIATE_TEST_SUITE_P(Servers, DocumentSession, ::testing::ValuesIn(kServers),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// vsftpd set up for what only it offers on demand: a rate limit that lets a test act while a
-// transfer runs.
+// vsftpd set up for what only it offers on demand: a session that ends when it is idle, and a
+// rate limit that lets a test act while a transfer runs.
 class DocumentVsftpd : public ::testing::Test {
 protected:
     void Start(const VsftpdOptions& options) {
@@ -379,6 +379,28 @@ protected:
     std::unique_ptr<CVsftpdServer> server;
     CDocumentSession session;
 };
+
+TEST_F(DocumentVsftpd, IdleSessionEndIsNoticedAndTheNextRequestLogsInAgain) {
+    VsftpdOptions options;
+    options.idleSessionTimeout = 1;
+    Start(options);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    CEngineStatus& status = session.comms->Status();
+    EXPECT_EQ(status.GetCommsStatus(), COMMS_IDLE);
+    ASSERT_TRUE(session.PumpUntil([&] { return status.GetCommsStatus() == COMMS_OFFLINE; }))
+        << session.comms->LogWindow().Text();
+    EXPECT_NE(session.comms->LogWindow().Text().find("The server closed the connection"),
+              std::string::npos);
+
+    CFTP_FolderBase* pub = session.doc->GetServer()->FindFolderByPath("/pub/");
+    server->PutFile("/pub/new.txt", "new\n");
+    session.doc->RefreshFolder(pub, pub->GetTreeItem());
+    ASSERT_TRUE(session.PumpUntilIdle());
+    EXPECT_TRUE(session.host.messages.empty()) << session.host.MessageTexts();
+    EXPECT_TRUE(pub->HasFile("new.txt"));
+    EXPECT_EQ(status.GetCommsStatus(), COMMS_IDLE);
+}
 
 TEST_F(DocumentVsftpd, BrokenRetrieveRestartsIntoTheSameFile) {
     VsftpdOptions options;
