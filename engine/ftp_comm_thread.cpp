@@ -1,5 +1,9 @@
 #include "engine/ftp_comm_thread.h"
 
+#include <cerrno>
+#include <poll.h>
+#include <sys/socket.h>
+
 #include "common/string_table.h"
 #include "engine/socket_errors.h"
 
@@ -36,7 +40,7 @@ void CftpCommThread::FrameDestroyed() {
 
 void CftpCommThread::Run() {
     CMessageQueue::SetCurrent(&m_queue, nullptr);
-    while (std::optional<ThreadMessage> message = m_queue.Wait()) {
+    while (std::optional<ThreadMessage> message = NextMessage()) {
         switch (message->number) {
         case WM_COMM_REQUEST:
             m_requests.push_back(message->message);
@@ -54,6 +58,57 @@ void CftpCommThread::Run() {
         default:
             break; // a cancel while idle has nothing to cancel
         }
+    }
+}
+
+std::optional<ThreadMessage> CftpCommThread::NextMessage() {
+    for (;;) {
+        if (!Connected())
+            return m_queue.Wait();
+        if (std::optional<ThreadMessage> message = m_queue.TryTake())
+            return message;
+        // Idle and connected: watch the control connection too, so that a server that ends an
+        // idle session is noticed when it does, not by the next request.
+        pollfd fds[2] = {{m_queue.WakeFd(), POLLIN, 0}, {m_control->Fd(), POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+            return m_queue.Wait();
+        if (fds[1].revents)
+            TakeIdleInput();
+    }
+}
+
+void CftpCommThread::TakeIdleInput() {
+    // Lines that came after the last reply's final line answer nothing we will send: they are
+    // logged, and the buffer they lie in is free for the read below.
+    std::string line;
+    while (m_replyLines.NextLine(line))
+        Log(LOG_SERVER, line);
+    const ssize_t got = ::recv(m_control->Fd(), m_replyChunk, sizeof m_replyChunk, MSG_DONTWAIT);
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        return;
+    if (got > 0) {
+        // Words a server sends before it goes ("421 Timeout"): logged, never taken as the
+        // reply to a later command.
+        m_replyLines.Feed(m_replyChunk, static_cast<std::size_t>(got));
+        while (m_replyLines.NextLine(line))
+            Log(LOG_SERVER, line);
+        return;
+    }
+    ServerClosed();
+    SetStatus(COMMS_OFFLINE);
+}
+
+void CftpCommThread::ServerClosed() {
+    Log(LOG_STATUS, std::string(LoadString(IDS_SERVER_CLOSED_CONNECTION)));
+    CloseControl();
+}
+
+void CftpCommThread::TakeInputWhileQueued() {
+    while (Connected()) {
+        pollfd control{m_control->Fd(), POLLIN, 0};
+        if (::poll(&control, 1, 0) <= 0 || !control.revents)
+            return;
+        TakeIdleInput();
     }
 }
 
@@ -88,11 +143,34 @@ bool CftpCommThread::NeedsServer(std::uint8_t kind) const {
 }
 
 void CftpCommThread::Serve(CommMessage& request) {
-    if (NeedsServer(request.kind) && !Connected()) {
+    if (!NeedsServer(request.kind)) {
+        Work(request);
+        return;
+    }
+    TakeInputWhileQueued();
+    const bool reused = Connected();
+    if (!reused) {
         Login(request);
         if (!Connected())
             return;
     }
+    m_serverAnswered = false;
+    Work(request);
+    // A connection kept from earlier that failed before the server answered anything had
+    // died while idle: log in again once and try the request again on the new one.
+    std::int32_t errorClass = 0, id = 0;
+    if (reused && !m_serverAnswered && !Connected() && request.GetError(errorClass, id) &&
+        id != IDS_SOCK_INTERRUPTED) {
+        request.RemoveItems(ItemError);
+        request.RemoveItems(ItemServerReply);
+        Log(LOG_STATUS, std::string(LoadString(IDS_CONNECTING_AGAIN)));
+        Login(request);
+        if (Connected())
+            Work(request);
+    }
+}
+
+void CftpCommThread::Work(CommMessage& request) {
     switch (request.kind) {
     case MsgConnect:
         Login(request);
@@ -154,4 +232,6 @@ void CftpCommThread::ReportError(std::int32_t errorClass, CommMessage& request,
 
 void CftpCommThread::CloseControl() {
     m_control.reset();
+    // Nothing of the old connection's replies may be read as the new one's.
+    m_replyLines.Reset();
 }

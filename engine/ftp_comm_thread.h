@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -52,8 +53,20 @@ public:
 
 private:
     void Run();
+    // The next thread message; while connected and idle it also watches the control
+    // connection for the server's end of the session.
+    std::optional<ThreadMessage> NextMessage();
+    // Reads what the idle control connection brought: lines are logged; its end (or a
+    // failure) closes it and the status becomes 2200.
+    void TakeIdleInput();
+    // The same for input that came while the request waited in the queue.
+    void TakeInputWhileQueued();
+    // Logs that the server ended the session and closes the control connection.
+    void ServerClosed();
     void ServeNext();
     void Serve(CommMessage& request);
+    // The request's own work, once logged in where it needs the server.
+    void Work(CommMessage& request);
     bool NeedsServer(std::uint8_t kind) const;
     bool Connected() const { return m_control != nullptr; }
 
@@ -111,6 +124,8 @@ private:
                          const std::string& localPath);
     void RefreshFolder(CommMessage& request);
     void Retrieve(CommMessage& request);
+    // Puts a completed retrieve's partial file in its target's place (a failure is recorded).
+    void CompleteLocalFile(CommMessage& request, const std::string& localPath);
     void Send(CommMessage& request);
     void PostToRequester(CommMessage& request, std::uint8_t kind,
                          const std::function<void(CommMessage&)>& fill);
@@ -131,6 +146,8 @@ private:
     CLineBuffer m_replyLines;
     char m_replyChunk[kReplyChunk];
     int m_lastError = 0; // the socket error of the last failed call
+    // Whether the server answered a command of the request being served (421 aside).
+    bool m_serverAnswered = false;
     std::string m_host, m_user, m_password;
     std::uint16_t m_port = 21;
 };

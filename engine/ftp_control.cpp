@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr int kServiceClosing = 421;
+
 std::string Command(unsigned word, const std::string& argument) {
     return std::string(LoadString(word)) + " " + argument;
 }
@@ -21,6 +23,11 @@ int CftpCommThread::SendCommand(const std::string& command, CommMessage& request
                                 std::string& reply) {
     Log(LOG_COMMAND, command);
     const std::string line = command + "\r\n";
+    if (!m_control) { // the server ended the session with its last reply
+        m_lastError = SOCKERR_NOTCONN;
+        ReportError(ErrorConnection, request, 0);
+        return -1;
+    }
     if (!m_control->Send(line.data(), line.size())) {
         m_lastError = m_control->LastError();
         ReportError(ErrorConnection, request, 0);
@@ -59,6 +66,11 @@ int CftpCommThread::ReadReply(CommMessage& request, std::string& reply) {
         }
         if (assembler.Done())
             break;
+        if (!m_control) {
+            m_lastError = SOCKERR_NOTCONN;
+            ReportError(ErrorConnection, request, 0);
+            return -1;
+        }
         const long got = m_control->Receive(m_replyChunk, sizeof m_replyChunk);
         if (got < 0) {
             m_lastError = m_control->LastError();
@@ -72,6 +84,11 @@ int CftpCommThread::ReadReply(CommMessage& request, std::string& reply) {
         m_replyLines.Feed(m_replyChunk, static_cast<std::size_t>(got));
     }
     reply = assembler.Text();
+    // 421: the server is closing the connection, whatever the command was.
+    if (assembler.Code() == kServiceClosing)
+        ServerClosed();
+    else
+        m_serverAnswered = true;
     return assembler.Code();
 }
 

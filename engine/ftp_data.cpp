@@ -15,7 +15,9 @@
 #include "common/line_buffer.h"
 #include "common/string_table.h"
 #include "engine/ftp_comm_thread.h"
+#include "engine/line_end_converter.h"
 #include "engine/listing_line.h"
+#include "engine/partial_file.h"
 #include "engine/port_command.h"
 #include "engine/socket_errors.h"
 
@@ -42,6 +44,25 @@ std::int32_t RestartOffsetFor(std::int64_t done) {
     const std::int64_t whole =
         std::min<std::int64_t>(done, INT32_MAX) / kRestartUnit * kRestartUnit;
     return static_cast<std::int32_t>(whole);
+}
+
+// Where a transfer resumes. An ASCII transfer always starts from the beginning: its line ends
+// are converted, so a byte offset on the wire is not the same place in the local file.
+std::int64_t StartOffset(const CTransferRecordView& record) {
+    return record.Ascii() ? 0 : std::max<std::int32_t>(record.RestartOffset(), 0);
+}
+
+// The restart fields after a transfer broke with `done` bytes moved. An ASCII transfer is
+// never offered for restart (see StartOffset), so it gets -1 as a refused restart does.
+void KeepRestart(CTransferRecordView& record, std::int64_t done, std::int64_t milliseconds) {
+    if (record.Ascii()) {
+        record.SetRestartOffset(-1);
+        return;
+    }
+    if (done == 0)
+        return;
+    record.SetRestartOffset(RestartOffsetFor(done));
+    record.SetMilliseconds(static_cast<std::int32_t>(milliseconds));
 }
 
 // An open local file, locked against other programs for as long as the transfer runs.
@@ -147,11 +168,11 @@ bool CftpCommThread::SendTypeAndRestart(CommMessage& request, CTransferRecordVie
     if (!CommandAccepted(std::string(LoadString(record.Ascii() ? IDS_CMD_TYPE_A : IDS_CMD_TYPE_I)),
                          request, IDS_TYPE_REFUSED, reply))
         return false;
-    if (record.RestartOffset() == 0)
+    if (StartOffset(record) == 0)
         return true;
     char rest[48];
     std::snprintf(rest, sizeof rest, std::string(LoadString(IDS_CMD_REST_FORMAT)).c_str(),
-                  record.RestartOffset());
+                  static_cast<int>(StartOffset(record)));
     const int code = SendCommand(rest, request, reply);
     if (IsRefusal(code))
         record.SetRestartOffset(-1); // the transfer cannot be resumed: not offered again
@@ -298,6 +319,17 @@ void CftpCommThread::Retrieve(CommMessage& request) {
                                     : ReceiveToFile(*listener, request, record, localPath);
     listener.reset();
     FinishTransfer(request, outcome, IDS_RETRIEVE_ABORTED);
+    if (!record.ToWindow() && outcome == DataOutcome::Success && !request.FindItem(ItemError))
+        CompleteLocalFile(request, localPath);
+}
+
+void CftpCommThread::CompleteLocalFile(CommMessage& request, const std::string& localPath) {
+    // Only now does the retrieved file take the target's place; an old file of that name stays
+    // as it was until this moment.
+    if (::rename(PartialFilePath(localPath).c_str(), localPath.c_str()) != 0) {
+        const std::string why = localPath + std::string(LoadString(IDS_LOCAL_NOT_CREATED));
+        ReportError(ErrorLocal, request, IDS_ERROR_CREATING_FILE, &why);
+    }
 }
 
 CftpCommThread::DataOutcome CftpCommThread::ReceiveToFile(CCommSocket& listener,
@@ -310,7 +342,10 @@ CftpCommThread::DataOutcome CftpCommThread::ReceiveToFile(CCommSocket& listener,
     if (!data)
         return outcome;
 
-    const std::int64_t offset = std::max<std::int32_t>(record.RestartOffset(), 0);
+    // The data goes into the partial file; Retrieve() puts it in the target's place once the
+    // server has confirmed the transfer.
+    const std::string partial = PartialFilePath(localPath);
+    const std::int64_t offset = StartOffset(record);
     CLocalFile file;
     std::int64_t done = 0;
     std::int64_t earlier = 0;
@@ -318,14 +353,14 @@ CftpCommThread::DataOutcome CftpCommThread::ReceiveToFile(CCommSocket& listener,
         done = offset;
         earlier = record.Milliseconds();
         // Anything after the offset may be incomplete: it is cut off and received again.
-        if (!file.Open(localPath, O_WRONLY) || ::ftruncate(file.Fd(), offset) != 0 ||
+        if (!file.Open(partial, O_WRONLY) || ::ftruncate(file.Fd(), offset) != 0 ||
             ::lseek(file.Fd(), 0, SEEK_END) < 0) {
             const std::string why =
                 localPath + std::string(LoadString(IDS_LOCAL_NOT_OPENED_RESUME));
             ReportError(ErrorLocal, request, IDS_ERROR_CREATING_FILE, &why);
             return DataOutcome::Failed;
         }
-    } else if (!file.Open(localPath, O_WRONLY | O_CREAT) || !EmptyFile(file.Fd())) {
+    } else if (!file.Open(partial, O_WRONLY | O_CREAT) || !EmptyFile(file.Fd())) {
         // Emptied only once it is ours: another program's locked file is left as it was.
         const std::string why = localPath + std::string(LoadString(IDS_LOCAL_NOT_CREATED));
         ReportError(ErrorLocal, request, IDS_ERROR_CREATING_FILE, &why);
@@ -333,12 +368,15 @@ CftpCommThread::DataOutcome CftpCommThread::ReceiveToFile(CCommSocket& listener,
     }
 
     std::vector<char> buffer(m_options.fileBuffer);
+    CLineEndConverter text(CLineEndConverter::Direction::ToLocal);
+    std::string converted;
     const std::int64_t start = NowMs();
-    auto keepRestart = [&] {
-        if (done != 0) {
-            record.SetRestartOffset(RestartOffsetFor(done));
-            record.SetMilliseconds(static_cast<std::int32_t>(NowMs() - start + earlier));
-        }
+    auto writeFailed = [&] {
+        const std::string why = localPath + std::string(LoadString(IDS_LOCAL_NOT_CREATED));
+        file.Close();
+        KeepRestart(record, done, NowMs() - start + earlier);
+        ReportError(ErrorLocal, request, IDS_ERROR_CREATING_FILE, &why);
+        return DataOutcome::Failed;
     };
     for (;;) {
         const long got = data->Receive(buffer.data(), buffer.size());
@@ -346,19 +384,26 @@ CftpCommThread::DataOutcome CftpCommThread::ReceiveToFile(CCommSocket& listener,
             break;
         if (got < 0) {
             file.Close();
-            keepRestart();
+            KeepRestart(record, done, NowMs() - start + earlier);
             return DataFailure(data->LastError(), request);
         }
-        if (!WriteAll(file.Fd(), buffer.data(), static_cast<std::size_t>(got))) {
-            const std::string why = localPath + std::string(LoadString(IDS_LOCAL_NOT_CREATED));
-            file.Close();
-            keepRestart();
-            ReportError(ErrorLocal, request, IDS_ERROR_CREATING_FILE, &why);
-            return DataOutcome::Failed;
+        const char* bytes = buffer.data();
+        std::size_t length = static_cast<std::size_t>(got);
+        if (record.Ascii()) {
+            converted.clear();
+            text.Convert(bytes, length, converted);
+            bytes = converted.data();
+            length = converted.size();
         }
+        if (!WriteAll(file.Fd(), bytes, length))
+            return writeFailed();
         done += got;
         Progress(Clamp32(done), Clamp32(total), Clamp32((NowMs() - start + earlier) / 1000));
     }
+    converted.clear();
+    text.Finish(converted);
+    if (!WriteAll(file.Fd(), converted.data(), converted.size()))
+        return writeFailed();
     if (!file.Close()) {
         const std::string why = localPath + std::string(LoadString(IDS_LOCAL_NOT_CREATED));
         ReportError(ErrorLocal, request, IDS_ERROR_CREATING_FILE, &why);
@@ -376,32 +421,51 @@ CftpCommThread::DataOutcome CftpCommThread::ReceiveToWindow(CCommSocket& listene
     if (!data)
         return outcome;
 
-    const std::int64_t offset = std::max<std::int32_t>(record.RestartOffset(), 0);
+    const std::int64_t offset = StartOffset(record);
     std::int64_t delivered = offset;
     std::int64_t counted = offset;
     const std::int64_t earlier = offset != 0 ? record.Milliseconds() : 0;
     char buffer[kWindowBuffer];
     std::size_t pending = 0;
+    CLineEndConverter text(CLineEndConverter::Direction::ToLocal);
+    std::string converted;
+    auto post = [&](const char* bytes, std::size_t length) {
+        const std::vector<std::uint8_t>* copy = request.FindItem(ItemArg1);
+        PostToRequester(request, MsgDataChunk, [&](CommMessage& chunk) {
+            if (copy)
+                chunk.AddItem(ItemArg1, std::min(copy->size(), CTransferRecordView::kRetrieveSize),
+                              copy->data());
+            std::vector<char> piece(bytes, bytes + length);
+            piece.push_back('\0');
+            chunk.AddItem(ItemArg2, piece.size(), piece.data());
+        });
+    };
     const std::int64_t start = NowMs();
     long got = data->Receive(buffer, sizeof buffer);
     while (got >= 0) {
         pending += static_cast<std::size_t>(got);
-        // Whole kilobytes while data flows; the rest when it ends.
+        // Whole kilobytes of the wire while data flows; the rest when it ends. Text is shown
+        // with local line ends.
         if (pending >= kRestartUnit || (got == 0 && pending >= 1)) {
             const std::size_t piece = got > 0 ? pending / kRestartUnit * kRestartUnit : pending;
-            const std::vector<std::uint8_t>* copy = request.FindItem(ItemArg1);
-            PostToRequester(request, MsgDataChunk, [&](CommMessage& chunk) {
-                if (copy)
-                    chunk.AddItem(ItemArg1,
-                                  std::min(copy->size(), CTransferRecordView::kRetrieveSize),
-                                  copy->data());
-                std::vector<char> bytes(buffer, buffer + piece);
-                bytes.push_back('\0');
-                chunk.AddItem(ItemArg2, bytes.size(), bytes.data());
-            });
+            if (record.Ascii()) {
+                converted.clear();
+                text.Convert(buffer, piece, converted);
+                if (got == 0)
+                    text.Finish(converted);
+                post(converted.data(), converted.size());
+            } else {
+                post(buffer, piece);
+            }
             delivered += static_cast<std::int64_t>(piece);
             std::memmove(buffer, buffer + piece, pending - piece);
             pending -= piece;
+        } else if (got == 0 && record.Ascii()) {
+            // A CR held back at the end of the last piece.
+            converted.clear();
+            text.Finish(converted);
+            if (!converted.empty())
+                post(converted.data(), converted.size());
         }
         if (got == 0)
             return DataOutcome::Success;
@@ -409,10 +473,8 @@ CftpCommThread::DataOutcome CftpCommThread::ReceiveToWindow(CCommSocket& listene
         Progress(Clamp32(counted), Clamp32(total), Clamp32((NowMs() - start + earlier) / 1000));
         got = data->Receive(buffer + pending, sizeof buffer - pending);
     }
-    if (counted != 0) {
-        record.SetRestartOffset(RestartOffsetFor(delivered));
-        record.SetMilliseconds(static_cast<std::int32_t>(NowMs() - start + earlier));
-    }
+    if (counted != 0)
+        KeepRestart(record, delivered, NowMs() - start + earlier);
     return DataFailure(data->LastError(), request);
 }
 
@@ -450,7 +512,7 @@ CftpCommThread::DataOutcome CftpCommThread::SendFile(CCommSocket& listener, Comm
     const std::int64_t length = info.st_size;
     // Resume where the server's copy ends; an offset past our end sends nothing more rather
     // than the whole file again after it.
-    const std::int64_t offset = std::clamp<std::int64_t>(record.RestartOffset(), 0, length);
+    const std::int64_t offset = std::min<std::int64_t>(StartOffset(record), length);
     const std::int64_t earlier = offset >= 1 ? record.Milliseconds() : 0;
     if (::lseek(file.Fd(), offset, SEEK_SET) < 0) {
         const std::string why = localPath + std::string(LoadString(IDS_LOCAL_NOT_OPENED_SEND));
@@ -464,6 +526,8 @@ CftpCommThread::DataOutcome CftpCommThread::SendFile(CCommSocket& listener, Comm
     if (!data)
         return outcome;
     std::vector<char> buffer(m_options.fileBuffer);
+    CLineEndConverter text(CLineEndConverter::Direction::ToWire);
+    std::string converted;
     const std::int64_t start = NowMs();
     for (;;) {
         const ssize_t got = ::read(file.Fd(), buffer.data(), buffer.size());
@@ -476,11 +540,16 @@ CftpCommThread::DataOutcome CftpCommThread::SendFile(CCommSocket& listener, Comm
         }
         if (got == 0)
             break;
-        if (!data->Send(buffer.data(), static_cast<std::size_t>(got))) {
-            if (done != 0) {
-                record.SetRestartOffset(RestartOffsetFor(done));
-                record.SetMilliseconds(static_cast<std::int32_t>(NowMs() - start + earlier));
-            }
+        const char* bytes = buffer.data();
+        std::size_t size = static_cast<std::size_t>(got);
+        if (record.Ascii()) {
+            converted.clear();
+            text.Convert(bytes, size, converted);
+            bytes = converted.data();
+            size = converted.size();
+        }
+        if (!data->Send(bytes, size)) {
+            KeepRestart(record, done, NowMs() - start + earlier);
             return DataFailure(data->LastError(), request);
         }
         done += got;

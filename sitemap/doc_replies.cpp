@@ -6,6 +6,7 @@
 #include "common/string_table.h"
 #include "engine/comm_message.h"
 #include "engine/engine_status.h"
+#include "engine/partial_file.h"
 #include "engine/transfer_record.h"
 #include "sitemap/navlo_doc.h"
 
@@ -131,6 +132,13 @@ void CnavloDoc::OnRequestFailed(std::uint8_t kind, CommMessage& message,
 void CnavloDoc::CleanUpFailure(std::uint8_t kind, CommMessage& message) {
     const std::string local = message.GetText(ItemArg3);
     std::error_code ignored;
+    if (IsRetrieve(kind) && !local.empty()) {
+        // A failed retrieve wrote at most its partial file: that goes, and the target only when
+        // the document made it. A file the user already had stays exactly as it was.
+        std::filesystem::remove(PartialFilePath(local), ignored);
+        if (m_temporaryTargets.erase(local) != 0)
+            std::filesystem::remove(local, ignored);
+    }
     switch (kind) {
     case DONE_CONNECT:
         m_services.host->PostCommand(CMD_NEW_CONNECTION);
@@ -149,8 +157,6 @@ void CnavloDoc::CleanUpFailure(std::uint8_t kind, CommMessage& message) {
     case DONE_GET:
         m_getOutcome = -1;
         StopTransferDisplay();
-        if (!local.empty())
-            std::filesystem::remove(local, ignored);
         break;
     case DONE_VIEW:
     case DONE_LAUNCH:
@@ -159,12 +165,9 @@ void CnavloDoc::CleanUpFailure(std::uint8_t kind, CommMessage& message) {
         break;
     case DONE_RETRIEVE:
         StopTransferDisplay();
-        if (m_server) {
+        if (m_server)
             if (auto it = m_tracking.find(TrackingOf(kind, message)); it != m_tracking.end())
                 it->second.status = 1;
-            if (!local.empty())
-                std::filesystem::remove(local, ignored);
-        }
         break;
     case DONE_SEND:
         StopTransferDisplay();
@@ -340,7 +343,9 @@ int CnavloDoc::IndexRetrieved(std::uint8_t /*kind*/, CommMessage& message) {
     // file is only counted and removed.
     RecordTransfer();
     EndTransferHold();
+    const std::string temporary = message.GetText(ItemArg3);
+    m_temporaryTargets.erase(temporary);
     std::error_code ignored;
-    std::filesystem::remove(message.GetText(ItemArg3), ignored);
+    std::filesystem::remove(temporary, ignored);
     return 0;
 }

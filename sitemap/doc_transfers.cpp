@@ -190,19 +190,29 @@ void CnavloDoc::RetrieveAndView(CFTP_FileBase* file) {
     PostTransfer(MsgRetrieve, DONE_VIEW, file->GetSize(), record, remote, {}); // to the window
 }
 
+std::string CnavloDoc::NewTemporaryTarget() {
+    std::error_code error;
+    std::string pattern = (std::filesystem::temp_directory_path(error) / "ftpXXXXXX").string();
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0)
+        return {};
+    ::close(fd);
+    m_temporaryTargets.insert(pattern);
+    return pattern;
+}
+
 void CnavloDoc::UseAsIndex(CFTP_FileBase* file, bool withSubfolders) {
     if (!m_server || file == nullptr)
         return;
-    std::string pattern = (std::filesystem::temp_directory_path() / "ftpXXXXXX").string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
+    const std::string temporary = NewTemporaryTarget();
+    if (temporary.empty())
         return;
-    ::close(fd);
-    if (RetrieveFile(file, pattern, withSubfolders ? DONE_MASTER_INDEX : DONE_INDEX, false, 0, 0) !=
-            -1 &&
+    if (RetrieveFile(file, temporary, withSubfolders ? DONE_MASTER_INDEX : DONE_INDEX, false, 0,
+                     0) != -1 &&
         !Recording())
         return;
-    std::filesystem::remove(pattern);
+    m_temporaryTargets.erase(temporary);
+    std::filesystem::remove(temporary);
 }
 
 void CnavloDoc::ManualGet(const std::string& remotePath, const std::string& localPath, char type,
@@ -241,15 +251,9 @@ int CnavloDoc::RetrieveByPath(const std::string& remotePath, const std::string& 
     CFTP_FileBase* file = m_server->FindFileByPath(remotePath);
     if (file == nullptr)
         return -1;
-    std::string local = localPath;
-    if (local.empty()) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ftpXXXXXX").string();
-        const int fd = ::mkstemp(pattern.data());
-        if (fd < 0)
-            return -1;
-        ::close(fd);
-        local = pattern;
-    }
+    const std::string local = localPath.empty() ? NewTemporaryTarget() : localPath;
+    if (local.empty())
+        return -1;
     return RetrieveFile(file, local, DONE_RETRIEVE, true, 0, 0);
 }
 
@@ -355,6 +359,7 @@ int CnavloDoc::RetrieveFinished(std::uint8_t kind, CommMessage& message) {
     EndTransferHold();
     const std::uint32_t tracking = ReadU32At(record, kRetrieveTracking);
     const std::string local = message.GetText(ItemArg3);
+    m_temporaryTargets.erase(local); // it holds the retrieved file now
     if (auto* file = static_cast<CFTP_FileBase*>(NodeOfRef(ReadU32At(record, kRetrieveFileRef)))) {
         file->SetLocalPath(local);
         file->SetLocalTime(CurrentTime());

@@ -208,6 +208,9 @@ private:
     void EndTransferHold();     // after a success, first: the pane may move on
     void RecordTransfer();      // then: the statistics, and the display reset
     void OpenLocalFile(const std::string& path);
+    // A new empty file in the system's temporary folder (prefix "ftp") to retrieve into; the
+    // document removes it again when that retrieve fails. Empty when none could be made.
+    std::string NewTemporaryTarget();
     void SetRefreshTarget(CFTP_FolderBase* folder, HTREEITEM item);
     void ExpandRefreshItem();
     void ContinueSubfolderRefresh(bool queueChildren);
@@ -242,6 +245,8 @@ private:
     std::list<CFTP_FileBase*> m_tagged;
     std::unordered_set<const CFTP_Node*> m_taggedSet; // the same files, for quick look-ups
     std::deque<QueuedRefresh> m_refreshQueue;
+    // Retrieve targets the document made itself (NewTemporaryTarget), not the user's files.
+    std::unordered_set<std::string> m_temporaryTargets;
     bool m_viewerOpen = false;
     int m_getOutcome = 0;
     bool m_skipDialog = true;

@@ -27,7 +27,13 @@ std::string CQSettingsProfile::GetString(const std::string& section, const std::
 
 void CQSettingsProfile::WriteString(const std::string& section, const std::string& key,
                                     const std::string& value) {
-    m_settings.setValue(KeyOf(section, key), QString::fromStdString(value));
+    const QString name = KeyOf(section, key);
+    const QString text = QString::fromStdString(value);
+    // QSettings counts every setValue as a change, and a change is a rewrite of the file (with a
+    // flush to disk) at the next sync: a value the file already holds is left alone.
+    if (m_settings.contains(name) && m_settings.value(name).toString() == text)
+        return;
+    m_settings.setValue(name, text);
 }
 
 int CQSettingsProfile::GetInt(const std::string& section, const std::string& key,
@@ -38,7 +44,11 @@ int CQSettingsProfile::GetInt(const std::string& section, const std::string& key
 }
 
 void CQSettingsProfile::WriteInt(const std::string& section, const std::string& key, int value) {
-    m_settings.setValue(KeyOf(section, key), value);
+    const QString name = KeyOf(section, key);
+    bool isNumber = false;
+    if (m_settings.contains(name) && m_settings.value(name).toInt(&isNumber) == value && isNumber)
+        return; // as in WriteString
+    m_settings.setValue(name, value);
 }
 
 void CQSettingsProfile::Sync() {

@@ -22,9 +22,6 @@
 
 namespace {
 
-// Switches are acted on after this pause, as the programs that start navlo expect.
-constexpr int kSwitchDelayMs = 1000;
-
 bool EnvironmentFlag(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr && std::string(value) == "1";
@@ -111,14 +108,16 @@ bool CnavloApp::Start(const Options& options) {
     switch (request.kind) {
     case StartRequest::Kind::Get:
         m_getRequest = true;
-        QTimer::singleShot(kSwitchDelayMs, m_frame.get(), [this, rest = request.rest] {
+        // Acted on as soon as the event loop runs: the window is up and the comms thread
+        // started, so nothing is gained by waiting.
+        QTimer::singleShot(0, m_frame.get(), [this, rest = request.rest] {
             if (!m_frame->Document().ProcessGetRequest(rest))
                 m_frame->close();
         });
         break;
     case StartRequest::Kind::Run:
         // Macro playback comes with the macro windows; a name that finds nothing says so.
-        QTimer::singleShot(kSwitchDelayMs, m_frame.get(), [this, name = request.rest] {
+        QTimer::singleShot(0, m_frame.get(), [this, name = request.rest] {
             m_frame->ShowMessageText(FormatString(IDS_MACRO_NOT_FOUND, {name}), 0, {});
         });
         break;

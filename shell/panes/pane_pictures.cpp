@@ -1,6 +1,9 @@
 #include "shell/panes/pane_pictures.h"
 
+#include <algorithm>
+
 #include <QIcon>
+#include <QIconEngine>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -151,11 +154,31 @@ QImage ProgramIconImage(int size) {
     return image;
 }
 
+namespace {
+
+// The program's icon, drawn at a size when that size is asked for. Drawing every size at once
+// cost each start several milliseconds, also when no desktop shows the window's icon.
+class CProgramIconEngine : public QIconEngine {
+public:
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
+        DrawEmblem(*painter, QRectF(rect));
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
+        return QPixmap::fromImage(ProgramIconImage(std::min(size.width(), size.height())));
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        QList<QSize> sizes;
+        for (const int side : {16, 24, 32, 48, 64, 128, 256})
+            sizes.append(QSize(side, side));
+        return sizes;
+    }
+    QIconEngine* clone() const override { return new CProgramIconEngine; }
+};
+
+} // namespace
+
 QIcon ProgramIcon() {
-    QIcon icon;
-    for (const int size : {16, 24, 32, 48, 64, 128, 256})
-        icon.addPixmap(QPixmap::fromImage(ProgramIconImage(size)));
-    return icon;
+    return QIcon(new CProgramIconEngine);
 }
 
 void DrawLogo(QPainter& painter, QPoint topLeft, const QPalette& palette) {

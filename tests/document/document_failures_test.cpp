@@ -12,6 +12,7 @@
 
 #include "engine/comm_message.h"
 #include "engine/engine_status.h"
+#include "engine/partial_file.h"
 #include "tests/support/document_session.h"
 #include "tests/support/loopback.h"
 #include "tests/support/scripted_ftp_server.h"
@@ -69,15 +70,16 @@ TEST(DocumentFailures, RestartOfABrokenRetrieve) {
         CDocumentSession session;
         OfflineMap(session, server.Port());
         const std::string local = session.Scratch("big.bin");
+        std::ofstream(local, std::ios::binary) << "the user's own file";
         session.host.messageAnswers.push_back(retry ? MSG_RESULT_OK : MSG_RESULT_CANCEL);
         session.doc->ManualGet("/pub/big.bin", local, 'I');
         ASSERT_TRUE(session.PumpUntilIdle()) << server.Failures().size();
         ASSERT_EQ(session.host.messages.size(), 1u) << session.host.MessageTexts();
         EXPECT_NE(session.host.messages[0].text.find("Attempt to restart ?"), std::string::npos);
-        if (retry)
-            EXPECT_EQ(ReadLocal(local), file); // resumed from 4096 and complete
-        else
-            EXPECT_FALSE(std::filesystem::exists(local)); // Cancel deletes the partial file
+        // Resumed from 4096 and complete, it replaces the old file; after Cancel the old file
+        // is as it was. Either way no partial file is left.
+        EXPECT_EQ(ReadLocal(local), retry ? file : "the user's own file");
+        EXPECT_FALSE(std::filesystem::exists(PartialFilePath(local)));
         EXPECT_TRUE(server.Failures().empty());
     }
 }

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "engine/engine_status.h"
+#include "engine/partial_file.h"
 #include "sitemap/ftp_directory_link.h"
 #include "sitemap/site_map_dump.h"
 #include "tests/support/document_session.h"
@@ -106,7 +107,8 @@ TEST_P(DocumentSession, ConnectBuildsTheMapFromItsStartingFolder) {
 TEST_P(DocumentSession, ConnectToAnAddress) {
     if (server->User() != "anonymous")
         GTEST_SKIP() << "an address carries no user name";
-    ASSERT_TRUE(session->doc->ConnectToUrl("ftp://127.0.0.1:" + std::to_string(server->Port()) + "/pub/"));
+    ASSERT_TRUE(
+        session->doc->ConnectToUrl("ftp://127.0.0.1:" + std::to_string(server->Port()) + "/pub/"));
     ASSERT_TRUE(session->PumpUntilIdle());
     ASSERT_NE(session->doc->GetServer(), nullptr) << session->host.MessageTexts();
     EXPECT_TRUE(Folder("/pub/")->HasFile("readme.txt"));
@@ -208,9 +210,7 @@ TEST_P(DocumentSession, RetrievesKeepEveryLocalCopy) {
     doc.RetrieveAndView(readme);
     ASSERT_TRUE(session->PumpUntilIdle());
     EXPECT_EQ(session->host.viewerHeading, "readme.txt");
-    std::string viewed = session->host.viewerText;
-    std::erase(viewed, '\r');
-    EXPECT_EQ(viewed, "Read me first\n");
+    EXPECT_EQ(session->host.viewerText, "Read me first\n"); // text is shown with LF line ends
     EXPECT_TRUE(session->host.messages.empty()) << session->host.MessageTexts();
 }
 
@@ -225,8 +225,10 @@ TEST_P(DocumentSession, SendAndMaintainFolders) {
     std::ofstream(local, std::ios::binary) << "quarterly figures\n";
     doc.SendFile(upload, local, false);
     ASSERT_TRUE(session->PumpUntilIdle());
-    EXPECT_EQ(server->ReadFile(work.remote + "/report.txt"), "quarterly figures\n")
-        << session->host.MessageTexts();
+    // A text file travels as ASCII with CR LF: vsftpd stores that, pyftpdlib its own LF.
+    std::string stored = server->ReadFile(work.remote + "/report.txt");
+    std::erase(stored, '\r');
+    EXPECT_EQ(stored, "quarterly figures\n") << session->host.MessageTexts();
     CFTP_FileBase* sent = upload->FindFile("report.txt");
     ASSERT_NE(sent, nullptr);
     EXPECT_EQ(sent->GetSize(), 18u);
@@ -332,16 +334,112 @@ TEST_P(DocumentSession, GetRequests) {
               "file (ftp://host/folder/file).");
     session->host.messages.clear();
 
-    // A missing file fails, and its target is not left behind.
+    // A missing file fails, and a file the user had at the target stays as it was.
+    std::ofstream(session->Scratch("missing.txt"), std::ios::binary) << "the user's own file";
     ASSERT_TRUE(doc.ProcessGetRequest(
         base + "/pub/missing.txt as:" + session->Scratch("missing.txt") + credentials));
     ASSERT_TRUE(session->PumpUntilIdle());
-    EXPECT_FALSE(std::filesystem::exists(session->Scratch("missing.txt")));
+    EXPECT_EQ(ReadLocal(session->Scratch("missing.txt")), "the user's own file");
+    EXPECT_FALSE(std::filesystem::exists(PartialFilePath(session->Scratch("missing.txt"))));
     EXPECT_EQ(doc.GetRequestOutcome(), -1);
     EXPECT_EQ(session->host.messages.size(), 1u);
 }
 
+TEST_P(DocumentSession, RetrievesNeverDestroyTheUsersFile) {
+    Connect("/pub");
+    CnavloDoc& doc = *session->doc;
+    const std::string local = session->Scratch("mine.txt");
+    std::ofstream(local, std::ios::binary) << "the user's own file";
+    // A refused RETR: the error is shown and the old file is left exactly as it was.
+    doc.ManualGet("/pub/missing.txt", local);
+    ASSERT_TRUE(session->PumpUntilIdle());
+    ASSERT_EQ(session->host.messages.size(), 1u);
+    EXPECT_EQ(session->host.messages[0].text, "Server Refused File Transfer Request");
+    EXPECT_EQ(ReadLocal(local), "the user's own file");
+    EXPECT_FALSE(std::filesystem::exists(PartialFilePath(local)));
+    // A retrieve that succeeds replaces it.
+    doc.ManualGet("/pub/readme.txt", local);
+    ASSERT_TRUE(session->PumpUntilIdle());
+    EXPECT_EQ(ReadLocal(local), "Read me first\n");
+    EXPECT_FALSE(std::filesystem::exists(PartialFilePath(local)));
+    EXPECT_EQ(session->host.messages.size(), 1u) << session->host.MessageTexts();
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, DocumentSession, ::testing::ValuesIn(kServers),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// vsftpd set up for what only it offers on demand: a session that ends when it is idle, and a
+// rate limit that lets a test act while a transfer runs.
+class DocumentVsftpd : public ::testing::Test {
+protected:
+    void Start(const VsftpdOptions& options) {
+        if (const std::string why = CVsftpdServer::Unavailable(); !why.empty())
+            GTEST_SKIP() << why;
+        server = std::make_unique<CVsftpdServer>(options);
+        server->PutFile("/pub/readme.txt", "Read me first\n");
+        session.UseServerPort(server->Port());
+        session.host.newServerAnswers.push_back(
+            {"127.0.0.1", server->User(), server->Password(), "/pub"});
+        ASSERT_TRUE(session.doc->OnNewDocument());
+        ASSERT_TRUE(session.PumpUntilIdle());
+        ASSERT_NE(session.doc->GetServer(), nullptr) << session.host.MessageTexts();
+    }
+
+    std::unique_ptr<CVsftpdServer> server;
+    CDocumentSession session;
+};
+
+TEST_F(DocumentVsftpd, IdleSessionEndIsNoticedAndTheNextRequestLogsInAgain) {
+    VsftpdOptions options;
+    options.idleSessionTimeout = 1;
+    Start(options);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    CEngineStatus& status = session.comms->Status();
+    EXPECT_EQ(status.GetCommsStatus(), COMMS_IDLE);
+    ASSERT_TRUE(session.PumpUntil([&] { return status.GetCommsStatus() == COMMS_OFFLINE; }))
+        << session.comms->LogWindow().Text();
+    EXPECT_NE(session.comms->LogWindow().Text().find("The server closed the connection"),
+              std::string::npos);
+
+    CFTP_FolderBase* pub = session.doc->GetServer()->FindFolderByPath("/pub/");
+    server->PutFile("/pub/new.txt", "new\n");
+    session.doc->RefreshFolder(pub, pub->GetTreeItem());
+    ASSERT_TRUE(session.PumpUntilIdle());
+    EXPECT_TRUE(session.host.messages.empty()) << session.host.MessageTexts();
+    EXPECT_TRUE(pub->HasFile("new.txt"));
+    EXPECT_EQ(status.GetCommsStatus(), COMMS_IDLE);
+}
+
+TEST_F(DocumentVsftpd, BrokenRetrieveRestartsIntoTheSameFile) {
+    VsftpdOptions options;
+    options.maxRate = 256 * 1024;
+    Start(options);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    std::string bytes(512 * 1024, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>((i * 31 + i / 1021) & 0xFF);
+    server->PutFile("/pub/big.bin", bytes);
+    const std::string local = session.Scratch("big.bin");
+    std::ofstream(local, std::ios::binary) << "the user's own file";
+
+    // Broken off by a cancel once some data has come; the restart question is answered Retry.
+    session.host.messageAnswers.push_back(MSG_RESULT_OK);
+    session.doc->ManualGet("/pub/big.bin", local, 'I');
+    CEngineStatus& status = session.comms->Status();
+    ASSERT_TRUE(session.PumpUntil([&] { return status.GetProgress().done >= 16 * 1024; }));
+    EXPECT_EQ(ReadLocal(local), "the user's own file"); // untouched while the transfer runs
+    session.comms->Cancel();
+    ASSERT_TRUE(session.PumpUntilIdle());
+
+    ASSERT_EQ(session.host.messages.size(), 1u) << session.host.MessageTexts();
+    EXPECT_NE(session.host.messages[0].text.find("Attempt to restart ?"), std::string::npos);
+    EXPECT_NE(session.comms->LogWindow().Text().find("REST "), std::string::npos);
+    std::ifstream in(local, std::ios::binary);
+    const std::string got{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_TRUE(got == bytes) << "the restarted file differs";
+    EXPECT_FALSE(std::filesystem::exists(PartialFilePath(local)));
+}
 
 } // namespace

@@ -276,6 +276,48 @@ TEST(CommsScripted, RefusalsKeepTheConnection) {
     EXPECT_TRUE(server.Failures().empty());
 }
 
+TEST(CommsScripted, DeadConnectionIsReplacedOnce) {
+    // The kept connection answers the request's first command with 421 (its session is over),
+    // or is found closed: the engine logs in again once and runs the request on the new one.
+    // A second failure on the new connection is reported as it is.
+    CScriptedFtpServer server(LoggedInScript()
+                                  .Expect("DELE a.txt")
+                                  .Send("421 Timeout.\r\n")
+                                  .Close()
+                                  .Send("220 Again\r\n")
+                                  .Expect("USER")
+                                  .Send("331 pw\r\n")
+                                  .Expect("PASS")
+                                  .Send("230 in\r\n")
+                                  .Expect("DELE a.txt")
+                                  .Send("250 Deleted\r\n")
+                                  .Expect("DELE b.txt")
+                                  .Close()
+                                  .Send("220 Again\r\n")
+                                  .Expect("USER")
+                                  .Send("331 pw\r\n")
+                                  .Expect("PASS")
+                                  .Send("230 in\r\n")
+                                  .Expect("DELE b.txt")
+                                  .Close());
+    CCommsSession session;
+    session.SetServer("127.0.0.1", "user", "pw", server.Port());
+    CCommsSession::Done(session.Run(MsgConnect));
+    CommMessage* reply = session.Run(MsgDeleteFile, "", "a.txt");
+    EXPECT_EQ(CCommsSession::Error(reply), ErrorPair(0, 0)) << session.LogWindow().Text();
+    CCommsSession::Done(reply);
+    EXPECT_EQ(session.Status().GetCommsStatus(), COMMS_IDLE);
+    const std::string log = session.LogWindow().Text();
+    EXPECT_NE(log.find("The server closed the connection"), std::string::npos) << log;
+    EXPECT_NE(log.find("Connecting again"), std::string::npos) << log;
+
+    reply = session.Run(MsgDeleteFile, "", "b.txt");
+    EXPECT_EQ(CCommsSession::Error(reply), ErrorPair(ErrorConnection, 3054));
+    CCommsSession::Done(reply);
+    EXPECT_EQ(session.Status().GetCommsStatus(), COMMS_OFFLINE);
+    EXPECT_TRUE(server.Failures().empty()) << server.Failures().front();
+}
+
 TEST(CommsScripted, EndlessAndBinaryRepliesStayBounded) {
     // A megabyte with no line end, binary bytes, then a proper end: the engine keeps reading,
     // cuts the long line and keeps only a bounded reply text.

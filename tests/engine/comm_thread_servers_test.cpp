@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "tests/support/comms_session.h"
 #include "tests/support/ftp_test_servers.h"
@@ -108,6 +111,38 @@ TEST_P(CommsRealServer, RefusedDeleteKeepsTheReply) {
 
 INSTANTIATE_TEST_SUITE_P(Servers, CommsRealServer, ::testing::ValuesIn(kServers),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommsVsftpd, IdleSessionEndedByTheServer) {
+    if (const std::string why = CVsftpdServer::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    VsftpdOptions options;
+    options.idleSessionTimeout = 1;
+    CVsftpdServer server(options);
+    server.PutFile("/pub/readme.txt", "hello\n");
+    CCommsSession session;
+    session.SetServer("127.0.0.1", server.User(), server.Password(), server.Port());
+    CCommsSession::Done(session.Run(MsgConnect));
+    EXPECT_EQ(session.Status().GetCommsStatus(), COMMS_IDLE);
+    // The server ends the silent session after a second: the engine notices by itself.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (session.Status().GetCommsStatus() != COMMS_OFFLINE &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(session.Status().GetCommsStatus(), COMMS_OFFLINE) << session.LogWindow().Text();
+    EXPECT_NE(session.LogWindow().Text().find("The server closed the connection"),
+              std::string::npos)
+        << session.LogWindow().Text();
+
+    // The next request logs in again before its own commands, and succeeds.
+    CCommsSession::Listing listing = session.Refresh("/pub/");
+    ASSERT_NE(listing.reply, nullptr);
+    EXPECT_EQ(CCommsSession::Error(listing.reply), ErrorPair(0, 0)) << session.LogWindow().Text();
+    CCommsSession::Done(listing.reply);
+    EXPECT_TRUE(std::any_of(listing.entries.begin(), listing.entries.end(),
+                            [](const auto& entry) { return entry.first == "readme.txt"; }));
+    EXPECT_EQ(session.LogWindow().Text().find("Server Refused Port Request"), std::string::npos);
+    EXPECT_EQ(session.Status().GetCommsStatus(), COMMS_IDLE);
+}
 
 TEST(CommsPyftpdlib, WrongPasswordIsRefused) {
     if (const std::string why = CPyftpdlibServer::Unavailable(); !why.empty())

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "engine/partial_file.h"
 #include "tests/support/comms_session.h"
 #include "tests/support/scripted_ftp_server.h"
 #include "tests/support/temp_dir.h"
@@ -154,7 +156,9 @@ TEST_F(Transfers, ResumeAfterACut) {
     CTransferRecordView record = RecordOf(reply, true);
     EXPECT_EQ(record.RestartOffset(), 4096);
     EXPECT_GE(record.Milliseconds(), 0);
-    EXPECT_EQ(ReadFile(local).size(), 5000u);
+    // What came waits in the partial file; the target is not made until the file is whole.
+    EXPECT_EQ(ReadFile(PartialFilePath(local)).size(), 5000u);
+    EXPECT_FALSE(std::filesystem::exists(local));
 
     // The same request again, as the document re-posts it with the updated record.
     std::vector<std::uint8_t> again(*reply->FindItem(ItemArg1));
@@ -165,6 +169,7 @@ TEST_F(Transfers, ResumeAfterACut) {
     EXPECT_EQ(CCommsSession::Error(reply), ErrorPair(0, 0)) << session.LogWindow().Text();
     CCommsSession::Done(reply);
     EXPECT_EQ(ReadFile(local), file); // truncated to 4096, then the rest appended
+    EXPECT_FALSE(std::filesystem::exists(PartialFilePath(local)));
     EXPECT_TRUE(server.Failures().empty());
 }
 
@@ -187,6 +192,48 @@ TEST_F(Transfers, RestRefused) {
     EXPECT_EQ(ReadFile(dir.File("part")).size(), 9000u); // untouched
 }
 
+TEST_F(Transfers, AsciiIsNeverResumed) {
+    // Local and wire offsets of text differ: a broken ASCII retrieve is not offered for restart,
+    // and an ASCII request that carries an offset starts over without REST. Until a retrieve
+    // is complete the user's old file stays as it was.
+    const std::string text = "line\r\n" + std::string(6000, 't');
+    CScriptedFtpServer server(LoggedInScript()
+                                  .Expect("PORT")
+                                  .Send("200 ok\r\n")
+                                  .Expect("TYPE A")
+                                  .Send("200 ok\r\n")
+                                  .Expect("RETR /t.txt")
+                                  .Send("150 ok\r\n")
+                                  .AcceptPortAndSend(text, 3000, DataEnd::Reset)
+                                  .Send("426 aborted\r\n")
+                                  .Expect("PORT")
+                                  .Send("200 ok\r\n")
+                                  .Expect("TYPE A")
+                                  .Send("200 ok\r\n")
+                                  .Expect("RETR /t.txt")
+                                  .Send("150 ok\r\n")
+                                  .AcceptPortAndSend(text)
+                                  .Send("226 ok\r\n"));
+    Connect(server);
+    const std::string local = dir.File("t.txt");
+    WriteFile(local, "the user's own file");
+    session.PostTransfer(MsgRetrieve, 9, RetrieveRecord('A', false, 6006), "/t.txt", local);
+    CommMessage* reply = session.NextReply();
+    ASSERT_NE(reply, nullptr);
+    EXPECT_EQ(CCommsSession::Error(reply).first, ErrorLocal);
+    EXPECT_EQ(RecordOf(reply, true).RestartOffset(), -1);
+    CCommsSession::Done(reply);
+    EXPECT_EQ(ReadFile(local), "the user's own file");
+
+    session.PostTransfer(MsgRetrieve, 9, RetrieveRecord('A', false, 6006, 2048), "/t.txt", local);
+    reply = session.NextReply();
+    ASSERT_NE(reply, nullptr);
+    EXPECT_EQ(CCommsSession::Error(reply), ErrorPair(0, 0)) << session.LogWindow().Text();
+    CCommsSession::Done(reply);
+    EXPECT_EQ(ReadFile(local), "line\n" + std::string(6000, 't'));
+    EXPECT_TRUE(server.Failures().empty());
+}
+
 TEST_F(Transfers, ServerDropsTheConnectionAfterACompleteFile) {
     CScriptedFtpServer server(LoggedInScript()
                                   .Expect("PORT")
@@ -202,7 +249,7 @@ TEST_F(Transfers, ServerDropsTheConnectionAfterACompleteFile) {
     CommMessage* reply = session.NextReply();
     EXPECT_EQ(CCommsSession::Error(reply), ErrorPair(0, 0));
     CCommsSession::Done(reply);
-    EXPECT_EQ(ReadFile(dir.File("readme")), "all of it\r\n");
+    EXPECT_EQ(ReadFile(dir.File("readme")), "all of it\n"); // ASCII: local line ends
     EXPECT_EQ(session.Status().GetCommsStatus(), COMMS_OFFLINE);
 }
 
@@ -390,13 +437,14 @@ TEST_F(Transfers, RefusalsAfterTheDataAreAborts) {
     EXPECT_EQ(listing.entries.size(), 1u); // what came is still posted
     CCommsSession::Done(listing.reply);
 
-    WriteFile(dir.File("notes.txt"), "some notes\n");
+    WriteFile(dir.File("notes.txt"), "some notes\nend\r\n");
     session.PostTransfer(MsgSend, 15, SendRecord('A'), "notes.txt", dir.File("notes.txt"));
     CommMessage* reply = session.NextReply();
     EXPECT_EQ(CCommsSession::Error(reply), ErrorPair(ErrorRefused, 2089));
     EXPECT_EQ(reply->GetText(ItemServerReply), "Disk full\r\n");
     CCommsSession::Done(reply);
-    EXPECT_EQ(server.Received(), std::vector<std::string>{"some notes\n"});
+    // ASCII goes out with CR LF line ends, an existing CR LF is not doubled.
+    EXPECT_EQ(server.Received(), std::vector<std::string>{"some notes\r\nend\r\n"});
 }
 
 TEST_F(Transfers, DataFromAnotherAddressIsTurnedAway) {

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <cstring>
 #include <functional>
-#include <map>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <random>
 #include <sys/stat.h>
@@ -26,7 +26,8 @@ struct ServerKind {
 };
 
 const ServerKind kServers[] = {
-    {"vsftpd", &CVsftpdServer::Unavailable, [] { return std::unique_ptr<CFtpTestServer>(new CVsftpdServer()); }},
+    {"vsftpd", &CVsftpdServer::Unavailable,
+     [] { return std::unique_ptr<CFtpTestServer>(new CVsftpdServer()); }},
     {"pyftpdlib", &CPyftpdlibServer::Unavailable,
      [] { return std::unique_ptr<CFtpTestServer>(new CPyftpdlibServer()); }},
 };
@@ -53,12 +54,13 @@ protected:
             GTEST_SKIP() << why;
         server = GetParam().start();
         session.SetServer("127.0.0.1", server->User(),
-                          server->Password().empty() ? "me@example.org" : server->Password(), server->Port());
+                          server->Password().empty() ? "me@example.org" : server->Password(),
+                          server->Port());
     }
 
     // Posts a transfer and expects it to succeed.
-    void Transfer(std::uint8_t kind, const std::vector<std::uint8_t>& record, const std::string& remote,
-                  const std::string& local) {
+    void Transfer(std::uint8_t kind, const std::vector<std::uint8_t>& record,
+                  const std::string& remote, const std::string& local) {
         session.PostTransfer(kind, 9, record, remote, local);
         CommMessage* reply = session.NextReply(std::chrono::seconds(120));
         ASSERT_NE(reply, nullptr);
@@ -83,7 +85,8 @@ TEST_P(TransfersRealServer, ListsFilesFoldersAndLinks) {
     ASSERT_NE(listing.reply, nullptr);
     EXPECT_EQ(CCommsSession::Error(listing.reply), ErrorPair(0, 0)) << session.LogWindow().Text();
     CCommsSession::Done(listing.reply);
-    std::map<std::string, ListingEntryRecord> byName(listing.entries.begin(), listing.entries.end());
+    std::map<std::string, ListingEntryRecord> byName(listing.entries.begin(),
+                                                     listing.entries.end());
     ASSERT_TRUE(byName.count("docs")) << session.LogWindow().Text();
     EXPECT_EQ(byName["docs"].type, 'd');
     EXPECT_EQ(byName["readme.txt"].type, 'f');
@@ -96,7 +99,8 @@ TEST_P(TransfersRealServer, ListsFilesFoldersAndLinks) {
         EXPECT_NE(byName[link].type, 0);
     }
     if (byName["latest"].type == 'l') {
-        EXPECT_NE(std::find(listing.targets.begin(), listing.targets.end(), "readme.txt"), listing.targets.end());
+        EXPECT_NE(std::find(listing.targets.begin(), listing.targets.end(), "readme.txt"),
+                  listing.targets.end());
     }
     EXPECT_FALSE(byName.count("."));
     EXPECT_FALSE(byName.count(".."));
@@ -106,26 +110,36 @@ TEST_P(TransfersRealServer, BinaryRetrieveOfAHundredMegabytes) {
     const std::string bytes = RandomBytes(100 * 1024 * 1024);
     server->PutFile("/pub/big.bin", bytes);
     const std::string local = dir.File("big.bin");
-    Transfer(MsgRetrieve, RetrieveRecord('I', false, static_cast<std::int32_t>(bytes.size())), "/pub/big.bin", local);
+    Transfer(MsgRetrieve, RetrieveRecord('I', false, static_cast<std::int32_t>(bytes.size())),
+             "/pub/big.bin", local);
     EXPECT_TRUE(ReadLocal(local) == bytes) << "the retrieved file differs";
     EXPECT_EQ(session.Status().GetProgress().done, bytes.size());
 }
 
-TEST_P(TransfersRealServer, AsciiRetrieveAndBinarySend) {
-    server->PutFile("/pub/notes.txt", "line one\nline two\n");
+TEST_P(TransfersRealServer, AsciiLineEndsAndBinaryBesideThem) {
+    // CR LF, a lone CR and lone LFs. vsftpd sends a file as it lies on its disk, pyftpdlib
+    // turns its LFs into CR LF first: either way an ASCII retrieve stores LF line ends and
+    // keeps the lone CR, while a binary retrieve of the same file is byte-identical.
+    const std::string onServer = "one\r\ntwo\nlone\rcr\r\n\nlast";
+    server->PutFile("/pub/notes.txt", onServer);
     Transfer(MsgRetrieve, RetrieveRecord('A'), "/pub/notes.txt", dir.File("notes.txt"));
-    std::string text = ReadLocal(dir.File("notes.txt"));
-    // A server may send ASCII with CR LF line ends; the engine stores what arrives.
-    std::erase(text, '\r');
-    EXPECT_EQ(text, "line one\nline two\n");
+    EXPECT_EQ(ReadLocal(dir.File("notes.txt")), "one\ntwo\nlone\rcr\n\nlast");
     EXPECT_NE(session.LogWindow().Text().find("TYPE A"), std::string::npos);
+    Transfer(MsgRetrieve, RetrieveRecord('I'), "/pub/notes.txt", dir.File("notes.bin"));
+    EXPECT_EQ(ReadLocal(dir.File("notes.bin")), onServer);
 
     // A send goes into the server's current folder, the one the last refresh changed to.
-    const std::string upload = RandomBytes(3 * 1024 * 1024 + 17);
-    std::ofstream(dir.File("up.bin"), std::ios::binary) << upload;
     const std::string folder = server->WritableFolder().remote + "/";
     CCommsSession::Listing listing = session.Refresh(folder);
     CCommsSession::Done(listing.reply);
+    // ASCII goes out with CR LF. vsftpd stores what arrives; pyftpdlib stores its own LF.
+    std::ofstream(dir.File("up.txt"), std::ios::binary) << "x\ny\r\n";
+    Transfer(MsgSend, SendRecord('A'), "up.txt", dir.File("up.txt"));
+    EXPECT_EQ(server->ReadFile(folder + "up.txt"),
+              std::string(GetParam().name) == "vsftpd" ? "x\r\ny\r\n" : "x\ny\n");
+
+    const std::string upload = RandomBytes(3 * 1024 * 1024 + 17);
+    std::ofstream(dir.File("up.bin"), std::ios::binary) << upload;
     Transfer(MsgSend, SendRecord('I'), "up.bin", dir.File("up.bin"));
     EXPECT_TRUE(server->ReadFile(folder + "up.bin") == upload) << "the sent file differs";
 }

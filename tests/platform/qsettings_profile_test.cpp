@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <fstream>
+#include <sys/stat.h>
 
 #include "platform/qt/qsettings_profile.h"
 #include "tests/support/temp_dir.h"
@@ -39,6 +40,31 @@ TEST_F(QSettingsProfileTest, ValuesRoundTripThroughTheFile) {
     EXPECT_EQ(profile.GetInt("Connection", "Use Port", 21), -1);
     // The same key in another section is another value.
     EXPECT_EQ(profile.GetString("Transfer", "Log File"), "");
+}
+
+// Every start writes the defaults of values that are empty: when nothing differs, the file
+// must not be rewritten (and flushed to disk) for it. A rewrite replaces the file, so its
+// inode tells.
+TEST_F(QSettingsProfileTest, RewritingTheSameValuesLeavesTheFileAlone) {
+    auto writeAll = [this](const std::string& name) {
+        CQSettingsProfile profile(m_ini);
+        profile.WriteString("Connection", "Email Address", "");
+        profile.WriteString("Connection", "Other Name", name);
+        profile.WriteInt("Connection", "Use Port", 21);
+        profile.Sync();
+    };
+    auto inode = [this] {
+        struct stat info {};
+        return ::stat(m_dir.File("navlo.ini").c_str(), &info) == 0 ? info.st_ino : 0;
+    };
+    writeAll("@root");
+    const ino_t first = inode();
+    ASSERT_NE(first, 0u);
+    writeAll("@root");
+    EXPECT_EQ(inode(), first);
+    writeAll("@other"); // a real change is still written
+    EXPECT_NE(inode(), first);
+    EXPECT_EQ(CQSettingsProfile(m_ini).GetString("Connection", "Other Name"), "@other");
 }
 
 TEST_F(QSettingsProfileTest, MissingOrNonNumericValuesGiveTheDefault) {

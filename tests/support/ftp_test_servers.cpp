@@ -395,6 +395,10 @@ CVsftpdServer::CVsftpdServer(const VsftpdOptions& options) : CFtpTestServer("ost
                          "vsftpd_log_file=" +
                          log.string() + "\n";
     common += options.askAnonymousPassword ? "no_anon_password=NO\n" : "no_anon_password=YES\n";
+    if (options.idleSessionTimeout > 0)
+        common += "idle_session_timeout=" + std::to_string(options.idleSessionTimeout) + "\n";
+    if (options.maxRate > 0)
+        common += "anon_max_rate=" + std::to_string(options.maxRate) + "\n";
     if (!options.banner.empty()) {
         const fs::path banner = Scratch() / "banner.txt";
         WriteText(banner, options.banner + "\n", 0644);

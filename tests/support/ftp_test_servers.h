@@ -94,6 +94,11 @@ struct VsftpdOptions {
     std::string banner;
     // false: "USER anonymous" is answered 230 at once. true: 331, and any password is taken.
     bool askAnonymousPassword = false;
+    // Seconds after which vsftpd ends a session that sends no command (it says "421 Timeout."
+    // and closes); 0: vsftpd's own 300.
+    int idleSessionTimeout = 0;
+    // Bytes per second a session's data may move; 0: no limit. Lets a test act in mid-transfer.
+    int maxRate = 0;
 };
 
 // Debian's vsftpd, anonymous logins only; "USER someone-else" is refused with 530. Needs root:

@@ -1,0 +1,116 @@
+// The whole cost of fetching one small file with "navlo -get", from process start to exit, with
+// curl fetching the same file beside it:
+//
+//   scripts/with-keyring.sh build/dev/bench/get_bench
+//
+// navlo runs as a starter runs it (hidden, unattended, offscreen); curl in active mode as well.
+// Both are whole processes: start, connection, login, one 100-byte file, exit. The two take turns
+// in every iteration, in alternating order; the counters give each one's median and the ratio
+// of navlo's median to curl's (the goal is 3 or less). navlo's settings and desktop files go to
+// a temporary folder; one run before the timed ones makes them, as a user's first start would.
+// Under scripts/with-keyring.sh the credential store is a real one, as on a desktop. Needs root
+// (vsftpd) and curl.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/run_quietly.h"
+#include "tests/support/ftp_test_servers.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kRemote = "/pub/small.txt";
+
+double Milliseconds(std::chrono::steady_clock::duration duration) {
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+double Median(std::vector<double> samples) {
+    if (samples.empty())
+        return 0;
+    const auto middle = samples.begin() + static_cast<std::ptrdiff_t>(samples.size() / 2);
+    std::nth_element(samples.begin(), middle, samples.end());
+    return *middle;
+}
+
+// navlo's per-user folders, out of the way of the user's own.
+void UseScratchProfile(const CTempDir& scratch) {
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+        const fs::path folder = scratch.Path() / name;
+        fs::create_directories(folder);
+        ::setenv(name, folder.c_str(), 1);
+    }
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("OSTRELLO_START_HIDDEN", "1", 1);
+    ::setenv("OSTRELLO_UNATTENDED", "1", 1);
+}
+
+void BM_SmallGet(benchmark::State& state) {
+    if (const std::string why = CVsftpdServer::Unavailable(); !why.empty()) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    CVsftpdServer server;
+    server.PutFile(kRemote, std::string(100, 'x'));
+    CTempDir scratch;
+    UseScratchProfile(scratch);
+    const std::string url = "ftp://127.0.0.1:" + std::to_string(server.Port()) + kRemote;
+    const std::string navloCopy = (scratch.Path() / "navlo.txt").string();
+    const std::string curlCopy = (scratch.Path() / "curl.txt").string();
+    const std::vector<std::string> navlo = {NAVLO_PROGRAM, "-get", url, "as:" + navloCopy};
+    const std::vector<std::string> curl = {
+        "curl", "-s", "--disable-eprt", "-P", "127.0.0.1", "--noproxy", "*", "-o", curlCopy, url};
+
+    auto run = [&](const std::vector<std::string>& command, const std::string& copy) {
+        fs::remove(copy);
+        const auto elapsed = RunQuietly(command);
+        std::error_code error;
+        return elapsed.count() >= 0 && fs::file_size(copy, error) == 100 ? elapsed
+                                                                         : decltype(elapsed)(-1);
+    };
+    if (run(navlo, navloCopy).count() < 0) { // the first start, untimed
+        state.SkipWithError("navlo -get failed");
+        return;
+    }
+
+    std::vector<double> navloMs, curlMs;
+    bool navloFirst = true;
+    for (auto _ : state) {
+        std::chrono::steady_clock::duration navloTime{}, curlTime{};
+        if (navloFirst) {
+            navloTime = run(navlo, navloCopy);
+            curlTime = run(curl, curlCopy);
+        } else {
+            curlTime = run(curl, curlCopy);
+            navloTime = run(navlo, navloCopy);
+        }
+        navloFirst = !navloFirst;
+        if (navloTime.count() < 0 || curlTime.count() < 0) {
+            state.SkipWithError("navlo or curl failed to fetch the file");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(navloTime).count());
+        navloMs.push_back(Milliseconds(navloTime));
+        curlMs.push_back(Milliseconds(curlTime));
+    }
+    const double navloMedian = Median(navloMs);
+    const double curlMedian = Median(curlMs);
+    state.counters["navlo_median_ms"] = navloMedian;
+    state.counters["curl_median_ms"] = curlMedian;
+    state.counters["navlo_to_curl"] = curlMedian > 0 ? navloMedian / curlMedian : 0;
+}
+BENCHMARK(BM_SmallGet)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
