@@ -334,6 +334,19 @@ void CMainFrame::BuildStatusBar() {
     UpdateStatusPanes();
 }
 
+void CMainFrame::FitCompactWindow() {
+    // The small transfer window grows, within the screen, until its whole text shows.
+    const auto* transfer = dynamic_cast<const CTransferInfoEntry*>(m_info->CurrentEntry().get());
+    if (transfer == nullptr)
+        return;
+    const int wanted = width() - m_info->viewport()->width() + transfer->WholeWidth();
+    const QScreen* screen = this->screen();
+    const int widest = screen ? screen->availableGeometry().width() : wanted;
+    const int fitted = std::min(std::max(width(), wanted), widest);
+    if (fitted != width())
+        setFixedSize(fitted, height());
+}
+
 QRect CMainFrame::FirstStartGeometry() const {
     // About two thirds of the screen, in its middle; never smaller than the window was designed
     // for, nor larger than the screen.
@@ -907,7 +920,13 @@ void CMainFrame::ProgressChanged() {
 
 void CMainFrame::StartTransferDisplay(const TransferDisplay& transfer) {
     QMetaObject::invokeMethod(
-        this, [this, transfer] { m_info->StartTransfer(transfer); }, Qt::QueuedConnection);
+        this,
+        [this, transfer] {
+            m_info->StartTransfer(transfer);
+            if (m_options.compactMode)
+                FitCompactWindow();
+        },
+        Qt::QueuedConnection);
 }
 
 void CMainFrame::EndTransferDisplay() {

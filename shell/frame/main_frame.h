@@ -123,6 +123,8 @@ private:
     void BuildPanes();
     void BuildViews();
     void RestorePosition();
+    // Widens the compact transfer window to show the whole transfer display.
+    void FitCompactWindow();
     // Where the window opens when no position was saved yet.
     QRect FirstStartGeometry() const;
     void SavePosition();

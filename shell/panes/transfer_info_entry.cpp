@@ -74,6 +74,17 @@ int CTransferInfoEntry::PictureX(int paneWidth, const TransferProgress& progress
     return static_cast<int>(std::min<std::uint64_t>(track, track * progress.done / progress.total));
 }
 
+int CTransferInfoEntry::WholeWidth() const {
+    const QFontMetrics metrics(HeadingFont());
+    // A long status line: the largest sizes and a long time remaining.
+    const QString longest =
+        QString::fromStdString(FormatString(IDS_TRANSFER_KB_OF_KB, {"4194303", "4194303"})) + '\t' +
+        Format(IDS_TRANSFER_MINUTES_LEFT, 9999);
+    const int status =
+        kLeft + metrics.size(Qt::TextSingleLine | Qt::TextExpandTabs, longest).width();
+    return std::max(HeadingExtent().width(), status) + kLeft;
+}
+
 QStringList CTransferInfoEntry::BodyLines() const {
     return {StatusText(m_status->GetProgress(), m_clock() - m_start, m_resumedAt)};
 }

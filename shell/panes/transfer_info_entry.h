@@ -37,6 +37,8 @@ public:
     void Draw(QPainter& painter, const QWidget& surface) const override;
     // Nothing to scroll: the display fits whatever pane it is in.
     QSize Extent() const override { return {0, 0}; }
+    // How wide a pane must be to show the whole heading and the longest status line.
+    int WholeWidth() const;
     QStringList BodyLines() const override;
 
 private:

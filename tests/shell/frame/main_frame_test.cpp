@@ -30,6 +30,7 @@
 #include "shell/dialogs/new_server_dialog.h"
 #include "shell/frame/main_frame.h"
 #include "shell/help/help_window.h"
+#include "shell/panes/column_header.h"
 #include "shell/panes/comms_status_wnd.h"
 #include "shell/panes/log_bar.h"
 #include "shell/views/file_list_model.h"
@@ -516,6 +517,15 @@ private slots:
         frame->StartTransferDisplay({"/pub/tool-2.0.tar.gz", "/home/me/Downloads/tool-2.0.tar.gz"});
         frame->Status().SetProgress(768000, 1536000, 30);
         QTRY_VERIFY(menus.last()->isEnabled());
+        // The window is wide enough for its whole text, and still cannot be resized.
+        auto* pane = frame->findChild<CColumnHeader*>();
+        QTRY_VERIFY(dynamic_cast<const CTransferInfoEntry*>(pane->CurrentEntry().get()));
+        const auto* shown = dynamic_cast<const CTransferInfoEntry*>(pane->CurrentEntry().get());
+        const int screenWidth = frame->screen()->availableGeometry().width();
+        QTRY_VERIFY(pane->viewport()->width() >= shown->WholeWidth() ||
+                    frame->width() == screenWidth);
+        QVERIFY(frame->width() > 620);
+        QCOMPARE(frame->minimumSize(), frame->maximumSize());
         QTest::qWait(0);
         Save(*frame, "compact_window.png");
     }
