@@ -98,8 +98,9 @@ bool CnavloApp::Start(const Options& options) {
     }
 
     m_frame->show();
-    // A credential store out of reach is told once, at start.
-    if (settings.password == SettingsResult::Password::NotLoaded)
+    // A credential store out of reach is told once, at start, to a user whose logins use the
+    // password kept there.
+    if (settings.password == SettingsResult::Password::NotLoaded && Settings().passwordType == 1)
         m_frame->ShowMessage(IDS_OTHER_PASSWORD_NOT_LOADED, MSG_OK | MSG_ICON_EXCLAMATION,
                              settings.detail);
     m_frame->StartComms();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sys/wait.h>
@@ -68,21 +69,25 @@ std::size_t Occurrences(const std::string& text, const std::string& what) {
 }
 
 // An address that is not ftp:// fails with a message on standard error, never in silence. With
-// no credential store reachable, the start says so once and the request goes on regardless.
+// no credential store reachable, the start says so once to a user whose logins use the password
+// kept there, and the request goes on regardless; others are not troubled with it.
 TEST(NavloProcess, GetOfAnAddressThatIsNotFtpSaysSo) {
-    CTempDir home;
-    EXPECT_NE(RunNavlo(home, "-get http://127.0.0.1/pub/tool.bin size:10",
-                       "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus"),
-              0);
-    const std::string out = ReadLocal(home.File("out.txt"));
-    EXPECT_EQ(Occurrences(out, "Cannot retrieve http://127.0.0.1/pub/tool.bin: it is not an "
-                               "ftp:// address of a file"),
-              1u)
-        << out;
-    EXPECT_EQ(Occurrences(out, "The password for logins could not be read from the desktop's "
-                               "credential store."),
-              1u)
-        << out;
+    const std::string noStore = "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus";
+    const std::string storeMessage =
+        "The password for logins could not be read from the desktop's credential store.";
+    for (const int passwordType : {0, 1}) {
+        CTempDir home;
+        std::filesystem::create_directories(home.File("config/Maravex"));
+        std::ofstream(home.File("config/Maravex/Ostrello Ftp.conf"))
+            << "[Connection]\nPassword%20Type=" << passwordType << "\n";
+        EXPECT_NE(RunNavlo(home, "-get http://127.0.0.1/pub/tool.bin size:10", noStore), 0);
+        const std::string out = ReadLocal(home.File("out.txt"));
+        EXPECT_EQ(Occurrences(out, "Cannot retrieve http://127.0.0.1/pub/tool.bin: it is not an "
+                                   "ftp:// address of a file"),
+                  1u)
+            << out;
+        EXPECT_EQ(Occurrences(out, storeMessage), passwordType == 1 ? 1u : 0u) << out;
+    }
 }
 
 // The first start makes its default folders in the user's folders, never beside the program.
@@ -94,8 +99,7 @@ TEST(NavloProcess, FirstStartDefaultsLieInTheUsersFolders) {
     const std::string servers = home.File("data/Ostrello FTP/Servers");
     EXPECT_NE(settings.find("Download%20Directory=" + downloads + "\n"), std::string::npos)
         << settings;
-    EXPECT_NE(settings.find("Server%20Directory=" + servers + "\n"), std::string::npos)
-        << settings;
+    EXPECT_NE(settings.find("Server%20Directory=" + servers + "\n"), std::string::npos) << settings;
     EXPECT_TRUE(std::filesystem::is_directory(downloads + "/Cache"));
     EXPECT_TRUE(std::filesystem::is_directory(servers));
 }
