@@ -1,6 +1,7 @@
 // The main window with the real document and comms thread against a real FTP server.
 
 #include <QAction>
+#include <QActionGroup>
 #include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
@@ -444,6 +445,36 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!server.Exists("/pub/made") && idle(), 20000);
         QTRY_VERIFY(itemNamed(pubItem, "made") == nullptr);
         QCOMPARE(currentName(), std::string("pub"));
+    }
+
+    // The view modes are one choice; Ctrl+Q quits; the bar under the top row moves both
+    // columns' top panes together.
+    void viewModesKeysAndTheTopRow() {
+        auto frame = NewFrame(false);
+        frame->resize(900, 560);
+        frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+        frame->Action(32001)->trigger(); // Small Icons
+        QTRY_VERIFY(frame->Action(32001)->isChecked());
+        for (unsigned other : {32040u, 32002u, 32004u})
+            QVERIFY(!frame->Action(other)->isChecked());
+        QVERIFY(frame->Action(32001)->actionGroup()->isExclusive());
+        QCOMPARE(frame->Action(57665)->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+
+        QList<QSplitter*> columns;
+        for (QSplitter* splitter : frame->findChildren<QSplitter*>())
+            if (splitter->orientation() == Qt::Vertical)
+                columns << splitter;
+        QCOMPARE(columns.size(), 2);
+        QSplitterHandle* bar = columns[1]->handle(1);
+        QVERIFY(bar->isEnabled());
+        const int before = columns[0]->sizes().value(0);
+        const QPoint start = bar->rect().center();
+        QTest::mousePress(bar, Qt::LeftButton, {}, start);
+        QTest::mouseMove(bar, start + QPoint(0, 60));
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, start + QPoint(0, 60));
+        QTRY_VERIFY(columns[1]->sizes().value(0) > before);
+        QTRY_COMPARE(columns[0]->sizes().value(0), columns[1]->sizes().value(0));
     }
 
     void positionIsRemembered() {

@@ -1,3 +1,5 @@
+#include <QDir>
+#include <QFile>
 #include <QScrollBar>
 #include <QTest>
 
@@ -229,8 +231,20 @@ private slots:
         f.pane.AppendToViewer("world", 12);
         QCOMPARE(viewer->Text(), "hello\nworld");
 
-        // Closing the window lets the entry go.
-        viewer->close();
+        // It saves what came, byte for byte, also what the window shows differently.
+        const QString saved = QDir::temp().filePath(QStringLiteral("ostrello-viewer-test.txt"));
+        f.pane.AppendToViewer("\r\ncaf\xc3\xa9", 12);
+        QVERIFY(viewer->SaveTo(saved));
+        QFile file(saved);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("hello\nworld\r\ncaf\xc3\xa9"));
+        file.remove();
+        QVERIFY(!viewer->SaveTo(QStringLiteral("/nonexistent/folder/x.txt")));
+
+        // Esc closes the window, which lets the entry go.
+        viewer->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(viewer));
+        QTest::keyClick(viewer, Qt::Key_Escape);
         QTRY_VERIFY(viewed.expired());
         QVERIFY(f.pane.Viewers().isEmpty());
     }
