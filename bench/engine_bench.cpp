@@ -52,14 +52,6 @@ double Mean(const std::vector<double>& samples) {
            static_cast<double>(samples.size());
 }
 
-double Median(std::vector<double> samples) {
-    if (samples.empty())
-        return 0;
-    const auto middle = samples.begin() + static_cast<std::ptrdiff_t>(samples.size() / 2);
-    std::nth_element(samples.begin(), middle, samples.end());
-    return *middle;
-}
-
 double Max(const std::vector<double>& samples) {
     return samples.empty() ? 0 : *std::max_element(samples.begin(), samples.end());
 }
@@ -303,15 +295,9 @@ void BM_CurlNewAndDeleteFolder(benchmark::State& state) {
     std::vector<double> bare, full;
     bool bareFirst = true;
     for (auto _ : state) {
-        Clock::duration bareTime{}, fullTime{};
-        if (bareFirst) {
-            bareTime = RunQuietly(loginOnly);
-            fullTime = RunQuietly(withCommands);
-        } else {
-            fullTime = RunQuietly(withCommands);
-            bareTime = RunQuietly(loginOnly);
-        }
-        bareFirst = !bareFirst;
+        const auto [bareTime, fullTime] = TimeInTurn(
+            bareFirst, [&] { return RunQuietly(loginOnly); },
+            [&] { return RunQuietly(withCommands); });
         if (bareTime.count() < 0 || fullTime.count() < 0) {
             state.SkipWithError("curl failed or is not installed");
             break;

@@ -35,14 +35,6 @@ double Milliseconds(std::chrono::steady_clock::duration duration) {
     return std::chrono::duration<double, std::milli>(duration).count();
 }
 
-double Median(std::vector<double> samples) {
-    if (samples.empty())
-        return 0;
-    const auto middle = samples.begin() + static_cast<std::ptrdiff_t>(samples.size() / 2);
-    std::nth_element(samples.begin(), middle, samples.end());
-    return *middle;
-}
-
 // navlo's per-user folders, out of the way of the user's own.
 void UseScratchProfile(const CTempDir& scratch) {
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
@@ -86,15 +78,8 @@ void BM_SmallGet(benchmark::State& state) {
     std::vector<double> navloMs, curlMs;
     bool navloFirst = true;
     for (auto _ : state) {
-        std::chrono::steady_clock::duration navloTime{}, curlTime{};
-        if (navloFirst) {
-            navloTime = run(navlo, navloCopy);
-            curlTime = run(curl, curlCopy);
-        } else {
-            curlTime = run(curl, curlCopy);
-            navloTime = run(navlo, navloCopy);
-        }
-        navloFirst = !navloFirst;
+        const auto [navloTime, curlTime] = TimeInTurn(
+            navloFirst, [&] { return run(navlo, navloCopy); }, [&] { return run(curl, curlCopy); });
         if (navloTime.count() < 0 || curlTime.count() < 0) {
             state.SkipWithError("navlo or curl failed to fetch the file");
             break;

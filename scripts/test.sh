@@ -7,6 +7,10 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
+# Compiler results are shared between clones of this repository: paths are taken relative to
+# the clone, so a fresh clone builds from the cache.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+
 cmake --preset ci
 cmake --build --preset ci
 bash scripts/with-keyring.sh ctest --preset ci

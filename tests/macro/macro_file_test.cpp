@@ -357,6 +357,27 @@ TEST(MacroCollection, SaveMacros) {
     EXPECT_TRUE(host.shown.empty()); // a file that cannot be written is skipped silently
 }
 
+// The rich macros saved in a folder of their own, and the file's bytes as saved.
+struct SavedRichMacros {
+    CTempDir dir;
+    const std::string path = dir.File("ostreftp.mcr");
+    CMacroCollection macros;
+    RecordingHost host;
+    std::vector<std::uint8_t> before;
+
+    SavedRichMacros() {
+        for (auto& macro : RichMacros())
+            macros.Add(std::move(macro));
+        EXPECT_TRUE(macros.SaveMacros(path, host).ok());
+        before = ReadBytes(path);
+    }
+    // Files in the folder: the saved one alone, when no temporary file was left.
+    long FileCount() const {
+        return std::distance(std::filesystem::directory_iterator(dir.Path()),
+                             std::filesystem::directory_iterator());
+    }
+};
+
 // What does not fit the file's 16-bit counts is refused before anything is written: the old
 // file stays as it was and the user is told which macro it was.
 TEST(MacroCollection, CountsBeyond65535AreRefused) {
@@ -390,53 +411,35 @@ TEST(MacroCollection, CountsBeyond65535AreRefused) {
          "the most the macro file can hold in one step."},
     };
     for (const auto& c : cases) {
-        CTempDir dir;
-        const std::string path = dir.File("ostreftp.mcr");
-        CMacroCollection macros;
-        for (auto& macro : RichMacros())
-            macros.Add(std::move(macro));
-        RecordingHost host;
-        ASSERT_TRUE(macros.SaveMacros(path, host).ok());
-        const auto before = ReadBytes(path);
-
-        c.grow(macros);
-        EXPECT_EQ(macros.SaveMacros(path, host).error, MacroFileResult::Error::TooLarge) << c.what;
-        EXPECT_EQ(host.shown, std::vector<std::string>{c.message}) << c.what;
-        EXPECT_EQ(ReadBytes(path), before) << c.what;
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
-                                std::filesystem::directory_iterator()),
-                  1)
+        SavedRichMacros saved;
+        c.grow(saved.macros);
+        EXPECT_EQ(saved.macros.SaveMacros(saved.path, saved.host).error,
+                  MacroFileResult::Error::TooLarge)
             << c.what;
+        EXPECT_EQ(saved.host.shown, std::vector<std::string>{c.message}) << c.what;
+        EXPECT_EQ(ReadBytes(saved.path), saved.before) << c.what;
+        EXPECT_EQ(saved.FileCount(), 1) << c.what;
     }
 }
 
 TEST(MacroCollection, AFailedSaveLeavesTheOldFile) {
-    CTempDir dir;
-    const std::string path = dir.File("ostreftp.mcr");
-    CMacroCollection macros;
-    for (auto& macro : RichMacros())
-        macros.Add(std::move(macro));
-    RecordingHost host;
-    ASSERT_TRUE(macros.SaveMacros(path, host).ok());
-    const auto before = ReadBytes(path);
-    AddServer(*macros.Add(std::make_unique<CMacro>("more")), std::string(2000, 'x'));
+    SavedRichMacros saved;
+    AddServer(*saved.macros.Add(std::make_unique<CMacro>("more")), std::string(2000, 'x'));
 
     // A file-size limit makes the disk "full" part way, for root as for anyone.
     rlimit old{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit tight = old;
-    tight.rlim_cur = before.size() + 100;
+    tight.rlim_cur = saved.before.size() + 100;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
-    const MacroFileResult result = macros.SaveMacros(path, host);
+    const MacroFileResult result = saved.macros.SaveMacros(saved.path, saved.host);
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_EQ(result.error, MacroFileResult::Error::WriteFailed);
-    EXPECT_EQ(ReadBytes(path), before);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
-                            std::filesystem::directory_iterator()),
-              1);
+    EXPECT_EQ(ReadBytes(saved.path), saved.before);
+    EXPECT_EQ(saved.FileCount(), 1);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "sitemap/message_host.h"
 #include "sitemap/server_document_file.h"
 #include "sitemap/server_file.h"
+#include "tests/support/recording_message_host.h"
 #include "tests/support/temp_dir.h"
 
 // These run against the real secret service: scripts/with-keyring.sh starts a private one.
@@ -56,15 +57,6 @@ TEST(KeychainStore, ServerFilePasswordRoundTrip) {
     store.Remove(ServerCredentialKey("ftp.example.org", "keyuser"));
 }
 
-class RecordingHost : public IMessageHost {
-public:
-    std::vector<unsigned> shown;
-    int ShowMessage(unsigned stringId, unsigned, const std::string&) override {
-        shown.push_back(stringId);
-        return MSG_RESULT_OK;
-    }
-};
-
 // A server saved without a password (an anonymous login) has nothing in the store: opening it
 // is no error and warns of nothing, whether the store answers or cannot be reached at all.
 TEST(KeychainStore, AnonymousServerOpensWithoutAWarning) {
@@ -73,7 +65,7 @@ TEST(KeychainStore, AnonymousServerOpensWithoutAWarning) {
     CFTP_Server server;
     server.Settings().address = "ftp.example.org";
     server.Settings().userName = "anonymous";
-    RecordingHost host;
+    CRecordingMessageHost host;
     ASSERT_TRUE(SaveServerDocument(server, dir.File("anon.svr"), &store, host));
     const auto back = LoadServerDocument(dir.File("anon.svr"), &store, host);
     ASSERT_TRUE(back);

@@ -15,6 +15,7 @@
 #include "sitemap/site_map_dump.h"
 #include "tests/support/byte_builder.h"
 #include "tests/support/fake_credential_store.h"
+#include "tests/support/recording_message_host.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -309,16 +310,6 @@ TEST(ServerFile, UnreachableStore) {
     EXPECT_EQ(back->Settings().password, "");
 }
 
-// Records the messages the document would show.
-class RecordingHost : public IMessageHost {
-public:
-    std::vector<unsigned> shown;
-    int ShowMessage(unsigned stringId, unsigned, const std::string&) override {
-        shown.push_back(stringId);
-        return MSG_RESULT_OK;
-    }
-};
-
 TEST(ServerDocumentFile, FailuresShowOneMessage) {
     CTempDir dir;
     auto server = RichServer();
@@ -336,12 +327,12 @@ TEST(ServerDocumentFile, FailuresShowOneMessage) {
         {dir.Path().string(), IDS_ERROR_READING_FILE}, // a folder, not a file
     };
     for (const auto& c : reads) {
-        RecordingHost host;
+        CRecordingMessageHost host;
         EXPECT_FALSE(LoadServerDocument(c.path, nullptr, host)) << c.path;
         EXPECT_EQ(host.shown, std::vector<unsigned>{c.message}) << c.path;
     }
 
-    RecordingHost host;
+    CRecordingMessageHost host;
     EXPECT_FALSE(SaveServerDocument(*server, dir.File("no/such/folder.svr"), nullptr, host));
     EXPECT_EQ(host.shown, std::vector<unsigned>{IDS_ERROR_WRITING_FILE});
     EXPECT_EQ(ServerFileMessage(ServerFileResult::Error::OutOfMemory, false), IDS_OUT_OF_MEMORY);
@@ -362,7 +353,7 @@ TEST(ServerDocumentFile, AFailedSaveLeavesTheOldFile) {
     rlimit tight = old;
     tight.rlim_cur = 100;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
-    RecordingHost host;
+    CRecordingMessageHost host;
     const bool saved = SaveServerDocument(*server, path, nullptr, host);
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
@@ -380,7 +371,7 @@ TEST(ServerDocumentFile, PasswordProblemsAreReportedButNotFatal) {
     CTempDir dir;
     CFakeCredentialStore store;
     store.reachable = false;
-    RecordingHost host;
+    CRecordingMessageHost host;
     EXPECT_TRUE(SaveServerDocument(*RichServer(), dir.File("s.svr"), &store, host));
     EXPECT_TRUE(LoadServerDocument(dir.File("s.svr"), &store, host));
     EXPECT_EQ(host.shown,
@@ -405,7 +396,7 @@ TEST(ServerDocumentFile, StoreOutOfReachWarnsOnlyForRealLogins) {
         ASSERT_TRUE(WriteServerFile(*server, dir.File("s.svr"), nullptr).ok());
         CFakeCredentialStore store;
         store.reachable = false;
-        RecordingHost host;
+        CRecordingMessageHost host;
         EXPECT_TRUE(LoadServerDocument(dir.File("s.svr"), &store, host)) << c.user;
         EXPECT_EQ(host.shown, c.warned ? std::vector<unsigned>{IDS_PASSWORD_NOT_LOADED}
                                        : std::vector<unsigned>{})

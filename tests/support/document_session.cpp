@@ -4,21 +4,12 @@
 
 #include "engine/comm_message.h"
 #include "engine/engine_status.h"
+#include "tests/support/test_settings.h"
 
 CDocumentSession::CDocumentSession() {
-    std::filesystem::create_directories(Downloads());
-    std::filesystem::create_directories(m_dir.File("Servers"));
-    m_settings.serverDirectory = m_dir.File("Servers");
-    m_settings.downloadDirectory = Downloads();
+    m_settings = TestSettings(m_dir);
     m_settings.userNameType = 0;
-    m_settings.emailAddress = "tester@example.org";
-    m_settings.useDefaultPort = true;
-    m_settings.usePort = 21;
-    m_settings.refreshDays = 30;
-    m_settings.transferType = 2;
-    m_settings.noExtensionAsAscii = true;
     m_settings.viewFilesAsAscii = true;
-    m_settings.asciiTypes = ".txt.htm.html";
     m_settings.defaultLaunchExecutable = "xdg-open";
     ApplySettings(m_settings);
     m_liveAtStart = CommMessage::LiveCount();

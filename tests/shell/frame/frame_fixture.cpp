@@ -3,12 +3,12 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QtTest>
-#include <filesystem>
 
 #include "common/settings.h"
 #include "shell/views/file_list_model.h"
 #include "shell/views/navlov2.h"
 #include "sitemap/ftp_folder_base.h"
+#include "tests/support/test_settings.h"
 
 CFrameFixture::CFrameFixture() {
     QStandardPaths::setTestModeEnabled(true);
@@ -19,20 +19,9 @@ CFrameFixture::CFrameFixture() {
                        QString::fromStdString(m_dir.File("config")));
     m_profile =
         std::make_unique<CQSettingsProfile>(QString::fromStdString(m_dir.File("navlo.ini")));
-    NavloSettings settings;
-    settings.serverDirectory = m_dir.File("Servers");
-    settings.downloadDirectory = m_dir.File("Downloads");
-    std::filesystem::create_directories(settings.downloadDirectory);
-    std::filesystem::create_directories(settings.serverDirectory);
+    NavloSettings settings = TestSettings(m_dir);
     settings.showLogWindow = true;
     settings.logWindowSize = 120;
-    settings.emailAddress = "tester@example.org";
-    settings.useDefaultPort = true;
-    settings.usePort = 21;
-    settings.refreshDays = 30;
-    settings.transferType = 2;
-    settings.asciiTypes = ".txt.htm.html";
-    settings.noExtensionAsAscii = true;
     ApplySettings(settings);
 }
 
