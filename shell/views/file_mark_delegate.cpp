@@ -1,6 +1,7 @@
 #include "shell/views/file_mark_delegate.h"
 
 #include <QApplication>
+#include <QListView>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -47,6 +48,22 @@ void CFileMarkDelegate::PaintMarks(QPainter& painter, const QRect& icon, int mar
         painter.setBrush(current ? QColor(40, 170, 60) : QColor(240, 160, 20));
         painter.drawEllipse(dot);
     }
+}
+
+void CFileMarkDelegate::initStyleOption(QStyleOptionViewItem* option,
+                                        const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const auto* list = qobject_cast<const QListView*>(option->widget);
+    if (list && list->viewMode() == QListView::IconMode)
+        option->displayAlignment = Qt::AlignHCenter | Qt::AlignTop;
+}
+
+QSize CFileMarkDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const {
+    const auto* list = qobject_cast<const QListView*>(option.widget);
+    if (list && list->wordWrap() && list->gridSize().isValid())
+        return list->gridSize() - QSize(2, 2);
+    return QStyledItemDelegate::sizeHint(option, index);
 }
 
 QWidget* CFileMarkDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,

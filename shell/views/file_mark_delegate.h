@@ -14,6 +14,10 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
 
+    // In a grid of wrapping names an item fills its cell, so that a name wraps across the whole
+    // cell's width instead of the icon's.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
     void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
@@ -23,6 +27,10 @@ public:
 
     // Draws the marks `marks` (CFileListModel::Mark bits) over an icon drawn in `icon`.
     static void PaintMarks(QPainter& painter, const QRect& icon, int marks);
+
+protected:
+    // Names under large icons start right below the icon, however many lines they take.
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 signals:
     // An in-place edit of a name begins, or its editor goes.
