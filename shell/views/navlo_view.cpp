@@ -92,12 +92,17 @@ void CnavloView::OnUpdate(int hint, CFTP_Node* object) {
     case HINT_LOCAL_COPY:
     case HINT_FILE_REMOVED:
         return;
-    default:
+    default: {
+        CancelEdits(); // their items go with the old site map
         m_pendingNewFolder = 0;
-        m_doc.ShowSiteMapIn(&m_tree);
+        // A site map the document has put in this tree already is not drawn a second time.
+        const CFTP_Server* server = m_doc.GetServer();
+        if (server == nullptr || server->GetTree() != &m_tree)
+            m_doc.ShowSiteMapIn(&m_tree);
         if (CFTP_FolderBase* current = m_doc.GetCurrentFolder())
             SelectItem(current->GetTreeItem());
         return;
+    }
     }
 }
 

@@ -153,7 +153,11 @@ private slots:
         QVERIFY(doc.SaveTo(path));
         m_frame = m_f->NewFrame(false);
         m_frame->show();
+        int serverItemsMade = 0; // the folder tree is drawn once per site map
+        connect(Tree()->model(), &QAbstractItemModel::rowsInserted, this,
+                [&](const QModelIndex& parent) { serverItemsMade += !parent.isValid(); });
         QVERIFY(m_frame->OpenDocument(path));
+        QCOMPARE(serverItemsMade, 1);
         QTRY_COMPARE(PaneHeading().value(0), address + "/");
     }
 
