@@ -12,7 +12,6 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QScreen>
-#include <QSettings>
 #include <QSocketNotifier>
 #include <QSplitter>
 #include <QStatusBar>
@@ -26,6 +25,7 @@
 #include "common/settings.h"
 #include "common/string_table.h"
 #include "engine/comm_message.h"
+#include "platform/profile.h"
 #include "platform/program_folder.h"
 #include "shell/dialogs/about_dialog.h"
 #include "shell/dialogs/message_dialog.h"
@@ -47,6 +47,8 @@
 namespace {
 
 constexpr int kRecentFiles = 10;
+constexpr const char* kRecentSection = "Recent File List";
+constexpr const char* kPositionSection = "Position";
 constexpr int kTopRowHeight = 86;
 
 } // namespace
@@ -349,14 +351,17 @@ QRect CMainFrame::FirstStartGeometry() const {
 }
 
 void CMainFrame::RestorePosition() {
-    QSettings settings(QStringLiteral("Maravex"), QStringLiteral("Ostrello Ftp"));
-    settings.beginGroup(QStringLiteral("Position"));
     const QRect first = FirstStartGeometry();
-    const int x = settings.value(QStringLiteral("x"), first.x()).toInt();
-    const int y = settings.value(QStringLiteral("y"), first.y()).toInt();
-    const int cx = settings.value(QStringLiteral("cx"), first.width()).toInt();
-    const int cy = settings.value(QStringLiteral("cy"), first.height()).toInt();
-    const int split = settings.value(QStringLiteral("split"), std::max(206, cx / 4)).toInt();
+    // Without a profile the window opens where a first start puts it.
+    auto saved = [this](const char* key, int defaultValue) {
+        return m_options.profile ? m_options.profile->GetInt(kPositionSection, key, defaultValue)
+                                 : defaultValue;
+    };
+    const int x = saved("x", first.x());
+    const int y = saved("y", first.y());
+    const int cx = saved("cx", first.width());
+    const int cy = saved("cy", first.height());
+    const int split = saved("split", std::max(206, cx / 4));
     if (m_options.compactMode) {
         move(x + 10, y + 10);
         // Only the top row shows, and the window keeps its size.
@@ -368,15 +373,15 @@ void CMainFrame::RestorePosition() {
 }
 
 void CMainFrame::SavePosition() {
-    if (m_options.compactMode || isMinimized() || isMaximized() || isFullScreen())
+    if (m_options.profile == nullptr || m_options.compactMode || isMinimized() || isMaximized() ||
+        isFullScreen())
         return;
-    QSettings settings(QStringLiteral("Maravex"), QStringLiteral("Ostrello Ftp"));
-    settings.beginGroup(QStringLiteral("Position"));
-    settings.setValue(QStringLiteral("x"), geometry().x());
-    settings.setValue(QStringLiteral("y"), geometry().y());
-    settings.setValue(QStringLiteral("cx"), geometry().width());
-    settings.setValue(QStringLiteral("cy"), geometry().height());
-    settings.setValue(QStringLiteral("split"), m_columns->sizes().value(0));
+    IProfile& profile = *m_options.profile;
+    profile.WriteInt(kPositionSection, "x", geometry().x());
+    profile.WriteInt(kPositionSection, "y", geometry().y());
+    profile.WriteInt(kPositionSection, "cx", geometry().width());
+    profile.WriteInt(kPositionSection, "cy", geometry().height());
+    profile.WriteInt(kPositionSection, "split", m_columns->sizes().value(0));
 }
 
 bool CMainFrame::SaveModified() {
@@ -594,11 +599,10 @@ bool CMainFrame::OpenDocument(const std::string& path) {
 }
 
 QStringList CMainFrame::RecentFiles() const {
-    QSettings settings(QStringLiteral("Maravex"), QStringLiteral("Ostrello Ftp"));
-    settings.beginGroup(QStringLiteral("Recent File List"));
     QStringList files;
-    for (int i = 1; i <= kRecentFiles; ++i) {
-        const QString file = settings.value(QStringLiteral("File%1").arg(i)).toString();
+    for (int i = 1; m_options.profile && i <= kRecentFiles; ++i) {
+        const QString file = QString::fromStdString(
+            m_options.profile->GetString(kRecentSection, "File" + std::to_string(i)));
         if (!file.isEmpty())
             files << file;
     }
@@ -606,13 +610,12 @@ QStringList CMainFrame::RecentFiles() const {
 }
 
 void CMainFrame::StoreRecentFiles(const QStringList& files) {
-    QSettings settings(QStringLiteral("Maravex"), QStringLiteral("Ostrello Ftp"));
-    settings.beginGroup(QStringLiteral("Recent File List"));
-    for (int i = 1; i <= kRecentFiles; ++i) {
+    for (int i = 1; m_options.profile && i <= kRecentFiles; ++i) {
+        const std::string key = "File" + std::to_string(i);
         if (i <= files.size())
-            settings.setValue(QStringLiteral("File%1").arg(i), files[i - 1]);
+            m_options.profile->WriteString(kRecentSection, key, files[i - 1].toStdString());
         else
-            settings.remove(QStringLiteral("File%1").arg(i));
+            m_options.profile->Remove(kRecentSection, key);
     }
     ShowRecentFiles();
 }

@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
@@ -187,6 +186,9 @@ private slots:
         frame->Action(Cmd::kRecentFileFirst + 1)->trigger();
         QTRY_VERIFY(frame->Action(Cmd::kRecentFileFirst + 1) == nullptr);
         QVERIFY(frame->Document().GetServer() != nullptr); // the open site map stays
+        // The list is kept in the window's profile.
+        QVERIFY(m_f->Profile().GetString("Recent File List", "File1") == first);
+        QVERIFY(m_f->Profile().GetString("Recent File List", "File2").empty());
     }
 
     void helpMenuAndKeys() {
@@ -497,6 +499,8 @@ private slots:
                          std::max(206, frame->geometry().width() / 4));
             frame->setGeometry(40, 50, 700, 500);
             frame->close();
+            // Kept in the window's profile.
+            QCOMPARE(m_f->Profile().GetInt("Position", "cx", 0), 700);
         }
         {
             auto frame = NewFrame(false);
