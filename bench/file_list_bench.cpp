@@ -12,9 +12,9 @@
 #include <random>
 #include <string>
 
+#include "common/command_ids.h"
 #include "shell/views/file_list_model.h"
 #include "shell/views/navlov2.h"
-#include "shell/views/view_commands.h"
 #include "sitemap/ftp_server.h"
 #include "sitemap/navlo_doc.h"
 #include "tests/support/scripted_host.h"
@@ -72,8 +72,7 @@ void BM_ViewShowsFolder(benchmark::State& state) {
     Cnavlov2 view(folder.doc, {});
     view.resize(800, 600);
     view.show();
-    const unsigned modes[] = {ViewCmd::kDetails, ViewCmd::kLargeIcons, ViewCmd::kSmallIcons,
-                              ViewCmd::kList};
+    const unsigned modes[] = {Cmd::kDetails, Cmd::kLargeIcons, Cmd::kSmallIcons, Cmd::kList};
     view.HandleCommand(modes[state.range(0)]);
     for (auto _ : state) {
         view.OnUpdate(HINT_CURRENT_FOLDER, folder.pub);

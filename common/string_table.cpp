@@ -20,7 +20,8 @@ constexpr Entry kEntries[] = {
 constexpr auto kTable = [] {
     std::array<Entry, std::size(kEntries)> table{};
     std::copy(std::begin(kEntries), std::end(kEntries), table.begin());
-    std::sort(table.begin(), table.end(), [](const Entry& a, const Entry& b) { return a.id < b.id; });
+    std::sort(table.begin(), table.end(),
+              [](const Entry& a, const Entry& b) { return a.id < b.id; });
     return table;
 }();
 

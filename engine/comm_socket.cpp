@@ -171,7 +171,8 @@ std::unique_ptr<CCommSocket> CCommSocket::Accept(const in_addr& allowedPeer) {
     for (;;) {
         sockaddr_in peer{};
         socklen_t length = sizeof peer;
-        const int fd = ::accept4(m_fd, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        const int fd = ::accept4(m_fd, reinterpret_cast<sockaddr*>(&peer), &length,
+                                 SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd >= 0) {
             if (peer.sin_family != AF_INET || peer.sin_addr.s_addr != allowedPeer.s_addr) {
                 ::close(fd);

@@ -7,7 +7,7 @@
 std::string PortCommand(const in_addr& address, std::uint16_t port) {
     const auto* host = reinterpret_cast<const std::uint8_t*>(&address.s_addr);
     char argument[32];
-    std::snprintf(argument, sizeof argument, " %d,%d,%d,%d,%d,%d", host[0], host[1], host[2], host[3],
-                  port >> 8, port & 0xFF);
+    std::snprintf(argument, sizeof argument, " %d,%d,%d,%d,%d,%d", host[0], host[1], host[2],
+                  host[3], port >> 8, port & 0xFF);
     return std::string(LoadString(IDS_CMD_PORT)) + argument;
 }

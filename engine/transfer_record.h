@@ -18,10 +18,13 @@ public:
     static constexpr std::size_t kSendSize = 28;
 
     // `block` is the item's bytes; `retrieve` picks the layout.
-    CTransferRecordView(std::vector<std::uint8_t>* block, bool retrieve) : m_block(block), m_retrieve(retrieve) {}
+    CTransferRecordView(std::vector<std::uint8_t>* block, bool retrieve)
+        : m_block(block), m_retrieve(retrieve) {}
 
     // False when the item is missing or too short for its layout.
-    bool Valid() const { return m_block && m_block->size() >= (m_retrieve ? kRetrieveSize : kSendSize); }
+    bool Valid() const {
+        return m_block && m_block->size() >= (m_retrieve ? kRetrieveSize : kSendSize);
+    }
 
     // 'A' asks for ASCII (TYPE A); anything else is image (TYPE I).
     bool Ascii() const { return Valid() && (*m_block)[0] == 'A'; }

@@ -20,4 +20,7 @@ public:
     virtual int GetInt(const std::string& section, const std::string& key,
                        int defaultValue) const = 0;
     virtual void WriteInt(const std::string& section, const std::string& key, int value) = 0;
+
+    // Drops the value under `section`/`key`, if there is one.
+    virtual void Remove(const std::string& section, const std::string& key) = 0;
 };

@@ -1,12 +1,25 @@
 #!/usr/bin/env bash
-# Fails when code below the windows includes Qt: those layers stay plain C++.
+# Fails when a layer reaches upwards. Code below the windows stays plain C++: no Qt, and no
+# window or Qt-platform header; the engine knows nothing of the document above it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-hits=$(grep -rnE '^\s*#\s*include\s*[<"]Q|qt6|QtCore|QtWidgets' \
-    common sitemap engine index macro platform/*.h 2>/dev/null || true)
-if [ -n "$hits" ]; then
-    echo "Qt used below the windows:"
-    echo "$hits"
-    exit 1
-fi
-echo "layers: no Qt below the windows"
+failed=0
+
+report() {
+    if [ -n "$2" ]; then
+        echo "$1:"
+        echo "$2"
+        failed=1
+    fi
+}
+
+report "Qt used below the windows" "$(grep -rnE '^\s*#\s*include\s*[<"]Q|qt6|QtCore|QtWidgets' \
+    common sitemap engine index macro platform/*.h 2>/dev/null || true)"
+report "Window or Qt-platform headers included below the windows" \
+    "$(grep -rnE '^\s*#\s*include\s*"(shell|platform/qt)/' common engine sitemap macro \
+        2>/dev/null || true)"
+report "Document headers included by the engine" \
+    "$(grep -rnE '^\s*#\s*include\s*"sitemap/' engine 2>/dev/null || true)"
+
+[ "$failed" -eq 0 ] || exit 1
+echo "layers: no Qt, window or document headers where they do not belong"

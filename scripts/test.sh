@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The whole test run: installs what is needed, builds with warnings as errors, runs every test
-# inside a private D-Bus session with a real credential store, then fuzzes the server-file
-# reader for a short bounded time.
+# The whole test run: installs what is needed, checks the formatting, builds with warnings as
+# errors, runs every test inside a private D-Bus session with a real credential store, then
+# fuzzes the server-file reader for a short bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,6 +10,9 @@ bash scripts/install-deps.sh
 # Compiler results are shared between clones of this repository: paths are taken relative to
 # the clone, so a fresh clone builds from the cache.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+
+# Formatting first: a file clang-format would change fails the run before the long build.
+bash scripts/check-format.sh
 
 cmake --preset ci
 cmake --build --preset ci

@@ -59,7 +59,7 @@ void CnavloDoc::OnRequestComplete(std::uint8_t kind, CommMessage* message) {
             INFO_SERVER);
     }
     if (result != -1 && m_services.host->IsCompactMode())
-        m_services.host->PostCommand(CMD_CLOSE);
+        m_services.host->PostCommand(Cmd::kClose);
 }
 
 void CnavloDoc::Repost(CommMessage& message) {
@@ -126,7 +126,7 @@ void CnavloDoc::OnRequestFailed(std::uint8_t kind, CommMessage& message,
             m_services.player->StepFailed(text);
     }
     if (m_services.host->IsCompactMode())
-        m_services.host->PostCommand(CMD_CLOSE);
+        m_services.host->PostCommand(Cmd::kClose);
 }
 
 void CnavloDoc::CleanUpFailure(std::uint8_t kind, CommMessage& message) {
@@ -141,7 +141,7 @@ void CnavloDoc::CleanUpFailure(std::uint8_t kind, CommMessage& message) {
     }
     switch (kind) {
     case DONE_CONNECT:
-        m_services.host->PostCommand(CMD_NEW_CONNECTION);
+        m_services.host->PostCommand(Cmd::kNewConnection);
         break;
     case DONE_REFRESH:
     case DONE_SUBFOLDER_REFRESH:

@@ -68,7 +68,7 @@ public:
     virtual bool AskFolder(const std::string& title, std::string& folder) = 0;
 
     virtual void UpdateAllViews(int hint, CFTP_Node* object) = 0;
-    // Posts a command to the main window (57600 New Connection, 57602 Close).
+    // Posts a command to the main window (common/command_ids.h: New Connection, Close).
     virtual void PostCommand(unsigned commandId) = 0;
     virtual void SetTitle(const std::string& title) = 0;
     // The information pane: a heading and a text in a display style.

@@ -89,30 +89,30 @@ bool CnavloDoc::IsCommsIdle() const {
 bool CnavloDoc::IsCommandEnabled(unsigned command) const {
     const bool idle = IsCommsIdle();
     switch (command) {
-    case CMD_NEW_CONNECTION:
-    case CMD_OPEN:
+    case Cmd::kNewConnection:
+    case Cmd::kOpen:
         return idle;
-    case CMD_SAVE:
-    case CMD_SAVE_AS:
+    case Cmd::kSave:
+    case Cmd::kSaveAs:
         return m_server && idle;
-    case CMD_MANUAL_GET:
-    case CMD_INDEX_FILE:
-    case CMD_MASTER_INDEX_FILE:
-    case CMD_LIST_FILE:
-    case CMD_FIND:
-    case CMD_SEND:
-    case CMD_SEND_AS:
-    case CMD_SEND_FOLDER:
+    case Cmd::kManualGet:
+    case Cmd::kIndexFile:
+    case Cmd::kMasterIndexFile:
+    case Cmd::kListFile:
+    case Cmd::kFind:
+    case Cmd::kSend:
+    case Cmd::kSendAs:
+    case Cmd::kSendFolder:
         return m_server && m_currentFolder && idle;
-    case CMD_RETRIEVE_TAGGED:
+    case Cmd::kRetrieveTagged:
         return idle && !m_tagged.empty();
-    case CMD_FIND_NEXT:
+    case Cmd::kFindNext:
         return false; // no find is active until finding files exists
-    case CMD_SYSTEM_OPTIONS:
-    case CMD_AUTO_REFRESH:
+    case Cmd::kSystemOptions:
+    case Cmd::kAutoRefresh:
         return true;
     default:
-        return command >= 57616 && command <= 57631 ? idle : false;
+        return command >= Cmd::kRecentFileFirst && command <= Cmd::kRecentFileLast ? idle : false;
     }
 }
 

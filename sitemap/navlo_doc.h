@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/command_ids.h"
 #include "sitemap/document_host.h"
 #include "sitemap/ftp_server.h"
 #include "sitemap/macro_hooks.h"
@@ -19,27 +20,6 @@ class CMessageQueue;
 class ICredentialStore;
 struct CommMessage;
 struct FtpUrl;
-
-// Command ids the document enables and disables.
-enum DocumentCommand : unsigned {
-    CMD_NEW_CONNECTION = 57600,
-    CMD_OPEN = 57601,
-    CMD_CLOSE = 57602,
-    CMD_SAVE = 57603,
-    CMD_SAVE_AS = 57604,
-    CMD_INDEX_FILE = 32005,
-    CMD_SEND = 32009,
-    CMD_FIND = 32029,
-    CMD_LIST_FILE = 32034,
-    CMD_AUTO_REFRESH = 32035,
-    CMD_FIND_NEXT = 32036,
-    CMD_MASTER_INDEX_FILE = 32038,
-    CMD_RETRIEVE_TAGGED = 32044,
-    CMD_SEND_FOLDER = 32050,
-    CMD_SEND_AS = 32055,
-    CMD_MANUAL_GET = 32058,
-    CMD_SYSTEM_OPTIONS = 32006,
-};
 
 // Completion kinds the document asks its requests to come back under.
 enum CompletionKind : std::uint8_t {

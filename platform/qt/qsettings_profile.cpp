@@ -51,6 +51,12 @@ void CQSettingsProfile::WriteInt(const std::string& section, const std::string& 
     m_settings.setValue(name, value);
 }
 
+void CQSettingsProfile::Remove(const std::string& section, const std::string& key) {
+    const QString name = KeyOf(section, key);
+    if (m_settings.contains(name)) // as in WriteString: no change, no rewrite
+        m_settings.remove(name);
+}
+
 void CQSettingsProfile::Sync() {
     m_settings.sync();
 }

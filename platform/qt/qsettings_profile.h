@@ -19,6 +19,7 @@ public:
                      const std::string& value) override;
     int GetInt(const std::string& section, const std::string& key, int defaultValue) const override;
     void WriteInt(const std::string& section, const std::string& key, int value) override;
+    void Remove(const std::string& section, const std::string& key) override;
 
     // Writes pending changes to disk now; otherwise that happens later or on destruction.
     void Sync();

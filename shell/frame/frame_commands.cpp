@@ -1,78 +1,85 @@
 #include "shell/frame/frame_commands.h"
 
+#include "common/command_ids.h"
 #include "common/string_table.h"
 
 namespace {
 
-FrameCommand C(unsigned id, const char* text, unsigned prompt, const char* shortcut = nullptr,
-               unsigned tip = 0) {
-    return FrameCommand{id, text, prompt, shortcut, tip, {}};
+// A command whose status-bar prompt is under its own id.
+FrameCommand C(unsigned id, unsigned text, const char* shortcut = nullptr, unsigned tip = 0) {
+    return FrameCommand{id, text, id, shortcut, tip, {}};
 }
 
 FrameCommand Separator() {
-    return C(0, nullptr, 0);
+    return FrameCommand{};
 }
 
-FrameCommand Submenu(const char* text, std::vector<FrameCommand> items) {
+FrameCommand Submenu(unsigned text, std::vector<FrameCommand> items) {
     return FrameCommand{0, text, 0, nullptr, 0, std::move(items)};
 }
 
 } // namespace
 
 const std::vector<FrameMenu>& MainMenus() {
+    using namespace Cmd;
     static const std::vector<FrameMenu> menus = {
-        {"&Server",
-         {C(57600, "&New Connection", 57600, "Ctrl+N", IDS_TIP_NEW_CONNECTION),
-          C(57601, "&Open...", 57601, "Ctrl+O", IDS_TIP_OPEN),
-          C(57603, "&Save", 57603, "Ctrl+S", IDS_TIP_SAVE), C(57604, "Save &As...", 57604),
+        {IDS_MENU_SERVER,
+         {C(kNewConnection, IDS_MENU_NEW_CONNECTION, "Ctrl+N", IDS_TIP_NEW_CONNECTION),
+          C(kOpen, IDS_MENU_OPEN, "Ctrl+O", IDS_TIP_OPEN),
+          C(kSave, IDS_MENU_SAVE, "Ctrl+S", IDS_TIP_SAVE), C(kSaveAs, IDS_MENU_SAVE_AS),
           Separator(),
           Separator(), // the recent server files are shown between these two
-          C(57665, "E&xit", 57665, "Ctrl+Q")}},
-        {"Fol&der",
-         {C(32025, "Re&fresh", 32025, nullptr, IDS_TIP_REFRESH),
-          C(32045, "Refresh &Subfolders...", 32045), Separator(),
-          C(32056, "&New Folder", 32056, nullptr, IDS_TIP_NEW_FOLDER),
-          C(32057, "&Delete Folder", 32057, nullptr, IDS_TIP_DELETE_FOLDER),
-          C(32035, "&Auto Refresh", 32035)}},
-        {"&File",
-         {C(32037, "&View", 32037, nullptr, IDS_TIP_VIEW), Separator(),
-          C(32010, "&Retrieve", 32010, nullptr, IDS_TIP_RETRIEVE),
-          C(32011, "Retrieve &As...", 32011), C(32044, "Retrie&ve Tagged Files", 32044),
-          Separator(), C(32009, "&Send", 32009), C(32055, "S&end As", 32055),
-          C(32050, "Send Folder &Contents", 32050, nullptr, IDS_TIP_SEND_FOLDER), Separator(),
-          C(32051, "Delete", 32051, kDeleteKey, IDS_TIP_DELETE_FILE), Separator(),
-          C(32041, "&Tag Selected File(s)", 32041), C(32059, "&Untag Selected File(s)", 32059),
-          C(32042, "Ta&g All", 32042), C(32043, "&Untag All", 32043)}},
-        {"&View",
-         {C(59392, "&Toolbar", 59392), C(59393, "&Status Bar", 59393), Separator(),
-          C(32040, "Lar&ge Icons", 32040), C(32001, "S&mall Icons", 32001),
-          C(32002, "&List", 32002), C(32004, "&Details", 32004), Separator(),
-          Submenu("Arrange &Icons",
-                  {C(32013, "by &Name", 32013), C(32015, "by &Type", 32015),
-                   C(32017, "by &Size", 32017), C(32019, "by Des&cription", 32019),
-                   C(32021, "by &Date", 32021)}),
-          C(32023, "Li&ne up Icons", 32023), Separator(), C(32006, "S&ystem Options...", 32006)}},
-        {"Searc&h", {C(32054, "&Search the Internet", 32054, nullptr, IDS_TIP_SEARCH_INTERNET)}},
-        {"&Tools", {C(32058, "&Get File Manually", 32058, nullptr, IDS_TIP_MANUAL_GET)}},
-        {"&Help",
-         {C(57666, "&Index", 57666), C(57667, "&Using Help", 57667), Separator(),
-          C(57664, "&About navlo...", 57664, nullptr, IDS_TIP_ABOUT)}},
+          C(kExit, IDS_MENU_EXIT, "Ctrl+Q")}},
+        {IDS_MENU_FOLDER,
+         {C(kRefresh, IDS_MENU_REFRESH, nullptr, IDS_TIP_REFRESH),
+          C(kRefreshSubfolders, IDS_MENU_REFRESH_SUBFOLDERS), Separator(),
+          C(kNewFolder, IDS_MENU_NEW_FOLDER, nullptr, IDS_TIP_NEW_FOLDER),
+          C(kDeleteFolder, IDS_MENU_DELETE_FOLDER, nullptr, IDS_TIP_DELETE_FOLDER),
+          C(kAutoRefresh, IDS_MENU_AUTO_REFRESH)}},
+        {IDS_MENU_FILE,
+         {C(kView, IDS_MENU_VIEW_FILE, nullptr, IDS_TIP_VIEW), Separator(),
+          C(kRetrieve, IDS_MENU_RETRIEVE, nullptr, IDS_TIP_RETRIEVE),
+          C(kRetrieveAs, IDS_MENU_RETRIEVE_AS), C(kRetrieveTagged, IDS_MENU_RETRIEVE_TAGGED),
+          Separator(), C(kSend, IDS_MENU_SEND), C(kSendAs, IDS_MENU_SEND_AS),
+          C(kSendFolder, IDS_MENU_SEND_FOLDER, nullptr, IDS_TIP_SEND_FOLDER), Separator(),
+          C(kDelete, IDS_MENU_DELETE, kDeleteKey, IDS_TIP_DELETE_FILE), Separator(),
+          C(kTag, IDS_MENU_TAG), C(kUntag, IDS_MENU_UNTAG), C(kTagAll, IDS_MENU_TAG_ALL),
+          C(kUntagAll, IDS_MENU_UNTAG_ALL)}},
+        {IDS_MENU_VIEW,
+         {C(kToolbar, IDS_MENU_TOOLBAR), C(kStatusBar, IDS_MENU_STATUS_BAR), Separator(),
+          C(kLargeIcons, IDS_MENU_LARGE_ICONS), C(kSmallIcons, IDS_MENU_SMALL_ICONS),
+          C(kList, IDS_MENU_LIST), C(kDetails, IDS_MENU_DETAILS), Separator(),
+          Submenu(IDS_MENU_ARRANGE_ICONS,
+                  {C(kSortByName, IDS_MENU_BY_NAME), C(kSortByType, IDS_MENU_BY_TYPE),
+                   C(kSortBySize, IDS_MENU_BY_SIZE), C(kSortByDescription, IDS_MENU_BY_DESCRIPTION),
+                   C(kSortByDate, IDS_MENU_BY_DATE)}),
+          C(kLineUpIcons, IDS_MENU_LINE_UP_ICONS), Separator(),
+          C(kSystemOptions, IDS_MENU_SYSTEM_OPTIONS)}},
+        {IDS_MENU_SEARCH,
+         {C(kSearchInternet, IDS_MENU_SEARCH_INTERNET, nullptr, IDS_TIP_SEARCH_INTERNET)}},
+        {IDS_MENU_TOOLS, {C(kManualGet, IDS_MENU_MANUAL_GET, nullptr, IDS_TIP_MANUAL_GET)}},
+        {IDS_MENU_HELP,
+         {C(kHelpIndex, IDS_MENU_HELP_INDEX), C(kUsingHelp, IDS_MENU_USING_HELP), Separator(),
+          C(kAbout, IDS_MENU_ABOUT, nullptr, IDS_TIP_ABOUT)}},
     };
     return menus;
 }
 
 const std::vector<unsigned>& ToolBarCommands() {
-    static const std::vector<unsigned> buttons = {57600, 57601, 57603, 0,     32025, 32010, 32037,
-                                                  0,     32054, 0,     57664, 57668, 0,     2032};
+    using namespace Cmd;
+    static const std::vector<unsigned> buttons = {
+        kNewConnection, kOpen, kSave,  0, kRefresh, kRetrieve, kView, 0, kSearchInternet, 0, kAbout,
+        kContextHelp,   0,     kCancel};
     return buttons;
 }
 
 const std::vector<FrameCommand>& KeyOnlyCommands() {
+    using namespace Cmd;
     static const std::vector<FrameCommand> keys = {
-        C(57680, nullptr, 57680, "F6"),
-        C(57681, nullptr, 57681, "Shift+F6"),
-        C(57669, nullptr, 57669, "F1"),
-        C(57668, nullptr, 57668, "Shift+F1", IDS_TIP_HELP),
+        C(kNextPane, 0, "F6"),
+        C(kPreviousPane, 0, "Shift+F6"),
+        C(kHelp, 0, "F1"),
+        C(kContextHelp, 0, "Shift+F1", IDS_TIP_HELP),
     };
     return keys;
 }

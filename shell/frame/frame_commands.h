@@ -7,7 +7,7 @@
 // submenu when it has items.
 struct FrameCommand {
     unsigned id = 0;
-    const char* text = nullptr;
+    unsigned text = 0;
     unsigned prompt = 0; // string id: the command's own id, when the table holds a prompt for it
     const char* shortcut = nullptr;
     unsigned tip = 0;
@@ -15,7 +15,7 @@ struct FrameCommand {
 };
 
 struct FrameMenu {
-    const char* title;
+    unsigned title; // string id
     std::vector<FrameCommand> items;
 };
 

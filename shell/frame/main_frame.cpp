@@ -12,7 +12,6 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QScreen>
-#include <QSettings>
 #include <QSocketNotifier>
 #include <QSplitter>
 #include <QStatusBar>
@@ -22,9 +21,11 @@
 #include <QWhatsThis>
 #include <iostream>
 
+#include "common/command_ids.h"
 #include "common/settings.h"
 #include "common/string_table.h"
 #include "engine/comm_message.h"
+#include "platform/profile.h"
 #include "platform/program_folder.h"
 #include "shell/dialogs/about_dialog.h"
 #include "shell/dialogs/message_dialog.h"
@@ -45,21 +46,9 @@
 
 namespace {
 
-constexpr unsigned CMD_CANCEL = 2032;
-constexpr unsigned CMD_EXIT = 57665;
-constexpr unsigned CMD_ABOUT = 57664;
-constexpr unsigned CMD_HELP_INDEX = 57666;
-constexpr unsigned CMD_USING_HELP = 57667;
-constexpr unsigned CMD_CONTEXT_HELP = 57668;
-constexpr unsigned CMD_HELP = 57669;
-constexpr unsigned CMD_NEXT_PANE = 57680;
-constexpr unsigned CMD_PREVIOUS_PANE = 57681;
-constexpr unsigned CMD_DELETE = 32051;
-constexpr unsigned CMD_TOOLBAR = 59392;
-constexpr unsigned CMD_STATUS_BAR = 59393;
-constexpr unsigned CMD_SEARCH_INTERNET = 32054;
-constexpr unsigned CMD_RECENT_FIRST = 57616;
 constexpr int kRecentFiles = 10;
+constexpr const char* kRecentSection = "Recent File List";
+constexpr const char* kPositionSection = "Position";
 constexpr int kTopRowHeight = 86;
 
 } // namespace
@@ -213,13 +202,13 @@ void CMainFrame::BuildMenus() {
     QMenuBar* bar = menuBar();
     if (m_options.compactMode) {
         // The compact transfer window offers one command.
-        QAction* stop = bar->addAction(QStringLiteral("&Stop!"));
-        m_actions[CMD_CANCEL] = stop;
-        connect(stop, &QAction::triggered, this, [this] { OnCommand(CMD_CANCEL); });
+        QAction* stop = bar->addAction(TableText(IDS_MENU_STOP));
+        m_actions[Cmd::kCancel] = stop;
+        connect(stop, &QAction::triggered, this, [this] { OnCommand(Cmd::kCancel); });
         return;
     }
     for (const FrameMenu& menu : MainMenus()) {
-        QMenu* added = bar->addMenu(QString::fromUtf8(menu.title));
+        QMenu* added = bar->addMenu(TableText(menu.title));
         // A menu opened at once after a click shows the states that click brought.
         connect(added, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommands);
         if (m_serverMenu == nullptr)
@@ -232,13 +221,14 @@ void CMainFrame::BuildMenus() {
         addAction(action);
     }
     ShowRecentFiles();
-    for (unsigned checkable : {32035u, CMD_TOOLBAR, CMD_STATUS_BAR, 32040u, 32001u, 32002u, 32004u})
+    for (unsigned checkable : {Cmd::kAutoRefresh, Cmd::kToolbar, Cmd::kStatusBar, Cmd::kLargeIcons,
+                               Cmd::kSmallIcons, Cmd::kList, Cmd::kDetails})
         if (QAction* action = Action(checkable))
             action->setCheckable(true);
     // The four display modes are one choice, shown with radio marks.
     auto* modes = new QActionGroup(this);
     modes->setExclusive(true);
-    for (unsigned mode : {32040u, 32001u, 32002u, 32004u})
+    for (unsigned mode : {Cmd::kLargeIcons, Cmd::kSmallIcons, Cmd::kList, Cmd::kDetails})
         if (QAction* action = Action(mode))
             modes->addAction(action);
 }
@@ -246,7 +236,7 @@ void CMainFrame::BuildMenus() {
 void CMainFrame::AddMenuItems(QMenu* menu, const std::vector<FrameCommand>& items) {
     for (const FrameCommand& item : items) {
         if (!item.items.empty()) {
-            AddMenuItems(menu->addMenu(QString::fromUtf8(item.text)), item.items);
+            AddMenuItems(menu->addMenu(TableText(item.text)), item.items);
             continue;
         }
         if (item.id == 0) {
@@ -255,7 +245,7 @@ void CMainFrame::AddMenuItems(QMenu* menu, const std::vector<FrameCommand>& item
                 m_recentSeparator = separator; // the last one: the files go above it
             continue;
         }
-        menu->addAction(MakeAction(item, QString::fromUtf8(item.text)));
+        menu->addAction(MakeAction(item, TableText(item.text)));
     }
 }
 
@@ -276,23 +266,23 @@ QAction* CMainFrame::MakeAction(const FrameCommand& item, const QString& text) {
 }
 
 void CMainFrame::BuildToolBar() {
-    QToolBar* tools = addToolBar(QStringLiteral("Standard"));
+    QToolBar* tools = addToolBar(TableText(IDS_TOOLBAR_NAME));
     tools->setObjectName(QStringLiteral("toolbar"));
     QStyle* look = style();
     const std::map<unsigned, QIcon> icons = {
-        {57600, look->standardIcon(QStyle::SP_FileDialogNewFolder)},
-        {57601, look->standardIcon(QStyle::SP_DialogOpenButton)},
-        {57603, look->standardIcon(QStyle::SP_DialogSaveButton)},
-        {32025, look->standardIcon(QStyle::SP_BrowserReload)},
-        {32010, look->standardIcon(QStyle::SP_ArrowDown)},
-        {32037, look->standardIcon(QStyle::SP_FileDialogInfoView)},
-        {CMD_SEARCH_INTERNET, look->standardIcon(QStyle::SP_FileDialogContentsView)},
-        {CMD_ABOUT, look->standardIcon(QStyle::SP_MessageBoxInformation)},
-        {CMD_CONTEXT_HELP, look->standardIcon(QStyle::SP_TitleBarContextHelpButton)},
-        {CMD_CANCEL, look->standardIcon(QStyle::SP_BrowserStop)},
+        {Cmd::kNewConnection, look->standardIcon(QStyle::SP_FileDialogNewFolder)},
+        {Cmd::kOpen, look->standardIcon(QStyle::SP_DialogOpenButton)},
+        {Cmd::kSave, look->standardIcon(QStyle::SP_DialogSaveButton)},
+        {Cmd::kRefresh, look->standardIcon(QStyle::SP_BrowserReload)},
+        {Cmd::kRetrieve, look->standardIcon(QStyle::SP_ArrowDown)},
+        {Cmd::kView, look->standardIcon(QStyle::SP_FileDialogInfoView)},
+        {Cmd::kSearchInternet, look->standardIcon(QStyle::SP_FileDialogContentsView)},
+        {Cmd::kAbout, look->standardIcon(QStyle::SP_MessageBoxInformation)},
+        {Cmd::kContextHelp, look->standardIcon(QStyle::SP_TitleBarContextHelpButton)},
+        {Cmd::kCancel, look->standardIcon(QStyle::SP_BrowserStop)},
     };
-    if (!m_actions.count(CMD_CANCEL))
-        MakeAction({CMD_CANCEL, nullptr, IDS_PROMPT_CANCEL, nullptr, IDS_TIP_CANCEL, {}},
+    if (!m_actions.count(Cmd::kCancel))
+        MakeAction({Cmd::kCancel, 0, IDS_PROMPT_CANCEL, nullptr, IDS_TIP_CANCEL, {}},
                    TableText(IDS_PROMPT_CANCEL));
     for (unsigned id : ToolBarCommands()) {
         if (id == 0) {
@@ -306,7 +296,7 @@ void CMainFrame::BuildToolBar() {
             action->setIcon(icon->second);
         tools->addAction(action);
     }
-    if (QAction* toggle = Action(CMD_TOOLBAR)) {
+    if (QAction* toggle = Action(Cmd::kToolbar)) {
         toggle->setChecked(true);
         connect(toggle, &QAction::toggled, tools, &QToolBar::setVisible);
     }
@@ -327,7 +317,7 @@ void CMainFrame::BuildStatusBar() {
     bar->addPermanentWidget(m_transferPane);
     bar->addPermanentWidget(m_ratePane);
     bar->addPermanentWidget(m_progress);
-    if (QAction* toggle = Action(CMD_STATUS_BAR)) {
+    if (QAction* toggle = Action(Cmd::kStatusBar)) {
         toggle->setChecked(true);
         connect(toggle, &QAction::toggled, bar, &QStatusBar::setVisible);
     }
@@ -361,14 +351,17 @@ QRect CMainFrame::FirstStartGeometry() const {
 }
 
 void CMainFrame::RestorePosition() {
-    QSettings settings(QStringLiteral("Maravex"), QStringLiteral("Ostrello Ftp"));
-    settings.beginGroup(QStringLiteral("Position"));
     const QRect first = FirstStartGeometry();
-    const int x = settings.value(QStringLiteral("x"), first.x()).toInt();
-    const int y = settings.value(QStringLiteral("y"), first.y()).toInt();
-    const int cx = settings.value(QStringLiteral("cx"), first.width()).toInt();
-    const int cy = settings.value(QStringLiteral("cy"), first.height()).toInt();
-    const int split = settings.value(QStringLiteral("split"), std::max(206, cx / 4)).toInt();
+    // Without a profile the window opens where a first start puts it.
+    auto saved = [this](const char* key, int defaultValue) {
+        return m_options.profile ? m_options.profile->GetInt(kPositionSection, key, defaultValue)
+                                 : defaultValue;
+    };
+    const int x = saved("x", first.x());
+    const int y = saved("y", first.y());
+    const int cx = saved("cx", first.width());
+    const int cy = saved("cy", first.height());
+    const int split = saved("split", std::max(206, cx / 4));
     if (m_options.compactMode) {
         move(x + 10, y + 10);
         // Only the top row shows, and the window keeps its size.
@@ -380,15 +373,15 @@ void CMainFrame::RestorePosition() {
 }
 
 void CMainFrame::SavePosition() {
-    if (m_options.compactMode || isMinimized() || isMaximized() || isFullScreen())
+    if (m_options.profile == nullptr || m_options.compactMode || isMinimized() || isMaximized() ||
+        isFullScreen())
         return;
-    QSettings settings(QStringLiteral("Maravex"), QStringLiteral("Ostrello Ftp"));
-    settings.beginGroup(QStringLiteral("Position"));
-    settings.setValue(QStringLiteral("x"), geometry().x());
-    settings.setValue(QStringLiteral("y"), geometry().y());
-    settings.setValue(QStringLiteral("cx"), geometry().width());
-    settings.setValue(QStringLiteral("cy"), geometry().height());
-    settings.setValue(QStringLiteral("split"), m_columns->sizes().value(0));
+    IProfile& profile = *m_options.profile;
+    profile.WriteInt(kPositionSection, "x", geometry().x());
+    profile.WriteInt(kPositionSection, "y", geometry().y());
+    profile.WriteInt(kPositionSection, "cx", geometry().width());
+    profile.WriteInt(kPositionSection, "cy", geometry().height());
+    profile.WriteInt(kPositionSection, "split", m_columns->sizes().value(0));
 }
 
 bool CMainFrame::SaveModified() {
@@ -460,19 +453,19 @@ void CMainFrame::DrainReplies() {
 
 bool CMainFrame::CommandEnabled(unsigned id) const {
     switch (id) {
-    case CMD_CANCEL:
+    case Cmd::kCancel:
         return !m_status.IsCommsIdle() && m_status.GetCommsStatus() != COMMS_ENDED;
-    case CMD_EXIT:
-    case CMD_ABOUT:
-    case CMD_HELP_INDEX:
-    case CMD_USING_HELP:
-    case CMD_CONTEXT_HELP:
-    case CMD_HELP:
-    case CMD_NEXT_PANE:
-    case CMD_PREVIOUS_PANE:
-    case CMD_TOOLBAR:
-    case CMD_STATUS_BAR:
-    case CMD_SEARCH_INTERNET:
+    case Cmd::kExit:
+    case Cmd::kAbout:
+    case Cmd::kHelpIndex:
+    case Cmd::kUsingHelp:
+    case Cmd::kContextHelp:
+    case Cmd::kHelp:
+    case Cmd::kNextPane:
+    case Cmd::kPreviousPane:
+    case Cmd::kToolbar:
+    case Cmd::kStatusBar:
+    case Cmd::kSearchInternet:
         return true;
     default:
         break;
@@ -489,10 +482,10 @@ bool CMainFrame::CommandEnabled(unsigned id) const {
 void CMainFrame::UpdateCommands() {
     for (auto& [id, action] : m_actions) {
         action->setEnabled(CommandEnabled(id));
-        if (m_list && action->isCheckable() && id >= 32001 && id <= 32040)
+        if (m_list && action->isCheckable() && id >= Cmd::kSmallIcons && id <= Cmd::kLargeIcons)
             action->setChecked(m_list->IsCommandChecked(id));
     }
-    if (QAction* automatic = Action(32035))
+    if (QAction* automatic = Action(Cmd::kAutoRefresh))
         automatic->setChecked(m_doc->IsAutoRefreshChecked());
     UpdateTitle();
     // The acknowledgement watchdog: a server that does not answer within ten seconds has its
@@ -518,68 +511,68 @@ void CMainFrame::OnCommand(unsigned id) {
     if (!CommandEnabled(id))
         return;
     switch (id) {
-    case CMD_CANCEL:
+    case Cmd::kCancel:
         m_comms->Queue()->Post(ThreadMessage{WM_COMM_CANCEL, 0, nullptr});
         return;
-    case CMD_NEW_CONNECTION:
+    case Cmd::kNewConnection:
         if (SaveModified())
             m_doc->OnNewDocument();
         break;
-    case CMD_OPEN:
+    case Cmd::kOpen:
         if (SaveModified())
             OpenServerFile();
         break;
-    case CMD_SEARCH_INTERNET:
+    case Cmd::kSearchInternet:
         // The Archie search tool lies beside navlo; a missing one starts nothing, silently.
         QProcess::startDetached(QString::fromStdString(ProgramFolder() + "/solvane"), {},
                                 QString::fromStdString(ProgramFolder()));
         break;
-    case CMD_SAVE:
-    case CMD_SAVE_AS:
-        SaveDocument(id == CMD_SAVE_AS);
+    case Cmd::kSave:
+    case Cmd::kSaveAs:
+        SaveDocument(id == Cmd::kSaveAs);
         break;
-    case CMD_EXIT:
+    case Cmd::kExit:
         close();
         return;
-    case CMD_AUTO_REFRESH:
+    case Cmd::kAutoRefresh:
         m_doc->OnAutoRefresh();
         break;
-    case CMD_RETRIEVE_TAGGED:
+    case Cmd::kRetrieveTagged:
         m_doc->RetrieveTagged();
         break;
-    case CMD_SEND:
+    case Cmd::kSend:
         m_doc->SendFiles(false);
         break;
-    case CMD_SEND_AS:
+    case Cmd::kSendAs:
         m_doc->SendFiles(true);
         break;
-    case CMD_SEND_FOLDER:
+    case Cmd::kSendFolder:
         m_doc->SendFolderContents();
         break;
-    case CMD_MANUAL_GET:
+    case Cmd::kManualGet:
         m_doc->ManualGet();
         break;
-    case CMD_SYSTEM_OPTIONS:
+    case Cmd::kSystemOptions:
         ShowSystemOptions();
         break;
-    case CMD_ABOUT:
+    case Cmd::kAbout:
         RunAboutDialog(this);
         break;
-    case CMD_HELP_INDEX:
+    case Cmd::kHelpIndex:
         ShowHelp(CHelpWindow::IndexPage());
         break;
-    case CMD_USING_HELP:
+    case Cmd::kUsingHelp:
         ShowHelp(CHelpWindow::UsingHelpPage());
         break;
-    case CMD_HELP:
+    case Cmd::kHelp:
         ShowHelp(HelpTopicForFocus());
         break;
-    case CMD_CONTEXT_HELP:
+    case Cmd::kContextHelp:
         QWhatsThis::enterWhatsThisMode();
         break;
-    case CMD_NEXT_PANE:
-    case CMD_PREVIOUS_PANE:
-        FocusNextPane(id == CMD_NEXT_PANE);
+    case Cmd::kNextPane:
+    case Cmd::kPreviousPane:
+        FocusNextPane(id == Cmd::kNextPane);
         break;
     default:
         ViewHandles(id);
@@ -606,11 +599,10 @@ bool CMainFrame::OpenDocument(const std::string& path) {
 }
 
 QStringList CMainFrame::RecentFiles() const {
-    QSettings settings(QStringLiteral("Maravex"), QStringLiteral("Ostrello Ftp"));
-    settings.beginGroup(QStringLiteral("Recent File List"));
     QStringList files;
-    for (int i = 1; i <= kRecentFiles; ++i) {
-        const QString file = settings.value(QStringLiteral("File%1").arg(i)).toString();
+    for (int i = 1; m_options.profile && i <= kRecentFiles; ++i) {
+        const QString file = QString::fromStdString(
+            m_options.profile->GetString(kRecentSection, "File" + std::to_string(i)));
         if (!file.isEmpty())
             files << file;
     }
@@ -618,13 +610,12 @@ QStringList CMainFrame::RecentFiles() const {
 }
 
 void CMainFrame::StoreRecentFiles(const QStringList& files) {
-    QSettings settings(QStringLiteral("Maravex"), QStringLiteral("Ostrello Ftp"));
-    settings.beginGroup(QStringLiteral("Recent File List"));
-    for (int i = 1; i <= kRecentFiles; ++i) {
+    for (int i = 1; m_options.profile && i <= kRecentFiles; ++i) {
+        const std::string key = "File" + std::to_string(i);
         if (i <= files.size())
-            settings.setValue(QStringLiteral("File%1").arg(i), files[i - 1]);
+            m_options.profile->WriteString(kRecentSection, key, files[i - 1].toStdString());
         else
-            settings.remove(QStringLiteral("File%1").arg(i));
+            m_options.profile->Remove(kRecentSection, key);
     }
     ShowRecentFiles();
 }
@@ -649,21 +640,21 @@ void CMainFrame::ShowRecentFiles() {
     if (m_serverMenu == nullptr)
         return;
     for (unsigned i = 0; i < kRecentFiles; ++i) {
-        if (QAction* old = Action(CMD_RECENT_FIRST + i)) {
+        if (QAction* old = Action(Cmd::kRecentFileFirst + i)) {
             m_serverMenu->removeAction(old);
-            m_actions.erase(CMD_RECENT_FIRST + i);
+            m_actions.erase(Cmd::kRecentFileFirst + i);
             old->deleteLater();
         }
     }
     const QStringList files = RecentFiles();
     for (int i = 0; i < files.size(); ++i) {
-        const unsigned id = CMD_RECENT_FIRST + static_cast<unsigned>(i);
+        const unsigned id = Cmd::kRecentFileFirst + static_cast<unsigned>(i);
         auto* action = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(files[i]), m_serverMenu);
         action->setStatusTip(TableText(IDS_PROMPT_RECENT_FILE));
         m_serverMenu->insertAction(m_recentSeparator, action);
         const QString file = files[i];
         connect(action, &QAction::triggered, this, [this, file] {
-            if (m_doc->IsCommandEnabled(CMD_RECENT_FIRST) && SaveModified())
+            if (m_doc->IsCommandEnabled(Cmd::kRecentFileFirst) && SaveModified())
                 OpenDocument(file.toStdString());
         });
         m_actions[id] = action;
@@ -717,7 +708,7 @@ void CMainFrame::FocusNextPane(bool forward) {
 
 void CMainFrame::SetLabelEditing(bool editing) {
     // While a name is edited in place, Del belongs to the editor.
-    if (QAction* remove = Action(CMD_DELETE))
+    if (QAction* remove = Action(Cmd::kDelete))
         remove->setShortcut(editing ? QKeySequence() : QKeySequence(QString::fromUtf8(kDeleteKey)));
 }
 
@@ -854,7 +845,7 @@ void CMainFrame::PostCommand(unsigned commandId) {
     QMetaObject::invokeMethod(
         this,
         [this, commandId] {
-            if (commandId == CMD_CLOSE)
+            if (commandId == Cmd::kClose)
                 close();
             else
                 OnCommand(commandId);

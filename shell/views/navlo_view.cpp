@@ -8,8 +8,8 @@
 #include <QMouseEvent>
 #include <QTimer>
 
+#include "common/command_ids.h"
 #include "common/string_table.h"
-#include "shell/views/view_commands.h"
 #include "shell/views/view_menu.h"
 #include "sitemap/ftp_folder_base.h"
 #include "sitemap/ftp_server.h"
@@ -165,7 +165,7 @@ void CnavloView::OnItemExpanded(QTreeWidgetItem* shown) {
 void CnavloView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier &&
         state() != QAbstractItemView::EditingState) {
-        HandleCommand(ViewCmd::kDelete);
+        HandleCommand(Cmd::kDelete);
         event->accept();
         return;
     }
@@ -177,22 +177,22 @@ void CnavloView::keyPressEvent(QKeyEvent* event) {
 std::optional<bool> CnavloView::CommandState(unsigned id) const {
     const bool folderSelected = SelectedFolder() != nullptr;
     switch (id) {
-    case ViewCmd::kRefresh:
+    case Cmd::kRefresh:
         return Idle() && folderSelected;
-    case ViewCmd::kRefreshSubfolders:
+    case Cmd::kRefreshSubfolders:
         return Idle() && folderSelected && static_cast<bool>(m_callbacks.askRefreshDepth);
-    case ViewCmd::kNewFolder:
+    case Cmd::kNewFolder:
         return Idle() && folderSelected && !Recording() &&
                m_tree.ItemOf(m_pendingNewFolder) == nullptr;
-    case ViewCmd::kDeleteFolder:
+    case Cmd::kDeleteFolder:
         return Idle() && folderSelected && !Recording();
-    case ViewCmd::kDelete:
+    case Cmd::kDelete:
         if (!IsActive())
             return std::nullopt;
         return true;
-    case ViewCmd::kFolderProperties:
+    case Cmd::kFolderProperties:
         return Idle() && folderSelected && static_cast<bool>(m_callbacks.showProperties);
-    case ViewCmd::kServerProperties:
+    case Cmd::kServerProperties:
         return Idle() && m_doc.GetServer() && static_cast<bool>(m_callbacks.showProperties);
     default:
         return std::nullopt;
@@ -210,11 +210,11 @@ bool CnavloView::HandleCommand(unsigned id) {
             m_callbacks.updateOtherView(HINT_CURRENT_FOLDER, shown);
     };
     switch (id) {
-    case ViewCmd::kRefresh:
+    case Cmd::kRefresh:
         m_doc.RefreshFolder(folder, item);
         showInOtherView(folder);
         return true;
-    case ViewCmd::kRefreshSubfolders: {
+    case Cmd::kRefreshSubfolders: {
         int depth = 1;
         if (m_callbacks.askRefreshDepth(depth)) {
             m_doc.RefreshSubfolders(folder, item, depth);
@@ -222,18 +222,18 @@ bool CnavloView::HandleCommand(unsigned id) {
         }
         return true;
     }
-    case ViewCmd::kNewFolder:
+    case Cmd::kNewFolder:
         BeginNewFolder();
         return true;
-    case ViewCmd::kDeleteFolder:
-    case ViewCmd::kDelete:
+    case Cmd::kDeleteFolder:
+    case Cmd::kDelete:
         if (folder)
             m_doc.DeleteFolder(folder);
         return true;
-    case ViewCmd::kFolderProperties:
+    case Cmd::kFolderProperties:
         ShowProperties(folder);
         return true;
-    case ViewCmd::kServerProperties:
+    case Cmd::kServerProperties:
         ShowProperties(m_doc.GetServer());
         return true;
     default:
@@ -276,17 +276,17 @@ QMenu* CnavloView::CreateContextMenu() {
         AddCommand(*menu, id, text, FrameCommandEnabled(id), [this, id] { RunFrameCommand(id); });
     };
     const HTREEITEM item = SelectedItem();
-    add(ViewCmd::kRefresh, IDS_VIEW_MENU_REFRESH);
+    add(Cmd::kRefresh, IDS_VIEW_MENU_REFRESH);
     menu->addSeparator();
     if (item != 0 && m_tree.GetParentItem(item) != 0) {
-        add(ViewCmd::kFolderProperties, IDS_VIEW_MENU_PROPERTIES);
+        add(Cmd::kFolderProperties, IDS_VIEW_MENU_PROPERTIES);
         return menu;
     }
-    addFrame(ViewCmd::kOpen, IDS_VIEW_MENU_OPEN);
-    addFrame(ViewCmd::kSave, IDS_VIEW_MENU_SAVE);
-    addFrame(ViewCmd::kSaveAs, IDS_VIEW_MENU_SAVE_AS);
+    addFrame(Cmd::kOpen, IDS_VIEW_MENU_OPEN);
+    addFrame(Cmd::kSave, IDS_VIEW_MENU_SAVE);
+    addFrame(Cmd::kSaveAs, IDS_VIEW_MENU_SAVE_AS);
     menu->addSeparator();
-    add(ViewCmd::kServerProperties, IDS_VIEW_MENU_PROPERTIES);
+    add(Cmd::kServerProperties, IDS_VIEW_MENU_PROPERTIES);
     return menu;
 }
 

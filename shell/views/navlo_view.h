@@ -34,7 +34,7 @@ public:
     HTREEITEM SelectedItem() const;
 
     // Whether a command of this view is enabled; nothing when the id is not this view's. Delete
-    // (32051) is this view's only while it has the focus.
+    // (Cmd::kDelete) is this view's only while it has the focus.
     std::optional<bool> CommandState(unsigned id) const;
     // Runs an enabled command of this view; false when it is not this view's or is greyed.
     bool HandleCommand(unsigned id);

@@ -12,12 +12,12 @@
 #include <QVBoxLayout>
 #include <unordered_set>
 
+#include "common/command_ids.h"
 #include "common/settings.h"
 #include "common/string_table.h"
 #include "platform/profile.h"
 #include "shell/views/file_list_model.h"
 #include "shell/views/file_mark_delegate.h"
-#include "shell/views/view_commands.h"
 #include "shell/views/view_menu.h"
 #include "sitemap/ftp_folder_base.h"
 #include "sitemap/navlo_doc.h"
@@ -37,15 +37,15 @@ constexpr ColumnWidth kColumnWidths[CFileListModel::kColumnCount] = {
 // The column each "Arrange Icons" command sorts by.
 int SortColumnOf(unsigned id) {
     switch (id) {
-    case ViewCmd::kSortByName:
+    case Cmd::kSortByName:
         return CFileListModel::kName;
-    case ViewCmd::kSortByType:
+    case Cmd::kSortByType:
         return CFileListModel::kType;
-    case ViewCmd::kSortBySize:
+    case Cmd::kSortBySize:
         return CFileListModel::kSize;
-    case ViewCmd::kSortByDescription:
+    case Cmd::kSortByDescription:
         return CFileListModel::kDescription;
-    case ViewCmd::kSortByDate:
+    case Cmd::kSortByDate:
         return CFileListModel::kDate;
     default:
         return -1;
@@ -54,13 +54,13 @@ int SortColumnOf(unsigned id) {
 
 std::optional<Cnavlov2::Mode> ModeOf(unsigned id) {
     switch (id) {
-    case ViewCmd::kLargeIcons:
+    case Cmd::kLargeIcons:
         return Cnavlov2::Mode::LargeIcons;
-    case ViewCmd::kSmallIcons:
+    case Cmd::kSmallIcons:
         return Cnavlov2::Mode::SmallIcons;
-    case ViewCmd::kList:
+    case Cmd::kList:
         return Cnavlov2::Mode::List;
-    case ViewCmd::kDetails:
+    case Cmd::kDetails:
         return Cnavlov2::Mode::Details;
     default:
         return std::nullopt;
@@ -410,28 +410,28 @@ std::optional<bool> Cnavlov2::CommandState(unsigned id) const {
     if (ModeOf(id) || SortColumnOf(id) >= 0)
         return true;
     switch (id) {
-    case ViewCmd::kLineUpIcons:
-    case ViewCmd::kTagAll:
-    case ViewCmd::kUntagAll:
+    case Cmd::kLineUpIcons:
+    case Cmd::kTagAll:
+    case Cmd::kUntagAll:
         return true;
-    case ViewCmd::kRetrieve:
-    case ViewCmd::kTag:
-    case ViewCmd::kUntag:
+    case Cmd::kRetrieve:
+    case Cmd::kTag:
+    case Cmd::kUntag:
         return SelectedCount() > 0;
-    case ViewCmd::kDelete:
+    case Cmd::kDelete:
         if (!IsActive())
             return std::nullopt;
         return SelectedCount() > 0;
-    case ViewCmd::kRetrieveAs:
+    case Cmd::kRetrieveAs:
         return SelectedCount() == 1 && Idle() && m_doc.GetServer() &&
                static_cast<bool>(m_callbacks.askSavePath);
-    case ViewCmd::kView:
+    case Cmd::kView:
         return SelectedCount() == 1 && Idle();
-    case ViewCmd::kUseAsIndex:
-    case ViewCmd::kUseAsMasterIndex:
+    case Cmd::kUseAsIndex:
+    case Cmd::kUseAsMasterIndex:
         // Greyed until the document can apply an index file to the site map.
         return false;
-    case ViewCmd::kFileProperties:
+    case Cmd::kFileProperties:
         return SelectedCount() == 1 && Idle() && static_cast<bool>(m_callbacks.showProperties);
     default:
         return std::nullopt;
@@ -465,43 +465,43 @@ bool Cnavlov2::HandleCommand(unsigned id) {
     const std::vector<FileRef> files = SelectedRefs();
     CFTP_FileBase* single = files.size() == 1 ? files.front().first : nullptr;
     switch (id) {
-    case ViewCmd::kLineUpIcons:
+    case Cmd::kLineUpIcons:
         m_icons->doItemsLayout();
         return true;
-    case ViewCmd::kRetrieve:
+    case Cmd::kRetrieve:
         for (const FileRef& ref : files)
             if (CFTP_FileBase* file = Still(ref))
                 m_doc.RetrieveFileTo(file);
         return true;
-    case ViewCmd::kDelete:
+    case Cmd::kDelete:
         for (const FileRef& ref : files)
             if (CFTP_FileBase* file = Still(ref))
                 m_doc.DeleteFile(file);
         return true;
-    case ViewCmd::kRetrieveAs:
+    case Cmd::kRetrieveAs:
         if (single)
             RetrieveAs(single);
         return true;
-    case ViewCmd::kView:
+    case Cmd::kView:
         if (single)
             m_doc.RetrieveAndView(single);
         return true;
-    case ViewCmd::kUseAsIndex:
-    case ViewCmd::kUseAsMasterIndex:
+    case Cmd::kUseAsIndex:
+    case Cmd::kUseAsMasterIndex:
         if (single)
-            m_doc.UseAsIndex(single, id == ViewCmd::kUseAsMasterIndex);
+            m_doc.UseAsIndex(single, id == Cmd::kUseAsMasterIndex);
         return true;
-    case ViewCmd::kTag:
-    case ViewCmd::kUntag:
-        m_model->SetTagged(SelectedRows(), id == ViewCmd::kTag);
+    case Cmd::kTag:
+    case Cmd::kUntag:
+        m_model->SetTagged(SelectedRows(), id == Cmd::kTag);
         return true;
-    case ViewCmd::kTagAll:
+    case Cmd::kTagAll:
         m_model->TagAll();
         return true;
-    case ViewCmd::kUntagAll:
+    case Cmd::kUntagAll:
         m_model->UntagAll();
         return true;
-    case ViewCmd::kFileProperties:
+    case Cmd::kFileProperties:
         if (single)
             ShowProperties(single);
         return true;
@@ -559,7 +559,7 @@ bool Cnavlov2::eventFilter(QObject* watched, QEvent* event) {
         // While a name is edited the key goes to the editor, not to the view.
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
-            HandleCommand(ViewCmd::kDelete);
+            HandleCommand(Cmd::kDelete);
             return true;
         }
     }
@@ -584,9 +584,9 @@ QMenu* Cnavlov2::CreateContextMenu() {
     auto add = [this](QMenu& to, unsigned id, unsigned text) {
         // Delete is offered whenever a row is selected: the menu belongs to this view.
         const bool enabled =
-            id == ViewCmd::kDelete ? SelectedCount() > 0 : CommandState(id).value_or(false);
+            id == Cmd::kDelete ? SelectedCount() > 0 : CommandState(id).value_or(false);
         QAction* action = AddCommand(to, id, text, enabled, [this, id] {
-            if (id == ViewCmd::kDelete)
+            if (id == Cmd::kDelete)
                 CurrentView()->setFocus();
             HandleCommand(id);
         });
@@ -599,41 +599,41 @@ QMenu* Cnavlov2::CreateContextMenu() {
         AddCommand(to, id, text, FrameCommandEnabled(id), [this, id] { RunFrameCommand(id); });
     };
     if (SelectedCount() > 0) {
-        add(*menu, ViewCmd::kRetrieve, IDS_VIEW_MENU_RETRIEVE);
-        add(*menu, ViewCmd::kRetrieveAs, IDS_VIEW_MENU_RETRIEVE_AS);
+        add(*menu, Cmd::kRetrieve, IDS_VIEW_MENU_RETRIEVE);
+        add(*menu, Cmd::kRetrieveAs, IDS_VIEW_MENU_RETRIEVE_AS);
         menu->addSeparator();
-        add(*menu, ViewCmd::kView, IDS_VIEW_MENU_VIEW_FILE);
+        add(*menu, Cmd::kView, IDS_VIEW_MENU_VIEW_FILE);
         menu->addSeparator();
-        add(*menu, ViewCmd::kUseAsIndex, IDS_VIEW_MENU_USE_AS_INDEX);
-        add(*menu, ViewCmd::kUseAsMasterIndex, IDS_VIEW_MENU_USE_AS_MASTER_INDEX);
+        add(*menu, Cmd::kUseAsIndex, IDS_VIEW_MENU_USE_AS_INDEX);
+        add(*menu, Cmd::kUseAsMasterIndex, IDS_VIEW_MENU_USE_AS_MASTER_INDEX);
         menu->addSeparator();
-        add(*menu, ViewCmd::kDelete, IDS_VIEW_MENU_DELETE);
+        add(*menu, Cmd::kDelete, IDS_VIEW_MENU_DELETE);
         menu->addSeparator();
-        add(*menu, ViewCmd::kTag, IDS_VIEW_MENU_TAG);
-        add(*menu, ViewCmd::kUntag, IDS_VIEW_MENU_UNTAG);
+        add(*menu, Cmd::kTag, IDS_VIEW_MENU_TAG);
+        add(*menu, Cmd::kUntag, IDS_VIEW_MENU_UNTAG);
         menu->addSeparator();
-        add(*menu, ViewCmd::kFileProperties, IDS_VIEW_MENU_PROPERTIES);
+        add(*menu, Cmd::kFileProperties, IDS_VIEW_MENU_PROPERTIES);
         return menu;
     }
     QMenu* view = menu->addMenu(TableText(IDS_VIEW_MENU_VIEW));
-    add(*view, ViewCmd::kLargeIcons, IDS_VIEW_MENU_LARGE_ICONS);
-    add(*view, ViewCmd::kSmallIcons, IDS_VIEW_MENU_SMALL_ICONS);
-    add(*view, ViewCmd::kList, IDS_VIEW_MENU_LIST);
-    add(*view, ViewCmd::kDetails, IDS_VIEW_MENU_DETAILS);
+    add(*view, Cmd::kLargeIcons, IDS_VIEW_MENU_LARGE_ICONS);
+    add(*view, Cmd::kSmallIcons, IDS_VIEW_MENU_SMALL_ICONS);
+    add(*view, Cmd::kList, IDS_VIEW_MENU_LIST);
+    add(*view, Cmd::kDetails, IDS_VIEW_MENU_DETAILS);
     menu->addSeparator();
     QMenu* arrange = menu->addMenu(TableText(IDS_VIEW_MENU_ARRANGE_ICONS));
-    add(*arrange, ViewCmd::kSortByName, IDS_VIEW_MENU_BY_NAME);
-    add(*arrange, ViewCmd::kSortByType, IDS_VIEW_MENU_BY_TYPE);
-    add(*arrange, ViewCmd::kSortBySize, IDS_VIEW_MENU_BY_SIZE);
-    add(*arrange, ViewCmd::kSortByDescription, IDS_VIEW_MENU_BY_DESCRIPTION);
-    add(*arrange, ViewCmd::kSortByDate, IDS_VIEW_MENU_BY_DATE);
-    add(*menu, ViewCmd::kLineUpIcons, IDS_VIEW_MENU_LINE_UP_ICONS);
+    add(*arrange, Cmd::kSortByName, IDS_VIEW_MENU_BY_NAME);
+    add(*arrange, Cmd::kSortByType, IDS_VIEW_MENU_BY_TYPE);
+    add(*arrange, Cmd::kSortBySize, IDS_VIEW_MENU_BY_SIZE);
+    add(*arrange, Cmd::kSortByDescription, IDS_VIEW_MENU_BY_DESCRIPTION);
+    add(*arrange, Cmd::kSortByDate, IDS_VIEW_MENU_BY_DATE);
+    add(*menu, Cmd::kLineUpIcons, IDS_VIEW_MENU_LINE_UP_ICONS);
     menu->addSeparator();
-    addFrame(*menu, ViewCmd::kRefresh, IDS_VIEW_MENU_REFRESH);
+    addFrame(*menu, Cmd::kRefresh, IDS_VIEW_MENU_REFRESH);
     menu->addSeparator();
-    add(*menu, ViewCmd::kTagAll, IDS_VIEW_MENU_TAG_ALL);
+    add(*menu, Cmd::kTagAll, IDS_VIEW_MENU_TAG_ALL);
     menu->addSeparator();
-    addFrame(*menu, ViewCmd::kFolderProperties, IDS_VIEW_MENU_PROPERTIES);
+    addFrame(*menu, Cmd::kFolderProperties, IDS_VIEW_MENU_PROPERTIES);
     return menu;
 }
 

@@ -40,7 +40,7 @@ public:
     void OnUpdate(int hint, CFTP_Node* object);
 
     // Whether a command of this view is enabled; nothing when the id is not this view's. Delete
-    // (32051) is this view's only while it has the focus.
+    // (Cmd::kDelete) is this view's only while it has the focus.
     std::optional<bool> CommandState(unsigned id) const;
     // Whether a command shows a check mark (the display mode in use).
     bool IsCommandChecked(unsigned id) const;

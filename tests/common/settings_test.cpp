@@ -43,6 +43,9 @@ public:
     void WriteInt(const std::string& section, const std::string& key, int value) override {
         values[section + "/" + key] = {true, {}, value};
     }
+    void Remove(const std::string& section, const std::string& key) override {
+        values.erase(section + "/" + key);
+    }
 
     void SetText(const std::string& name, const std::string& text) {
         values[name] = {false, text, 0};

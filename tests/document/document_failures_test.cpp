@@ -236,7 +236,7 @@ TEST(DocumentFailures, FailedConnectOffersRetry) {
             continue;
         }
         // Retry asks the main window for a new connection, whose dialog offers the old values.
-        ASSERT_EQ(session.host.commands, std::vector<unsigned>{CMD_NEW_CONNECTION});
+        ASSERT_EQ(session.host.commands, std::vector<unsigned>{Cmd::kNewConnection});
         session.doc->OnNewDocument();
         ASSERT_EQ(session.host.newServerOffers.size(), 2u);
         EXPECT_EQ(session.host.newServerOffers[1].address, "127.0.0.1");
@@ -332,8 +332,8 @@ TEST_F(DocumentOffline, StartingFolderIsMadeAndReferencesFollowDeletions) {
     pub->RemoveFolder("win");
     EXPECT_EQ(doc.GetCurrentFolder(), pub);
     EXPECT_TRUE(doc.TaggedFiles().empty());
-    EXPECT_FALSE(doc.IsCommandEnabled(CMD_RETRIEVE_TAGGED));
-    EXPECT_TRUE(doc.IsCommandEnabled(CMD_SYSTEM_OPTIONS));
+    EXPECT_FALSE(doc.IsCommandEnabled(Cmd::kRetrieveTagged));
+    EXPECT_TRUE(doc.IsCommandEnabled(Cmd::kSystemOptions));
 }
 
 TEST_F(DocumentOffline, TransferResultsByTrackingId) {

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 
 #include "platform/qt/qsettings_profile.h"
@@ -65,6 +66,31 @@ TEST_F(QSettingsProfileTest, RewritingTheSameValuesLeavesTheFileAlone) {
     writeAll("@other"); // a real change is still written
     EXPECT_NE(inode(), first);
     EXPECT_EQ(CQSettingsProfile(m_ini).GetString("Connection", "Other Name"), "@other");
+}
+
+// The recent server files shrink by removing their last keys: a removed value is gone from the
+// file, the others stay, and removing what is not there changes nothing.
+TEST_F(QSettingsProfileTest, RemovedValuesLeaveTheFile) {
+    {
+        CQSettingsProfile profile(m_ini);
+        profile.WriteString("Recent File List", "File1", "/srv/a.svr");
+        profile.WriteString("Recent File List", "File2", "/srv/b.svr");
+        profile.WriteInt("Position", "x", 40);
+    }
+    {
+        CQSettingsProfile profile(m_ini);
+        profile.Remove("Recent File List", "File2");
+        profile.Remove("Position", "x");
+        profile.Remove("Position", "never written");
+    }
+    CQSettingsProfile profile(m_ini);
+    EXPECT_EQ(profile.GetString("Recent File List", "File1"), "/srv/a.svr");
+    EXPECT_EQ(profile.GetString("Recent File List", "File2"), "");
+    EXPECT_EQ(profile.GetInt("Position", "x", -7), -7);
+    std::ifstream file(m_dir.File("navlo.ini"));
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find("File2"), std::string::npos);
 }
 
 TEST_F(QSettingsProfileTest, MissingOrNonNumericValuesGiveTheDefault) {

@@ -46,6 +46,10 @@ public:
     void WriteInt(const std::string& section, const std::string& key, int value) override {
         numbers[section + "/" + key] = value;
     }
+    void Remove(const std::string& section, const std::string& key) override {
+        texts.erase(section + "/" + key);
+        numbers.erase(section + "/" + key);
+    }
     bool Empty() const { return texts.empty() && numbers.empty(); }
 };
 

@@ -9,6 +9,7 @@
 #include <QtTest>
 #include <filesystem>
 
+#include "common/command_ids.h"
 #include "common/settings.h"
 #include "shell/dialogs/message_dialog.h"
 #include "shell/dialogs/new_server_dialog.h"
@@ -85,8 +86,8 @@ private slots:
         CFrameFixture::Click(tree, pub);
         QTRY_VERIFY(tree->findChild<QLineEdit*>() != nullptr);
 
-        QTRY_VERIFY(m_frame->Action(32056)->isEnabled());
-        m_frame->Action(32056)->trigger(); // Folder > New Folder
+        QTRY_VERIFY(m_frame->Action(Cmd::kNewFolder)->isEnabled());
+        m_frame->Action(Cmd::kNewFolder)->trigger(); // Folder > New Folder
         QLineEdit* name = nullptr;
         QTRY_VERIFY((name = tree->findChild<QLineEdit*>()) != nullptr &&
                     name->text() == QStringLiteral("New Folder"));
@@ -100,17 +101,17 @@ private slots:
         QVERIFY(CFrameFixture::ChildNamed(pub, "made") != nullptr);
 
         // Esc leaves no folder behind, and New Folder can be chosen again.
-        QTRY_VERIFY(m_frame->Action(32056)->isEnabled());
-        m_frame->Action(32056)->trigger();
+        QTRY_VERIFY(m_frame->Action(Cmd::kNewFolder)->isEnabled());
+        m_frame->Action(Cmd::kNewFolder)->trigger();
         QTRY_VERIFY((name = tree->findChild<QLineEdit*>()) != nullptr);
         QTest::keyClick(name, Qt::Key_Escape);
         QTRY_VERIFY(CFrameFixture::ChildNamed(pub, "New Folder") == nullptr);
-        QTRY_VERIFY(m_frame->Action(32056)->isEnabled());
+        QTRY_VERIFY(m_frame->Action(Cmd::kNewFolder)->isEnabled());
 
         // A name the server refuses (it has the folder already) leaves no node either.
         m_server->PutFolder("/pub/taken");
-        QTRY_VERIFY(m_frame->Action(32056)->isEnabled());
-        m_frame->Action(32056)->trigger();
+        QTRY_VERIFY(m_frame->Action(Cmd::kNewFolder)->isEnabled());
+        m_frame->Action(Cmd::kNewFolder)->trigger();
         QTRY_VERIFY((name = tree->findChild<QLineEdit*>()) != nullptr);
         name->selectAll();
         QTest::keyClicks(name, QStringLiteral("taken"));
@@ -118,7 +119,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(Idle() && CFrameFixture::ChildNamed(pub, "taken") == nullptr,
                                  20000);
         QVERIFY(!m_frame->Document().GetCurrentFolder()->HasFolder("taken"));
-        QTRY_VERIFY(m_frame->Action(32056)->isEnabled());
+        QTRY_VERIFY(m_frame->Action(Cmd::kNewFolder)->isEnabled());
     }
 
     // The folder's heading (address, path, last refresh) shows on every visit, after a server
@@ -143,8 +144,8 @@ private slots:
         QCOMPARE(m_frame->findChild<CColumnHeader*>()->CurrentEntry()->BodyLines(),
                  QStringList{"Manuals and notes"});
 
-        QTRY_VERIFY(m_frame->Action(32057)->isEnabled());
-        m_frame->Action(32057)->trigger(); // Folder > Delete Folder, on docs
+        QTRY_VERIFY(m_frame->Action(Cmd::kDeleteFolder)->isEnabled());
+        m_frame->Action(Cmd::kDeleteFolder)->trigger(); // Folder > Delete Folder, on docs
         QTRY_VERIFY_WITH_TIMEOUT(!m_server->Exists("/pub/docs") && Idle(), 20000);
         QTRY_COMPARE(PaneHeading().value(0), address + "/pub/");
 
@@ -179,7 +180,7 @@ private slots:
                     ->setText(QString::fromStdString(address));
                 dialog->findChild<QPushButton*>(QStringLiteral("connect"))->click();
             });
-            m_frame->Action(57600)->trigger();
+            m_frame->Action(Cmd::kNewConnection)->trigger();
             return answer.Answered();
         };
         const std::string port = std::to_string(m_server->Port());
@@ -226,11 +227,11 @@ private slots:
                 dialog->selectFile(QString::fromStdString(m_f->File("Servers/" + name)));
                 QMetaObject::invokeMethod(dialog, "accept"); // as the Save button does
             });
-            m_frame->Action(57604)->trigger();
+            m_frame->Action(Cmd::kSaveAs)->trigger();
             return answer.Answered();
         };
         bool replaced = false;
-        QTRY_VERIFY(m_frame->Action(57604)->isEnabled());
+        QTRY_VERIFY(m_frame->Action(Cmd::kSaveAs)->isEnabled());
         QVERIFY(saveAs("mysite", &replaced));
         const std::string saved = m_f->File("Servers/mysite.svr");
         QVERIFY(std::filesystem::exists(saved));
@@ -238,7 +239,8 @@ private slots:
         QVERIFY(!replaced);
         QTRY_COMPARE(m_frame->windowTitle(),
                      QStringLiteral("mysite.svr[*] - Ostrello Ftp Browser"));
-        QVERIFY(m_frame->Action(57616)->text().endsWith(QString::fromStdString(saved)));
+        QVERIFY(
+            m_frame->Action(Cmd::kRecentFileFirst)->text().endsWith(QString::fromStdString(saved)));
 
         QVERIFY(saveAs("mysite.svr", &replaced));
         QVERIFY(replaced);
@@ -252,10 +254,11 @@ private slots:
         CModalAnswer<QMessageBox> save(
             [](QMessageBox* box) { box->button(QMessageBox::Save)->click(); });
         CModalAnswer<CNewServerDialog> cancel([](CNewServerDialog* dialog) { dialog->reject(); });
-        m_frame->Action(57600)->trigger();
+        m_frame->Action(Cmd::kNewConnection)->trigger();
         QVERIFY(save.Answered());
         QVERIFY(std::filesystem::exists(other));
-        QVERIFY(m_frame->Action(57616)->text().endsWith(QString::fromStdString(other)));
+        QVERIFY(
+            m_frame->Action(Cmd::kRecentFileFirst)->text().endsWith(QString::fromStdString(other)));
     }
 };
 

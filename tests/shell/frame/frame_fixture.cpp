@@ -12,9 +12,9 @@
 
 CFrameFixture::CFrameFixture() {
     QStandardPaths::setTestModeEnabled(true);
-    // The window's own profile (position, recent files) starts empty, in a folder of this
-    // test's own: test mode alone would share one file with every test program running beside
-    // this one.
+    // The window keeps its position and recent files in the profile below. Qt's own file
+    // dialogs keep their state in the user's settings: those go to a folder of this test's own,
+    // as test mode alone would share one file with every test program running beside this one.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                        QString::fromStdString(m_dir.File("config")));
     m_profile =

@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
@@ -25,6 +24,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "common/command_ids.h"
 #include "common/settings.h"
 #include "common/string_table.h"
 #include "platform/qt/qsettings_profile.h"
@@ -103,7 +103,7 @@ private slots:
         frame->resize(900, 560);
         frame->show();
         frame->StartComms();
-        QVERIFY(!frame->Action(2032)->isEnabled()); // nothing to cancel while idle
+        QVERIFY(!frame->Action(Cmd::kCancel)->isEnabled()); // nothing to cancel while idle
         QVERIFY(frame->Document().ConnectToUrl("ftp://127.0.0.1:" + std::to_string(server.Port()) +
                                                "/pub/"));
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -113,7 +113,7 @@ private slots:
         CFTP_FolderBase* pub = frame->Document().GetCurrentFolder();
         QVERIFY(pub->HasFile("readme.txt"));
         QTRY_VERIFY(frame->Status().IsCommsIdle());
-        QTRY_VERIFY(frame->Action(57603)->isEnabled()); // Save, now that there is a site map
+        QTRY_VERIFY(frame->Action(Cmd::kSave)->isEnabled()); // Save, now that there is a site map
 
         // The dialogue is in the log window, with PASS and never the password.
         QTRY_VERIFY(!frame->LogBar()->Lines().empty());
@@ -138,13 +138,14 @@ private slots:
     void commandsFollowTheEngine() {
         auto frame = NewFrame(false);
         frame->show();
-        QVERIFY(frame->Action(57600)->isEnabled());
+        QVERIFY(frame->Action(Cmd::kNewConnection)->isEnabled());
         frame->Status().SetCommsStatus(COMMS_TRANSFERRING);
-        QTRY_VERIFY(frame->Action(2032)->isEnabled());
-        QVERIFY(!frame->Action(57600)->isEnabled()); // New Connection waits for the engine
+        QTRY_VERIFY(frame->Action(Cmd::kCancel)->isEnabled());
+        QVERIFY(!frame->Action(Cmd::kNewConnection)
+                     ->isEnabled()); // New Connection waits for the engine
         frame->Status().SetCommsStatus(COMMS_IDLE);
-        QTRY_VERIFY(!frame->Action(2032)->isEnabled());
-        QVERIFY(frame->Action(57600)->isEnabled());
+        QTRY_VERIFY(!frame->Action(Cmd::kCancel)->isEnabled());
+        QVERIFY(frame->Action(Cmd::kNewConnection)->isEnabled());
     }
 
     void statusBarPanes() {
@@ -173,15 +174,21 @@ private slots:
         QVERIFY(frame->OpenDocument(first));
         QVERIFY(frame->OpenDocument(second));
         QVERIFY(frame->OpenDocument(first)); // moves back to the top, once only
-        QVERIFY(frame->Action(57616) != nullptr);
-        QVERIFY(frame->Action(57616)->text().endsWith(QString::fromStdString(first)));
-        QVERIFY(frame->Action(57617)->text().endsWith(QString::fromStdString(second)));
-        QVERIFY(frame->Action(57618) == nullptr);
+        QVERIFY(frame->Action(Cmd::kRecentFileFirst) != nullptr);
+        QVERIFY(
+            frame->Action(Cmd::kRecentFileFirst)->text().endsWith(QString::fromStdString(first)));
+        QVERIFY(frame->Action(Cmd::kRecentFileFirst + 1)
+                    ->text()
+                    .endsWith(QString::fromStdString(second)));
+        QVERIFY(frame->Action(Cmd::kRecentFileFirst + 2) == nullptr);
         // A file that no longer opens leaves the list.
         std::filesystem::remove(second);
-        frame->Action(57617)->trigger();
-        QTRY_VERIFY(frame->Action(57617) == nullptr);
+        frame->Action(Cmd::kRecentFileFirst + 1)->trigger();
+        QTRY_VERIFY(frame->Action(Cmd::kRecentFileFirst + 1) == nullptr);
         QVERIFY(frame->Document().GetServer() != nullptr); // the open site map stays
+        // The list is kept in the window's profile.
+        QVERIFY(m_f->Profile().GetString("Recent File List", "File1") == first);
+        QVERIFY(m_f->Profile().GetString("Recent File List", "File2").empty());
     }
 
     void helpMenuAndKeys() {
@@ -196,16 +203,16 @@ private slots:
         QTest::keyClick(tree, Qt::Key_F1);
         QVERIFY(frame->HelpWindow() != nullptr);
         QCOMPARE(frame->HelpWindow()->CurrentPage(), QStringLiteral("browsing.html"));
-        frame->Action(57666)->trigger();
+        frame->Action(Cmd::kHelpIndex)->trigger();
         QCOMPARE(frame->HelpWindow()->CurrentPage(), QStringLiteral("index.html"));
-        frame->Action(57667)->trigger();
+        frame->Action(Cmd::kUsingHelp)->trigger();
         QCOMPARE(frame->HelpWindow()->CurrentPage(), QStringLiteral("using_help.html"));
         QVERIFY(frame->HelpWindow()->isVisible());
 
         // Shift+F1 asks "What's This?" of the next click.
         frame->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(frame.get()));
-        frame->Action(57668)->trigger();
+        frame->Action(Cmd::kContextHelp)->trigger();
         QVERIFY(QWhatsThis::inWhatsThisMode());
         QWhatsThis::leaveWhatsThisMode();
         QVERIFY(!tree->whatsThis().isEmpty());
@@ -245,7 +252,7 @@ private slots:
             version = dialog->findChild<QLabel*>(QStringLiteral("version"))->text();
             dialog->accept();
         });
-        frame->Action(57664)->trigger();
+        frame->Action(Cmd::kAbout)->trigger();
         QVERIFY(answer.Answered());
         QCOMPARE(caption, QStringLiteral("About navlo "));
         QCOMPARE(version, QStringLiteral("Ostrello FTP Version 2.0.1"));
@@ -286,7 +293,7 @@ private slots:
         QTRY_VERIFY(list->isAncestorOf(QApplication::focusWidget()));
 
         // While a name is edited, in either view, Del belongs to the editor.
-        QAction* remove = frame->Action(32051);
+        QAction* remove = frame->Action(Cmd::kDelete);
         QCOMPARE(remove->shortcut(), QKeySequence(Qt::Key_Delete));
         auto* details = list->findChild<QTreeView*>();
         details->edit(list->Model().index(0, 0));
@@ -351,7 +358,7 @@ private slots:
                     ->setText(QStringLiteral("/pub"));
                 dialog->findChild<QPushButton*>(QStringLiteral("connect"))->click();
             });
-            frame->Action(57600)->trigger();
+            frame->Action(Cmd::kNewConnection)->trigger();
             QVERIFY(answer.Answered());
         }
         QTRY_VERIFY_WITH_TIMEOUT(doc.GetCurrentFolder() != nullptr &&
@@ -374,16 +381,17 @@ private slots:
 
         // Folder > Refresh sees a file that came meanwhile.
         server.PutFile("/pub/new.txt", "new\n");
-        QTRY_VERIFY(frame->Action(32025)->isEnabled());
-        frame->Action(32025)->trigger();
+        QTRY_VERIFY(frame->Action(Cmd::kRefresh)->isEnabled());
+        frame->Action(Cmd::kRefresh)->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(list->Model().rowCount() == 3 && idle(), 20000);
 
         // File > Retrieve: the selected file comes to the download folder.
         details->setFocus();
         QTest::mouseClick(details->viewport(), Qt::LeftButton, {},
                           details->visualRect(list->Model().index(row("readme.txt"), 0)).center());
-        QTRY_VERIFY(frame->Action(32010)->isEnabled()); // the tool bar follows the selection
-        frame->Action(32010)->trigger();
+        QTRY_VERIFY(
+            frame->Action(Cmd::kRetrieve)->isEnabled()); // the tool bar follows the selection
+        frame->Action(Cmd::kRetrieve)->trigger();
         const std::string downloaded = settings.downloadDirectory + "/readme.txt";
         QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(downloaded) && idle(), 20000);
         QCOMPARE(server.ReadFile("/pub/readme.txt"), std::string("Read me first\n"));
@@ -394,8 +402,8 @@ private slots:
                 dialog->selectFile(QString::fromStdString(upload));
                 QMetaObject::invokeMethod(dialog, "accept"); // as the Open button does
             });
-            QTRY_VERIFY(frame->Action(32009)->isEnabled());
-            frame->Action(32009)->trigger();
+            QTRY_VERIFY(frame->Action(Cmd::kSend)->isEnabled());
+            frame->Action(Cmd::kSend)->trigger();
             QVERIFY(answer.Answered());
         }
         frame->activateWindow(); // the desktop gives the window back when the dialog goes
@@ -405,8 +413,8 @@ private slots:
         QTRY_VERIFY(row("upload.txt") >= 0);
 
         // Folder > New Folder: the name is typed into the tree.
-        QTRY_VERIFY(frame->Action(32056)->isEnabled());
-        frame->Action(32056)->trigger();
+        QTRY_VERIFY(frame->Action(Cmd::kNewFolder)->isEnabled());
+        frame->Action(Cmd::kNewFolder)->trigger();
         QLineEdit* folderName = nullptr;
         QTRY_VERIFY((folderName = tree->findChild<QLineEdit*>()) != nullptr);
         folderName->selectAll();
@@ -440,8 +448,8 @@ private slots:
         QTRY_VERIFY((madeItem = itemNamed(pubItem, "made")) != nullptr);
         click(tree, madeItem);
         QTRY_VERIFY(currentName() == "made" && idle());
-        QTRY_VERIFY(frame->Action(32057)->isEnabled());
-        frame->Action(32057)->trigger();
+        QTRY_VERIFY(frame->Action(Cmd::kDeleteFolder)->isEnabled());
+        frame->Action(Cmd::kDeleteFolder)->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(!server.Exists("/pub/made") && idle(), 20000);
         QTRY_VERIFY(itemNamed(pubItem, "made") == nullptr);
         QCOMPARE(currentName(), std::string("pub"));
@@ -454,12 +462,12 @@ private slots:
         frame->resize(900, 560);
         frame->show();
         QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
-        frame->Action(32001)->trigger(); // Small Icons
-        QTRY_VERIFY(frame->Action(32001)->isChecked());
-        for (unsigned other : {32040u, 32002u, 32004u})
+        frame->Action(Cmd::kSmallIcons)->trigger(); // Small Icons
+        QTRY_VERIFY(frame->Action(Cmd::kSmallIcons)->isChecked());
+        for (unsigned other : {Cmd::kLargeIcons, Cmd::kList, Cmd::kDetails})
             QVERIFY(!frame->Action(other)->isChecked());
-        QVERIFY(frame->Action(32001)->actionGroup()->isExclusive());
-        QCOMPARE(frame->Action(57665)->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+        QVERIFY(frame->Action(Cmd::kSmallIcons)->actionGroup()->isExclusive());
+        QCOMPARE(frame->Action(Cmd::kExit)->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
 
         QList<QSplitter*> columns;
         for (QSplitter* splitter : frame->findChildren<QSplitter*>())
@@ -491,6 +499,8 @@ private slots:
                          std::max(206, frame->geometry().width() / 4));
             frame->setGeometry(40, 50, 700, 500);
             frame->close();
+            // Kept in the window's profile.
+            QCOMPARE(m_f->Profile().GetInt("Position", "cx", 0), 700);
         }
         {
             auto frame = NewFrame(false);

@@ -9,10 +9,10 @@
 #include <QTreeView>
 #include <fstream>
 
+#include "common/command_ids.h"
 #include "common/settings.h"
 #include "shell/views/file_list_model.h"
 #include "shell/views/navlov2.h"
-#include "shell/views/view_commands.h"
 #include "tests/shell/views/view_fixture.h"
 #include "tests/shell/views/views_tests.h"
 #include "tests/support/temp_dir.h"
@@ -90,7 +90,7 @@ private slots:
         CListViewFixture list;
         QCOMPARE(list.Model().rowCount(), 3);
         QCOMPARE(list.view->DisplayMode(), Cnavlov2::Mode::Details);
-        QVERIFY(list.view->IsCommandChecked(ViewCmd::kDetails));
+        QVERIFY(list.view->IsCommandChecked(Cmd::kDetails));
         QCOMPARE(list.view->DetailsView()->header()->sectionSize(CFileListModel::kDescription),
                  200);
         QCOMPARE(list.Model().headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(),
@@ -102,10 +102,10 @@ private slots:
         QTest::addColumn<int>("mode");
         QTest::addColumn<int>("viewMode");
         QTest::newRow("large icons")
-            << ViewCmd::kLargeIcons << int(Cnavlov2::Mode::LargeIcons) << int(QListView::IconMode);
+            << Cmd::kLargeIcons << int(Cnavlov2::Mode::LargeIcons) << int(QListView::IconMode);
         QTest::newRow("small icons")
-            << ViewCmd::kSmallIcons << int(Cnavlov2::Mode::SmallIcons) << int(QListView::ListMode);
-        QTest::newRow("list") << ViewCmd::kList << int(Cnavlov2::Mode::List)
+            << Cmd::kSmallIcons << int(Cnavlov2::Mode::SmallIcons) << int(QListView::ListMode);
+        QTest::newRow("list") << Cmd::kList << int(Cnavlov2::Mode::List)
                               << int(QListView::ListMode);
     }
     void ModesKeepTheSelection() {
@@ -117,13 +117,13 @@ private slots:
         QCOMPARE(list.view->CurrentView(), static_cast<QAbstractItemView*>(list.view->IconView()));
         QTEST(int(list.view->IconView()->viewMode()), "viewMode");
         QVERIFY(list.view->IsCommandChecked(command));
-        QVERIFY(!list.view->IsCommandChecked(ViewCmd::kDetails));
+        QVERIFY(!list.view->IsCommandChecked(Cmd::kDetails));
         QCOMPARE(list.view->SelectedRows(), std::vector<int>({1}));
         QVERIFY(QTest::qWaitForWindowExposed(list.view.get()));
         QVERIFY(list.view->grab().save(QStringLiteral(SCREENSHOT_DIR "/file_list_%1.png")
                                            .arg(QTest::currentDataTag())
                                            .replace(' ', '_')));
-        QVERIFY(list.view->HandleCommand(ViewCmd::kDetails));
+        QVERIFY(list.view->HandleCommand(Cmd::kDetails));
         QCOMPARE(list.view->SelectedFiles(), std::vector<CFTP_FileBase*>({list.b}));
     }
 
@@ -188,7 +188,7 @@ private slots:
     void ContextMenus() {
         CListViewFixture list;
         std::unique_ptr<QMenu> menu(list.view->CreateContextMenu());
-        using namespace ViewCmd;
+        using namespace Cmd;
         QCOMPARE(MenuIds(*menu), QList<unsigned>({1, 0, 1, kLineUpIcons, 0, kRefresh, 0, kTagAll, 0,
                                                   kFolderProperties}));
         const QMenu* modes = menu->actions().front()->menu();
@@ -211,7 +211,7 @@ private slots:
 
     void CommandStates() {
         CListViewFixture list;
-        using namespace ViewCmd;
+        using namespace Cmd;
         auto enabled = [&](unsigned id) { return list.view->CommandState(id).value_or(false); };
         QVERIFY(!enabled(kRetrieve) && !enabled(kTag) && enabled(kTagAll) && enabled(kUntagAll));
         QVERIFY(enabled(kSortByDate) && enabled(kLargeIcons));
@@ -232,13 +232,13 @@ private slots:
         CListViewFixture list;
         const std::string target = list.dir.File("saved.txt");
         list.Select({0, 1});
-        QVERIFY(list.view->HandleCommand(ViewCmd::kRetrieve));
+        QVERIFY(list.view->HandleCommand(Cmd::kRetrieve));
         list.Select({2});
-        QVERIFY(!list.view->HandleCommand(ViewCmd::kUseAsMasterIndex)); // greyed for now
+        QVERIFY(!list.view->HandleCommand(Cmd::kUseAsMasterIndex)); // greyed for now
         list.Select({1});
-        QVERIFY(list.view->HandleCommand(ViewCmd::kRetrieveAs)); // cancelled
+        QVERIFY(list.view->HandleCommand(Cmd::kRetrieveAs)); // cancelled
         list.savePath = target;
-        QVERIFY(list.view->HandleCommand(ViewCmd::kRetrieveAs));
+        QVERIFY(list.view->HandleCommand(Cmd::kRetrieveAs));
         QCOMPARE(list.offered, std::vector<std::string>(
                                    {list.document.Server().Settings().downloadDirectory, "b.txt"}));
         QCOMPARE(list.document.recorder.Summary(),
@@ -262,15 +262,15 @@ private slots:
     void TagCommands() {
         CListViewFixture list;
         list.Select({0, 2});
-        QVERIFY(list.view->HandleCommand(ViewCmd::kTag));
-        QVERIFY(list.view->HandleCommand(ViewCmd::kTag));
+        QVERIFY(list.view->HandleCommand(Cmd::kTag));
+        QVERIFY(list.view->HandleCommand(Cmd::kTag));
         QCOMPARE(list.document.doc->TaggedFiles().size(), std::size_t(2));
         list.Select({2});
-        QVERIFY(list.view->HandleCommand(ViewCmd::kUntag));
+        QVERIFY(list.view->HandleCommand(Cmd::kUntag));
         QVERIFY(list.document.doc->TaggedFiles() == std::list<CFTP_FileBase*>({list.a}));
-        QVERIFY(list.view->HandleCommand(ViewCmd::kTagAll));
+        QVERIFY(list.view->HandleCommand(Cmd::kTagAll));
         QCOMPARE(list.document.doc->TaggedFiles().size(), std::size_t(3));
-        QVERIFY(list.view->HandleCommand(ViewCmd::kUntagAll));
+        QVERIFY(list.view->HandleCommand(Cmd::kUntagAll));
         QVERIFY(list.document.doc->TaggedFiles().empty());
     }
 
@@ -335,8 +335,7 @@ private slots:
         list.view->OnUpdate(HINT_SHOW_FOLDER, list.pub);
         QVERIFY(QTest::qWaitForWindowExposed(list.view.get()));
         QCOMPARE(list.Model().rowCount(), 100003);
-        for (unsigned mode :
-             {ViewCmd::kLargeIcons, ViewCmd::kSmallIcons, ViewCmd::kList, ViewCmd::kDetails}) {
+        for (unsigned mode : {Cmd::kLargeIcons, Cmd::kSmallIcons, Cmd::kList, Cmd::kDetails}) {
             QVERIFY(list.view->HandleCommand(mode));
             QVERIFY(!list.view->grab().isNull());
         }

@@ -5,8 +5,8 @@
 #include <QMenu>
 #include <QTest>
 
+#include "common/command_ids.h"
 #include "shell/views/navlo_view.h"
-#include "shell/views/view_commands.h"
 #include "sitemap/ftp_directory_link.h"
 #include "tests/shell/views/view_fixture.h"
 #include "tests/shell/views/views_tests.h"
@@ -117,15 +117,13 @@ private slots:
         CTreeFixture tree;
         tree.view->SelectItem(tree.document.Server().GetTreeItem());
         std::unique_ptr<QMenu> menu(tree.view->CreateContextMenu());
-        QCOMPARE(MenuIds(*menu),
-                 QList<unsigned>({ViewCmd::kRefresh, 0, ViewCmd::kOpen, ViewCmd::kSave,
-                                  ViewCmd::kSaveAs, 0, ViewCmd::kServerProperties}));
+        QCOMPARE(MenuIds(*menu), QList<unsigned>({Cmd::kRefresh, 0, Cmd::kOpen, Cmd::kSave,
+                                                  Cmd::kSaveAs, 0, Cmd::kServerProperties}));
         QCOMPARE(menu->actions().front()->statusTip(),
                  QString("Refresh folder contents from remote server"));
         tree.view->SelectItem(tree.pub->GetTreeItem());
         menu.reset(tree.view->CreateContextMenu());
-        QCOMPARE(MenuIds(*menu),
-                 QList<unsigned>({ViewCmd::kRefresh, 0, ViewCmd::kFolderProperties}));
+        QCOMPARE(MenuIds(*menu), QList<unsigned>({Cmd::kRefresh, 0, Cmd::kFolderProperties}));
         tree.document.doc->OnCloseDocument();
         QVERIFY(tree.view->CreateContextMenu() == nullptr);
     }
@@ -148,7 +146,7 @@ private slots:
         CTreeFixture tree;
         QVERIFY(QTest::qWaitForWindowExposed(tree.view.get()));
         tree.view->SelectItem(tree.pub->GetTreeItem());
-        QVERIFY(tree.view->HandleCommand(ViewCmd::kNewFolder));
+        QVERIFY(tree.view->HandleCommand(Cmd::kNewFolder));
         const HTREEITEM item = tree.view->PendingNewFolder();
         QVERIFY(item != 0);
         TreeItemData data;
@@ -157,7 +155,7 @@ private slots:
         QCOMPARE(data.image, TreeImage::kFolderNew);
         QCOMPARE(tree.Tree().GetParentItem(item), tree.pub->GetTreeItem());
         QVERIFY(tree.ItemOf(tree.pub)->isExpanded());
-        QVERIFY(!tree.view->CommandState(ViewCmd::kNewFolder).value()); // one at a time
+        QVERIFY(!tree.view->CommandState(Cmd::kNewFolder).value()); // one at a time
         QFETCH(bool, recordingMeanwhile);
         tree.recording = recordingMeanwhile;
         tree.Type(name, cancel ? Qt::Key_Escape : Qt::Key_Return);
@@ -281,7 +279,7 @@ private slots:
     void Commands() {
         CTreeFixture tree;
         tree.view->SelectItem(tree.pub->GetTreeItem());
-        QVERIFY(tree.view->HandleCommand(ViewCmd::kRefresh));
+        QVERIFY(tree.view->HandleCommand(Cmd::kRefresh));
         QCOMPARE(tree.document.recorder.Summary(), QStringList({"CMS_RefreshFolder "}));
         QCOMPARE(CTestRecorder::Property(tree.document.recorder.steps.back(), "Refresh Folder"),
                  std::string("/pub/"));
@@ -289,21 +287,21 @@ private slots:
         QCOMPARE(tree.otherViewHints.front(),
                  std::make_pair(int(HINT_CURRENT_FOLDER), static_cast<CFTP_Node*>(tree.pub)));
 
-        QVERIFY(tree.view->HandleCommand(ViewCmd::kRefreshSubfolders)); // cancelled
+        QVERIFY(tree.view->HandleCommand(Cmd::kRefreshSubfolders)); // cancelled
         QCOMPARE(tree.document.recorder.steps.size(), std::size_t(1));
         tree.depthAnswer = -1;
-        QVERIFY(tree.view->HandleCommand(ViewCmd::kRefreshSubfolders));
+        QVERIFY(tree.view->HandleCommand(Cmd::kRefreshSubfolders));
         QCOMPARE(CTestRecorder::Property(tree.document.recorder.steps.back(), "Refresh Depth"),
                  std::string("-1"));
 
         // Busy, or recording a macro: greyed.
         tree.recording = true;
-        QCOMPARE(tree.view->CommandState(ViewCmd::kNewFolder), std::optional<bool>(false));
-        QCOMPARE(tree.view->CommandState(ViewCmd::kRefresh), std::optional<bool>(true));
+        QCOMPARE(tree.view->CommandState(Cmd::kNewFolder), std::optional<bool>(false));
+        QCOMPARE(tree.view->CommandState(Cmd::kRefresh), std::optional<bool>(true));
         tree.document.status.SetCommsStatus(COMMS_REFRESHING);
-        QCOMPARE(tree.view->CommandState(ViewCmd::kRefresh), std::optional<bool>(false));
-        QVERIFY(!tree.view->HandleCommand(ViewCmd::kRefresh));
-        QVERIFY(!tree.view->CommandState(ViewCmd::kRetrieve).has_value()); // the list's
+        QCOMPARE(tree.view->CommandState(Cmd::kRefresh), std::optional<bool>(false));
+        QVERIFY(!tree.view->HandleCommand(Cmd::kRefresh));
+        QVERIFY(!tree.view->CommandState(Cmd::kRetrieve).has_value()); // the list's
     }
 
     void PropertiesStoreADescription() {
@@ -315,7 +313,7 @@ private slots:
         CTreeFixture tree(callbacks);
         tree.view->SelectItem(tree.pub->GetTreeItem());
         QVERIFY(!tree.document.doc->IsModified());
-        QVERIFY(tree.view->HandleCommand(ViewCmd::kFolderProperties));
+        QVERIFY(tree.view->HandleCommand(Cmd::kFolderProperties));
         QCOMPARE(tree.pub->GetDescription(), std::string("Public files"));
         QVERIFY(tree.document.doc->IsModified());
     }

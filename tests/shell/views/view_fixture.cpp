@@ -34,6 +34,10 @@ void CMemoryProfile::WriteInt(const std::string& section, const std::string& key
     values[section + "/" + key] = std::to_string(value);
 }
 
+void CMemoryProfile::Remove(const std::string& section, const std::string& key) {
+    values.erase(section + "/" + key);
+}
+
 CMemoryDocument::CMemoryDocument() {
     doc = std::make_unique<CnavloDoc>(
         CnavloDoc::Services{&host, &status, nullptr, nullptr, &recorder, nullptr});

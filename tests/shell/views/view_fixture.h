@@ -52,6 +52,7 @@ public:
                      const std::string& value) override;
     int GetInt(const std::string& section, const std::string& key, int defaultValue) const override;
     void WriteInt(const std::string& section, const std::string& key, int value) override;
+    void Remove(const std::string& section, const std::string& key) override;
 };
 
 // A document with a site map built in memory and no connection: requests it would post go

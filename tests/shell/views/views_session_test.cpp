@@ -3,11 +3,11 @@
 #include <QSplitter>
 #include <QTest>
 
+#include "common/command_ids.h"
 #include "engine/comm_message.h"
 #include "shell/views/file_list_model.h"
 #include "shell/views/navlo_view.h"
 #include "shell/views/navlov2.h"
-#include "shell/views/view_commands.h"
 #include "tests/shell/views/views_tests.h"
 #include "tests/support/document_session.h"
 #include "tests/support/ftp_test_servers.h"
@@ -98,7 +98,7 @@ private slots:
         list->Model().SetTagged({0}, true);
         list->DetailsView()->selectionModel()->select(
             list->Model().index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        QVERIFY(list->HandleCommand(ViewCmd::kRetrieve));
+        QVERIFY(list->HandleCommand(Cmd::kRetrieve));
         QVERIFY(session.PumpUntil([&] {
             deliver();
             return list->Model().MarksAt(1) != 0;
