@@ -134,7 +134,10 @@ private slots:
         const QString address = QStringLiteral("127.0.0.1:");
         QTRY_COMPARE(PaneHeading().value(0), address + "/pub/");
         CFrameFixture::Click(tree, CFrameFixture::ChildNamed(pub, "docs"));
-        QTRY_VERIFY_WITH_TIMEOUT(CFrameFixture::CurrentName(doc) == "docs" && Idle(), 20000);
+        // Listed, not only asked for: an idle engine may not have taken the request yet.
+        QTRY_VERIFY_WITH_TIMEOUT(CFrameFixture::CurrentName(doc) == "docs" &&
+                                     doc.GetCurrentFolder()->GetDate() != kUnknownTime && Idle(),
+                                 20000);
         QTRY_COMPARE(PaneHeading().value(0), address + "/pub/docs/");
         doc.GetCurrentFolder()->SetDescription("Manuals and notes");
         CFrameFixture::Click(tree, pub);
@@ -173,6 +176,12 @@ private slots:
         m_frame->show();
         m_frame->StartComms();
         CnavloDoc& doc = m_frame->Document();
+        // Each connection is made once the last one has listed its first folder.
+        const auto listed = [&] {
+            return doc.GetServer() != nullptr && doc.GetCurrentFolder() != nullptr &&
+                   doc.GetCurrentFolder()->GetDate() != kUnknownTime && Idle() &&
+                   m_frame->Action(Cmd::kNewConnection)->isEnabled();
+        };
         const auto connectTo = [&](const std::string& address) {
             doc.SetModifiedFlag(false); // nothing to save between the connections
             CModalAnswer<CNewServerDialog> answer([&](CNewServerDialog* dialog) {
@@ -185,13 +194,11 @@ private slots:
         };
         const std::string port = std::to_string(m_server->Port());
         QVERIFY(connectTo("127.0.0.1:" + port));
-        QTRY_VERIFY_WITH_TIMEOUT(doc.GetServer() != nullptr && Idle(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(listed(), 20000);
         QCOMPARE(doc.GetServer()->Settings().port, std::uint32_t{m_server->Port()});
 
         QVERIFY(connectTo("FTP://127.0.0.1:" + port + "/pub/"));
-        QTRY_VERIFY_WITH_TIMEOUT(doc.GetServer() != nullptr &&
-                                     CFrameFixture::CurrentName(doc) == "pub" && Idle(),
-                                 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(listed() && CFrameFixture::CurrentName(doc) == "pub", 20000);
         QCOMPARE(doc.GetServer()->Settings().port, std::uint32_t{m_server->Port()});
 
         // Retry after a refused connection offers the address with its port.

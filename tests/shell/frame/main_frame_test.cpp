@@ -447,7 +447,10 @@ private slots:
         QTreeWidgetItem* madeItem = nullptr;
         QTRY_VERIFY((madeItem = itemNamed(pubItem, "made")) != nullptr);
         click(tree, madeItem);
-        QTRY_VERIFY(currentName() == "made" && idle());
+        // Listed, not only asked for: an idle engine may not have taken the request yet.
+        QTRY_VERIFY_WITH_TIMEOUT(currentName() == "made" &&
+                                     doc.GetCurrentFolder()->GetDate() != kUnknownTime && idle(),
+                                 20000);
         QTRY_VERIFY(frame->Action(Cmd::kDeleteFolder)->isEnabled());
         frame->Action(Cmd::kDeleteFolder)->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(!server.Exists("/pub/made") && idle(), 20000);
