@@ -155,7 +155,7 @@ void CnavloDoc::CleanUpFailure(std::uint8_t kind, CommMessage& message) {
     case DONE_INDEX:
     case DONE_MASTER_INDEX:
     case DONE_GET:
-        m_getOutcome = -1;
+        m_getOutcome = RequestOutcome::Failed;
         StopTransferDisplay();
         break;
     case DONE_VIEW:
@@ -167,13 +167,13 @@ void CnavloDoc::CleanUpFailure(std::uint8_t kind, CommMessage& message) {
         StopTransferDisplay();
         if (m_server)
             if (auto it = m_tracking.find(TrackingOf(kind, message)); it != m_tracking.end())
-                it->second.status = 1;
+                it->second.status = TransferResult::Failed;
         break;
     case DONE_SEND:
         StopTransferDisplay();
         if (m_server)
             if (auto it = m_tracking.find(TrackingOf(kind, message)); it != m_tracking.end())
-                it->second.status = 1;
+                it->second.status = TransferResult::Failed;
         break;
     case DONE_RENAME: {
         std::uint32_t ref = 0;
@@ -255,7 +255,7 @@ int CnavloDoc::OnRequestSucceeded(std::uint8_t kind, CommMessage& message) {
         }
         return 0;
     case DONE_GET:
-        m_getOutcome = 1;
+        m_getOutcome = RequestOutcome::Succeeded;
         StopTransferDisplay();
         return 0;
     case MsgDataChunk:

@@ -98,9 +98,10 @@ void CnavloDoc::RecordTransfer() {
     m_services.status->ResetProgress();
 }
 
-int CnavloDoc::RetrieveFile(CFTP_FileBase* file, const std::string& localPath,
-                            std::uint8_t completion, bool track, char type,
-                            std::int32_t restartOffset) {
+TransferPost CnavloDoc::RetrieveFile(CFTP_FileBase* file, const std::string& localPath,
+                                     const TransferOptions& options) {
+    const std::uint8_t completion = options.completion;
+    char type = options.type;
     const std::string remote = FilePath(file);
     if (type != 'A' && type != 'I')
         type = TransferTypeFor(file->Name());
@@ -117,29 +118,29 @@ int CnavloDoc::RetrieveFile(CFTP_FileBase* file, const std::string& localPath,
                     {"File Path", remote},
                     {"Transfer Type", letter},
                     {"Master Index", completion == DONE_MASTER_INDEX ? "Yes" : "No"}});
-        return 0;
+        return {true, 0};
     }
     std::uint32_t tracking = 0;
-    if (track) {
+    if (options.track) {
         tracking = ++m_trackingCounter;
-        m_tracking[tracking] = TrackingEntry{localPath, 0};
+        m_tracking[tracking] = TrackingEntry{localPath, TransferResult::Pending};
     }
     const auto size = static_cast<std::int32_t>(file->GetSize());
     const std::vector<std::uint8_t> record =
-        NewRetrieveRecord(type, false, RefOf(file), size, restartOffset, tracking);
+        NewRetrieveRecord(type, false, RefOf(file), size, options.restartOffset, tracking);
     if (!PostTransfer(MsgRetrieve, completion, file->GetSize(), record, remote, localPath)) {
-        if (track)
+        if (options.track)
             m_tracking.erase(tracking);
-        return -1;
+        return {};
     }
-    return static_cast<int>(tracking);
+    return {true, tracking};
 }
 
 void CnavloDoc::RetrieveFileTo(CFTP_FileBase* file, const std::string& localPath) {
     if (!m_server || file == nullptr)
         return;
     const std::string path = localPath.empty() ? DownloadPathFor(file) : FreeLocalName(localPath);
-    RetrieveFile(file, path, DONE_RETRIEVE, false, 0, 0);
+    RetrieveFile(file, path, {.completion = DONE_RETRIEVE});
 }
 
 void CnavloDoc::RetrieveTagged() {
@@ -207,8 +208,9 @@ void CnavloDoc::UseAsIndex(CFTP_FileBase* file, bool withSubfolders) {
     const std::string temporary = NewTemporaryTarget();
     if (temporary.empty())
         return;
-    if (RetrieveFile(file, temporary, withSubfolders ? DONE_MASTER_INDEX : DONE_INDEX, false, 0,
-                     0) != -1 &&
+    if (RetrieveFile(file, temporary,
+                     {.completion = withSubfolders ? DONE_MASTER_INDEX : DONE_INDEX})
+            .posted &&
         !Recording())
         return;
     m_temporaryTargets.erase(temporary);
@@ -245,26 +247,27 @@ void CnavloDoc::ManualGet(const std::string& remotePath, const std::string& loca
     PostTransfer(MsgRetrieve, DONE_RETRIEVE, 0, record, remote, local);
 }
 
-int CnavloDoc::RetrieveByPath(const std::string& remotePath, const std::string& localPath) {
+TransferPost CnavloDoc::RetrieveByPath(const std::string& remotePath,
+                                       const std::string& localPath) {
     if (!m_server)
-        return -1;
+        return {};
     CFTP_FileBase* file = m_server->FindFileByPath(remotePath);
     if (file == nullptr)
-        return -1;
+        return {};
     const std::string local = localPath.empty() ? NewTemporaryTarget() : localPath;
     if (local.empty())
-        return -1;
-    return RetrieveFile(file, local, DONE_RETRIEVE, true, 0, 0);
+        return {};
+    return RetrieveFile(file, local, {.completion = DONE_RETRIEVE, .track = true});
 }
 
-int CnavloDoc::GetTransferResult(std::uint32_t trackingId, std::string& localPath) {
+TransferResult CnavloDoc::GetTransferResult(std::uint32_t trackingId, std::string& localPath) {
     auto it = m_tracking.find(trackingId);
     if (it == m_tracking.end())
-        return 1;
-    if (it->second.status == 0)
-        return 0;
-    const int status = it->second.status;
-    localPath = status == -1 ? it->second.localPath : std::string();
+        return TransferResult::Unknown;
+    if (it->second.status == TransferResult::Pending)
+        return TransferResult::Pending;
+    const TransferResult status = it->second.status;
+    localPath = status == TransferResult::Succeeded ? it->second.localPath : std::string();
     m_tracking.erase(it);
     return status;
 }
@@ -309,12 +312,12 @@ void CnavloDoc::SendFile(CFTP_FolderBase* folder, const std::string& localPath, 
         return;
     std::string remote;
     folder->GetPath(remote);
-    PostSend(remote + name, localPath, DONE_SEND, false, 0, 0);
+    PostSend(remote + name, localPath, {.completion = DONE_SEND});
 }
 
-int CnavloDoc::PostSend(const std::string& remotePath, const std::string& localPath,
-                        std::uint8_t completion, bool track, char type,
-                        std::int32_t restartOffset) {
+TransferPost CnavloDoc::PostSend(const std::string& remotePath, const std::string& localPath,
+                                 const TransferOptions& options) {
+    char type = options.type;
     if (type != 'A' && type != 'I')
         type = TransferTypeFor(localPath);
     if (Recording()) {
@@ -322,23 +325,23 @@ int CnavloDoc::PostSend(const std::string& remotePath, const std::string& localP
                                 {"File Path", localPath},
                                 {"Transfer Type", std::string(1, type)},
                                 {"Restart Attempts", "3"}});
-        return 0;
+        return {true, 0};
     }
     std::uint32_t tracking = 0;
-    if (track) {
+    if (options.track) {
         tracking = ++m_trackingCounter;
-        m_tracking[tracking] = TrackingEntry{localPath, 0};
+        m_tracking[tracking] = TrackingEntry{localPath, TransferResult::Pending};
     }
     std::vector<std::uint8_t> record(CTransferRecordView::kSendSize, 0);
     record[0] = static_cast<std::uint8_t>(type);
-    std::memcpy(record.data() + 16, &restartOffset, 4);
+    std::memcpy(record.data() + 16, &options.restartOffset, 4);
     std::memcpy(record.data() + kSendTracking, &tracking, 4);
-    if (!PostTransfer(MsgSend, completion, 0, record, remotePath, localPath)) {
-        if (track)
+    if (!PostTransfer(MsgSend, options.completion, 0, record, remotePath, localPath)) {
+        if (options.track)
             m_tracking.erase(tracking);
-        return -1;
+        return {};
     }
-    return static_cast<int>(tracking);
+    return {true, tracking};
 }
 
 void CnavloDoc::SendFolderContents() {
@@ -370,7 +373,7 @@ int CnavloDoc::RetrieveFinished(std::uint8_t kind, CommMessage& message) {
     if (kind == DONE_LAUNCH)
         OpenLocalFile(local);
     if (auto it = m_tracking.find(tracking); tracking != 0 && it != m_tracking.end())
-        it->second.status = -1;
+        it->second.status = TransferResult::Succeeded;
     RecordTransfer();
     return 0;
 }
@@ -380,7 +383,7 @@ int CnavloDoc::SendFinished(CommMessage& message) {
     const std::uint32_t tracking = ReadU32At(record, kSendTracking);
     EndTransferHold();
     if (auto it = m_tracking.find(tracking); tracking != 0 && it != m_tracking.end())
-        it->second.status = -1;
+        it->second.status = TransferResult::Succeeded;
     RecordTransfer();
     if (!m_server)
         return 0;

@@ -374,7 +374,7 @@ bool CnavloDoc::ProcessGetRequest(const std::string& text) {
     std::string trimmed = text;
     while (!trimmed.empty() && trimmed.back() == ' ')
         trimmed.pop_back();
-    m_getOutcome = 0;
+    m_getOutcome = RequestOutcome::Running;
     m_services.host->SetTitle(std::string(LoadString(IDS_GET_TITLE_PREFIX)) +
                               trimmed.substr(0, trimmed.find(' ')));
     const std::optional<GetRequest> request = ParseGetRequest(trimmed);

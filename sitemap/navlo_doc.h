@@ -13,6 +13,7 @@
 #include "sitemap/document_host.h"
 #include "sitemap/ftp_server.h"
 #include "sitemap/macro_hooks.h"
+#include "sitemap/transfer_results.h"
 
 class CEngineStatus;
 class CMessageQueue;
@@ -108,8 +109,7 @@ public:
     // Connects to an "ftp://host[:port]/folder" address as a new connection would, without the
     // dialog, starting in the address's folder.
     bool ConnectToUrl(const std::string& url);
-    // How the last "-get" retrieve ended: 0 still running (or none), 1 succeeded, -1 failed.
-    int GetRequestOutcome() const { return m_getOutcome; }
+    RequestOutcome GetRequestOutcome() const { return m_getOutcome; }
     const ServerSettings& NewConnectionSettings() const { return m_newSettings; }
     const std::string& NewConnectionRoot() const { return m_newRoot; }
 
@@ -121,8 +121,9 @@ public:
     void ShowFolderInfo();
 
     // Retrieving and sending.
-    int RetrieveFile(CFTP_FileBase* file, const std::string& localPath, std::uint8_t completion,
-                     bool track, char type, std::int32_t restartOffset);
+    // Posted is true also while recording, when the retrieve becomes a macro step instead.
+    TransferPost RetrieveFile(CFTP_FileBase* file, const std::string& localPath,
+                              const TransferOptions& options);
     void RetrieveFileTo(CFTP_FileBase* file, const std::string& localPath = {});
     void RetrieveTagged();
     void RetrieveAndLaunch(CFTP_FileBase* file);
@@ -130,13 +131,14 @@ public:
     void UseAsIndex(CFTP_FileBase* file, bool withSubfolders);
     void ManualGet(const std::string& remotePath = {}, const std::string& localPath = {},
                    char type = 0, std::int32_t restartOffset = 0);
-    int RetrieveByPath(const std::string& remotePath, const std::string& localPath = {});
-    // 1 unknown or failed (path emptied), 0 pending, -1 succeeded (path given).
-    int GetTransferResult(std::uint32_t trackingId, std::string& localPath);
+    // A tracked retrieve of a file the site map knows.
+    TransferPost RetrieveByPath(const std::string& remotePath, const std::string& localPath = {});
+    // Succeeded gives the local path; an ended transfer is forgotten once asked about.
+    TransferResult GetTransferResult(std::uint32_t trackingId, std::string& localPath);
     void SendFiles(bool sendAs);
     void SendFile(CFTP_FolderBase* folder, const std::string& localPath, bool askName);
-    int PostSend(const std::string& remotePath, const std::string& localPath,
-                 std::uint8_t completion, bool track, char type, std::int32_t restartOffset);
+    TransferPost PostSend(const std::string& remotePath, const std::string& localPath,
+                          const TransferOptions& options);
     void SendFolderContents();
     char TransferTypeFor(const std::string& name) const;
 
@@ -165,7 +167,7 @@ public:
 private:
     struct TrackingEntry {
         std::string localPath;
-        int status = 0; // 0 pending, -1 succeeded, 1 failed
+        TransferResult status = TransferResult::Pending;
     };
     struct QueuedRefresh {
         std::string path;
@@ -248,7 +250,7 @@ private:
     // Retrieve targets the document made itself (NewTemporaryTarget), not the user's files.
     std::unordered_set<std::string> m_temporaryTargets;
     bool m_viewerOpen = false;
-    int m_getOutcome = 0;
+    RequestOutcome m_getOutcome = RequestOutcome::Running;
     bool m_skipDialog = true;
     bool m_modified = false;
     std::string m_path;
