@@ -1,6 +1,5 @@
 // The document's transfers: retrieves of every kind, sends, the tracking table and tagged files.
 
-#include <cstring>
 #include <filesystem>
 #include <unistd.h>
 
@@ -13,44 +12,12 @@
 #include "sitemap/local_names.h"
 #include "sitemap/navlo_doc.h"
 
-namespace {
-
-// The document's own fields of a transfer record: the file's id at 8, the tracking id at 28
-// (retrieve) or 24 (send).
-constexpr std::size_t kRetrieveFileRef = 8;
-constexpr std::size_t kRetrieveTracking = 28;
-constexpr std::size_t kSendTracking = 24;
-
-std::uint32_t ReadU32At(const std::vector<std::uint8_t>* record, std::size_t offset) {
-    std::uint32_t value = 0;
-    if (record && record->size() >= offset + 4)
-        std::memcpy(&value, record->data() + offset, 4);
-    return value;
-}
-
-} // namespace
-
-std::vector<std::uint8_t> CnavloDoc::NewRetrieveRecord(char type, bool toWindow,
-                                                       std::uint32_t fileRef, std::int32_t total,
-                                                       std::int32_t restartOffset,
-                                                       std::uint32_t tracking) {
-    std::vector<std::uint8_t> record(CTransferRecordView::kRetrieveSize, 0);
-    record[0] = static_cast<std::uint8_t>(type);
-    const std::int32_t window = toWindow ? 1 : 0;
-    std::memcpy(record.data() + 4, &window, 4);
-    std::memcpy(record.data() + kRetrieveFileRef, &fileRef, 4);
-    std::memcpy(record.data() + 16, &total, 4);
-    std::memcpy(record.data() + 20, &restartOffset, 4);
-    std::memcpy(record.data() + kRetrieveTracking, &tracking, 4);
-    return record;
-}
-
-bool CnavloDoc::PostTransfer(std::uint8_t kind, std::uint8_t completion, std::uint32_t displaySize,
-                             const std::vector<std::uint8_t>& record, const std::string& remote,
+bool CnavloDoc::PostTransfer(std::uint32_t displaySize, std::uint8_t completion,
+                             const TransferRecord& record, const std::string& remote,
                              const std::string& local) {
     StartTransferDisplay(displaySize);
-    CommMessage* request = NewRequest(kind, completion);
-    request->AddItem(ItemArg1, record.size(), record.data());
+    CommMessage* request = NewRequest(record.Retrieve() ? MsgRetrieve : MsgSend, completion);
+    request->transfer = record;
     request->AddText(ItemArg2, remote);
     if (!local.empty())
         request->AddText(ItemArg3, local);
@@ -87,15 +54,11 @@ void CnavloDoc::EndTransferHold() {
         m_services.status->EndTransferDisplay();
 }
 
-void CnavloDoc::RecordTransfer() {
-    if (!m_services.status)
-        return;
-    const TransferProgress progress = m_services.status->GetProgress();
-    const std::uint32_t bytes = progress.done;
-    const std::uint32_t seconds = progress.seconds;
+void CnavloDoc::RecordTransfer(const CommMessage& reply) {
     if (m_server)
-        m_server->AddTransferStatistic(bytes, seconds);
-    m_services.status->ResetProgress();
+        m_server->AddTransferStatistic(reply.totals.bytes, reply.totals.seconds);
+    if (m_services.status)
+        m_services.status->ResetProgress();
 }
 
 TransferPost CnavloDoc::RetrieveFile(CFTP_FileBase* file, const std::string& localPath,
@@ -125,10 +88,12 @@ TransferPost CnavloDoc::RetrieveFile(CFTP_FileBase* file, const std::string& loc
         tracking = ++m_trackingCounter;
         m_tracking[tracking] = TrackingEntry{localPath, TransferResult::Pending};
     }
-    const auto size = static_cast<std::int32_t>(file->GetSize());
-    const std::vector<std::uint8_t> record =
-        NewRetrieveRecord(type, false, RefOf(file), size, options.restartOffset, tracking);
-    if (!PostTransfer(MsgRetrieve, completion, file->GetSize(), record, remote, localPath)) {
+    const TransferRecord record{.type = type,
+                                .fileRef = RefOf(file),
+                                .expectedSize = static_cast<std::int32_t>(file->GetSize()),
+                                .restartOffset = options.restartOffset,
+                                .tracking = tracking};
+    if (!PostTransfer(file->GetSize(), completion, record, remote, localPath)) {
         if (options.track)
             m_tracking.erase(tracking);
         return {};
@@ -175,20 +140,21 @@ void CnavloDoc::RetrieveAndLaunch(CFTP_FileBase* file) {
         return;
     }
     const std::string local = DownloadPathFor(file);
-    const std::vector<std::uint8_t> record =
-        NewRetrieveRecord(TransferTypeFor(file->Name()), false, RefOf(file),
-                          static_cast<std::int32_t>(file->GetSize()), 0, 0);
-    PostTransfer(MsgRetrieve, DONE_LAUNCH, file->GetSize(), record, FilePath(file), local);
+    const TransferRecord record{.type = TransferTypeFor(file->Name()),
+                                .fileRef = RefOf(file),
+                                .expectedSize = static_cast<std::int32_t>(file->GetSize())};
+    PostTransfer(file->GetSize(), DONE_LAUNCH, record, FilePath(file), local);
 }
 
 void CnavloDoc::RetrieveAndView(CFTP_FileBase* file) {
     if (!m_server || file == nullptr)
         return;
     const std::string remote = FilePath(file);
-    const std::vector<std::uint8_t> record =
-        NewRetrieveRecord(TransferTypeFor(remote), true, RefOf(file),
-                          static_cast<std::int32_t>(file->GetSize()), 0, 0);
-    PostTransfer(MsgRetrieve, DONE_VIEW, file->GetSize(), record, remote, {}); // to the window
+    const TransferRecord record{.type = TransferTypeFor(remote),
+                                .toWindow = true,
+                                .fileRef = RefOf(file),
+                                .expectedSize = static_cast<std::int32_t>(file->GetSize())};
+    PostTransfer(file->GetSize(), DONE_VIEW, record, remote, {}); // to the window
 }
 
 std::string CnavloDoc::NewTemporaryTarget() {
@@ -243,8 +209,7 @@ void CnavloDoc::ManualGet(const std::string& remotePath, const std::string& loca
                                          {"Transfer Type", std::string(1, type)}});
         return;
     }
-    const std::vector<std::uint8_t> record = NewRetrieveRecord(type, false, 0, 0, restartOffset, 0);
-    PostTransfer(MsgRetrieve, DONE_RETRIEVE, 0, record, remote, local);
+    PostTransfer(0, DONE_RETRIEVE, {.type = type, .restartOffset = restartOffset}, remote, local);
 }
 
 TransferPost CnavloDoc::RetrieveByPath(const std::string& remotePath,
@@ -332,11 +297,11 @@ TransferPost CnavloDoc::PostSend(const std::string& remotePath, const std::strin
         tracking = ++m_trackingCounter;
         m_tracking[tracking] = TrackingEntry{localPath, TransferResult::Pending};
     }
-    std::vector<std::uint8_t> record(CTransferRecordView::kSendSize, 0);
-    record[0] = static_cast<std::uint8_t>(type);
-    std::memcpy(record.data() + 16, &options.restartOffset, 4);
-    std::memcpy(record.data() + kSendTracking, &tracking, 4);
-    if (!PostTransfer(MsgSend, options.completion, 0, record, remotePath, localPath)) {
+    const TransferRecord record{.direction = TransferDirection::Send,
+                                .type = type,
+                                .restartOffset = options.restartOffset,
+                                .tracking = tracking};
+    if (!PostTransfer(0, options.completion, record, remotePath, localPath)) {
         if (options.track)
             m_tracking.erase(tracking);
         return {};
@@ -358,12 +323,11 @@ void CnavloDoc::SendFolderContents() {
 }
 
 int CnavloDoc::RetrieveFinished(std::uint8_t kind, CommMessage& message) {
-    const std::vector<std::uint8_t>* record = message.FindItem(ItemArg1);
     EndTransferHold();
-    const std::uint32_t tracking = ReadU32At(record, kRetrieveTracking);
+    const std::uint32_t tracking = TrackingOf(message);
     const std::string local = message.GetText(ItemArg3);
     m_temporaryTargets.erase(local); // it holds the retrieved file now
-    if (auto* file = static_cast<CFTP_FileBase*>(NodeOfRef(ReadU32At(record, kRetrieveFileRef)))) {
+    if (auto* file = static_cast<CFTP_FileBase*>(NodeOfRef(FileRefOf(message)))) {
         file->SetLocalPath(local);
         file->SetLocalTime(CurrentTime());
         m_modified = true;
@@ -374,17 +338,16 @@ int CnavloDoc::RetrieveFinished(std::uint8_t kind, CommMessage& message) {
         OpenLocalFile(local);
     if (auto it = m_tracking.find(tracking); tracking != 0 && it != m_tracking.end())
         it->second.status = TransferResult::Succeeded;
-    RecordTransfer();
+    RecordTransfer(message);
     return 0;
 }
 
 int CnavloDoc::SendFinished(CommMessage& message) {
-    const std::vector<std::uint8_t>* record = message.FindItem(ItemArg1);
-    const std::uint32_t tracking = ReadU32At(record, kSendTracking);
+    const std::uint32_t tracking = TrackingOf(message);
     EndTransferHold();
     if (auto it = m_tracking.find(tracking); tracking != 0 && it != m_tracking.end())
         it->second.status = TransferResult::Succeeded;
-    RecordTransfer();
+    RecordTransfer(message);
     if (!m_server)
         return 0;
     const std::string remote = message.GetText(ItemArg2);
@@ -417,9 +380,8 @@ int CnavloDoc::SendFinished(CommMessage& message) {
 }
 
 int CnavloDoc::ViewChunk(CommMessage& message) {
-    const std::vector<std::uint8_t>* record = message.FindItem(ItemArg1);
     const std::vector<std::uint8_t>* piece = message.FindItem(ItemArg2);
-    auto* file = static_cast<CFTP_FileBase*>(NodeOfRef(ReadU32At(record, kRetrieveFileRef)));
+    auto* file = static_cast<CFTP_FileBase*>(NodeOfRef(FileRefOf(message)));
     if (!m_viewerOpen) {
         m_services.host->BeginViewer(file ? file->Name() : std::string(), INFO_VIEWER);
         m_viewerOpen = true;

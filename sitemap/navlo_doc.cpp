@@ -404,10 +404,8 @@ bool CnavloDoc::ProcessGetRequest(const std::string& text) {
     }
     if (!SendServerDetails(m_newSettings.address, user, password, m_newSettings.port))
         return false;
-    const std::vector<std::uint8_t> record =
-        NewRetrieveRecord(TransferTypeFor(remote), false, 0, request->size, 0, 0);
-    return PostTransfer(MsgRetrieve, DONE_GET,
-                        static_cast<std::uint32_t>(std::max(request->size, 0)), record, remote,
+    return PostTransfer(static_cast<std::uint32_t>(std::max(request->size, 0)), DONE_GET,
+                        {.type = TransferTypeFor(remote), .expectedSize = request->size}, remote,
                         local);
 }
 

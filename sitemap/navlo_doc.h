@@ -19,6 +19,7 @@ class CEngineStatus;
 class CMessageQueue;
 class ICredentialStore;
 struct CommMessage;
+struct TransferRecord;
 struct FtpUrl;
 
 // Command ids the document enables and disables.
@@ -182,16 +183,10 @@ private:
 
     // The new connection's settings for an address, with the settings' defaults.
     void UseFtpUrl(const FtpUrl& url);
-    // A transfer record in the retrieve form: the engine's fields and the document's own (the
-    // file's id and the tracking id).
-    static std::vector<std::uint8_t> NewRetrieveRecord(char type, bool toWindow,
-                                                       std::uint32_t fileRef, std::int32_t total,
-                                                       std::int32_t restartOffset,
-                                                       std::uint32_t tracking);
     // Starts the transfer display for `displaySize` bytes and posts a transfer request: the
     // record, the remote path and, unless empty, the local path. False when it was not posted.
-    bool PostTransfer(std::uint8_t kind, std::uint8_t completion, std::uint32_t displaySize,
-                      const std::vector<std::uint8_t>& record, const std::string& remote,
+    bool PostTransfer(std::uint32_t displaySize, std::uint8_t completion,
+                      const TransferRecord& record, const std::string& remote,
                       const std::string& local);
     void ResetForNewServer();
     void ReplaceServer(std::unique_ptr<CFTP_Server> server);
@@ -206,9 +201,9 @@ private:
     std::string OwnPath(CFTP_Node* node) const;
     std::string DownloadPathFor(const CFTP_FileBase* file) const;
     void StartTransferDisplay(std::uint32_t total);
-    void StopTransferDisplay(); // after a failure: reset, then end the hold
-    void EndTransferHold();     // after a success, first: the pane may move on
-    void RecordTransfer();      // then: the statistics, and the display reset
+    void StopTransferDisplay();                    // after a failure: reset, then end the hold
+    void EndTransferHold();                        // after a success, first: the pane may move on
+    void RecordTransfer(const CommMessage& reply); // then: its statistics, the display reset
     void OpenLocalFile(const std::string& path);
     // A new empty file in the system's temporary folder (prefix "ftp") to retrieve into; the
     // document removes it again when that retrieve fails. Empty when none could be made.
@@ -229,7 +224,9 @@ private:
     int ViewChunk(CommMessage& message);
     int IndexRetrieved(std::uint8_t kind, CommMessage& message);
     // The tracking id a transfer's record carries (0: not tracked).
-    static std::uint32_t TrackingOf(std::uint8_t kind, const CommMessage& message);
+    // The document's own fields of a transfer reply's record; 0 when it has none.
+    static std::uint32_t TrackingOf(const CommMessage& message);
+    static std::uint32_t FileRefOf(const CommMessage& message);
     void Repost(CommMessage& message);
 
     Services m_services;
