@@ -189,9 +189,8 @@ std::unique_ptr<CCommsSession> LoggedInSession(benchmark::State& state, const Be
 
 // Posts a retrieve or send and waits for its reply; the time taken, or a negative duration
 // when it failed.
-Clock::duration RunTransfer(CCommsSession& session, std::uint8_t kind,
-                            const std::vector<std::uint8_t>& record, const std::string& remote,
-                            const std::string& local) {
+Clock::duration RunTransfer(CCommsSession& session, std::uint8_t kind, const TransferRecord& record,
+                            const std::string& remote, const std::string& local) {
     const auto start = Clock::now();
     session.PostTransfer(kind, kind + 1, record, remote, local);
     CommMessage* reply = session.NextReply(kTransferLimit);

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "engine/transfer_record.h"
 
 class CMessageQueue;
 
@@ -60,6 +63,11 @@ struct CommMessage {
     CMessageQueue* holderThread = nullptr;
     std::uint32_t spare = 0;
     std::vector<CommItem> items;
+    // Typed payloads: a retrieve's or send's record (a data chunk carries a copy of its
+    // retrieve's), the totals the engine sets on a transfer's reply, a listing entry.
+    std::optional<TransferRecord> transfer;
+    TransferTotals totals;
+    std::optional<ListingEntry> listingEntry;
     bool ok = true; // false after any allocation for the message failed
 
     // A new message held by the calling thread, linked into the process-wide list.

@@ -211,7 +211,9 @@ void CftpCommThread::SetStatus(std::int32_t status) {
         Log(LOG_STATUS, std::string(LoadString(static_cast<unsigned>(status))));
 }
 
-void CftpCommThread::Progress(std::uint32_t done, std::uint32_t total, std::uint32_t seconds) {
+void CftpCommThread::Progress(CommMessage& request, std::uint32_t done, std::uint32_t total,
+                              std::uint32_t seconds) {
+    request.totals = TransferTotals{done, seconds};
     if (m_frameAlive && m_options.status)
         m_options.status->SetProgress(done, total, seconds);
 }

@@ -72,7 +72,9 @@ private:
 
     // Shared by every operation.
     void SetStatus(std::int32_t status);
-    void Progress(std::uint32_t done, std::uint32_t total, std::uint32_t seconds);
+    // Shows a transfer's progress and keeps the figures on the request as its totals.
+    void Progress(CommMessage& request, std::uint32_t done, std::uint32_t total,
+                  std::uint32_t seconds);
     bool Log(std::uint32_t colour, const std::string& text) { return m_log.Log(colour, text); }
     void ReportError(std::int32_t errorClass, CommMessage& request, std::int32_t messageId,
                      const std::string* replyText = nullptr);
@@ -109,18 +111,18 @@ private:
     // A failed data call: a cancel is an interruption, anything else a recorded failure.
     DataOutcome DataFailure(int socketError, CommMessage& request);
     // Sends TYPE, and REST when resuming; false (recorded) when refused or failed.
-    bool SendTypeAndRestart(CommMessage& request, CTransferRecordView& record);
+    bool SendTypeAndRestart(CommMessage& request, TransferRecord& record);
     // Reads the reply that follows a data transfer and turns the outcome into the request's
     // result: success, the abort message, or success with the connection dropped.
     void FinishTransfer(CommMessage& request, DataOutcome outcome, unsigned abortMessage);
     bool ProcessListingLine(CommMessage& request, const std::string& line);
     DataOutcome ReadListing(CCommSocket& listener, CommMessage& request);
-    std::unique_ptr<CCommSocket> PrepareRetrieve(CommMessage& request, CTransferRecordView& record);
-    DataOutcome ReceiveToFile(CCommSocket& listener, CommMessage& request,
-                              CTransferRecordView& record, const std::string& localPath);
+    std::unique_ptr<CCommSocket> PrepareRetrieve(CommMessage& request, TransferRecord& record);
+    DataOutcome ReceiveToFile(CCommSocket& listener, CommMessage& request, TransferRecord& record,
+                              const std::string& localPath);
     DataOutcome ReceiveToWindow(CCommSocket& listener, CommMessage& request,
-                                CTransferRecordView& record);
-    DataOutcome SendFile(CCommSocket& listener, CommMessage& request, CTransferRecordView& record,
+                                TransferRecord& record);
+    DataOutcome SendFile(CCommSocket& listener, CommMessage& request, TransferRecord& record,
                          const std::string& localPath);
     void RefreshFolder(CommMessage& request);
     void Retrieve(CommMessage& request);

@@ -48,21 +48,21 @@ std::int32_t RestartOffsetFor(std::int64_t done) {
 
 // Where a transfer resumes. An ASCII transfer always starts from the beginning: its line ends
 // are converted, so a byte offset on the wire is not the same place in the local file.
-std::int64_t StartOffset(const CTransferRecordView& record) {
-    return record.Ascii() ? 0 : std::max<std::int32_t>(record.RestartOffset(), 0);
+std::int64_t StartOffset(const TransferRecord& record) {
+    return record.Ascii() ? 0 : std::max<std::int32_t>(record.restartOffset, 0);
 }
 
 // The restart fields after a transfer broke with `done` bytes moved. An ASCII transfer is
 // never offered for restart (see StartOffset), so it gets -1 as a refused restart does.
-void KeepRestart(CTransferRecordView& record, std::int64_t done, std::int64_t milliseconds) {
+void KeepRestart(TransferRecord& record, std::int64_t done, std::int64_t milliseconds) {
     if (record.Ascii()) {
-        record.SetRestartOffset(-1);
+        record.restartOffset = -1;
         return;
     }
     if (done == 0)
         return;
-    record.SetRestartOffset(RestartOffsetFor(done));
-    record.SetMilliseconds(static_cast<std::int32_t>(milliseconds));
+    record.restartOffset = RestartOffsetFor(done);
+    record.milliseconds = static_cast<std::int32_t>(milliseconds);
 }
 
 // An open local file, locked against other programs for as long as the transfer runs.
@@ -163,7 +163,7 @@ std::unique_ptr<CCommSocket> CftpCommThread::AcceptData(CCommSocket& listener, C
     return data;
 }
 
-bool CftpCommThread::SendTypeAndRestart(CommMessage& request, CTransferRecordView& record) {
+bool CftpCommThread::SendTypeAndRestart(CommMessage& request, TransferRecord& record) {
     std::string reply;
     if (!CommandAccepted(std::string(LoadString(record.Ascii() ? IDS_CMD_TYPE_A : IDS_CMD_TYPE_I)),
                          request, IDS_TYPE_REFUSED, reply))
@@ -175,7 +175,7 @@ bool CftpCommThread::SendTypeAndRestart(CommMessage& request, CTransferRecordVie
                   static_cast<int>(StartOffset(record)));
     const int code = SendCommand(rest, request, reply);
     if (IsRefusal(code))
-        record.SetRestartOffset(-1); // the transfer cannot be resumed: not offered again
+        record.restartOffset = -1; // the transfer cannot be resumed: not offered again
     return ReplyAccepted(code, request, IDS_TRANSFER_REFUSED, reply);
 }
 
@@ -218,14 +218,10 @@ bool CftpCommThread::ProcessListingLine(CommMessage& request, const std::string&
     if (name == "." || name == "..")
         return true;
     PostToRequester(request, MsgListingEntry, [&](CommMessage& entry) {
-        ListingEntryRecord record;
-        record.type = parsed.Type();
-        record.linksOrSize = parsed.LinksOrSize();
-        record.size = parsed.Size();
-        record.date = parsed.Date();
-        entry.AddItem(ItemArg1, sizeof record, &record);
+        entry.listingEntry =
+            ListingEntry{parsed.Type(), parsed.LinksOrSize(), parsed.Size(), parsed.Date()};
         entry.AddText(ItemArg2, name);
-        if (record.type == 'l')
+        if (parsed.Type() == 'l')
             entry.AddText(ItemArg3, std::string(parsed.LinkTarget()));
     });
     return true;
@@ -292,7 +288,7 @@ void CftpCommThread::RefreshFolder(CommMessage& request) {
 }
 
 std::unique_ptr<CCommSocket> CftpCommThread::PrepareRetrieve(CommMessage& request,
-                                                             CTransferRecordView& record) {
+                                                             TransferRecord& record) {
     auto listener = std::make_unique<CCommSocket>(&m_queue, m_options.resolver);
     if (!SetUpDataPort(*listener, request) || !SendTypeAndRestart(request, record))
         return nullptr;
@@ -305,21 +301,22 @@ std::unique_ptr<CCommSocket> CftpCommThread::PrepareRetrieve(CommMessage& reques
 
 void CftpCommThread::Retrieve(CommMessage& request) {
     SetStatus(COMMS_TRANSFERRING);
-    CTransferRecordView record(request.FindItem(ItemArg1), true);
+    TransferRecord missing;
+    TransferRecord& record = request.transfer ? *request.transfer : missing;
     std::unique_ptr<CCommSocket> listener = PrepareRetrieve(request, record);
     if (!listener)
         return;
     const std::string localPath = request.GetText(ItemArg3);
-    if (!record.ToWindow() && m_frameAlive && m_options.status)
+    if (!record.toWindow && m_frameAlive && m_options.status)
         m_options.status->StartTransferDisplay({request.GetText(ItemArg2), localPath, false,
-                                                std::max<std::int32_t>(record.RestartOffset(), 0)});
+                                                std::max<std::int32_t>(record.restartOffset, 0)});
     SetStatus(COMMS_TRANSFERRING);
-    const DataOutcome outcome = record.ToWindow()
+    const DataOutcome outcome = record.toWindow
                                     ? ReceiveToWindow(*listener, request, record)
                                     : ReceiveToFile(*listener, request, record, localPath);
     listener.reset();
     FinishTransfer(request, outcome, IDS_RETRIEVE_ABORTED);
-    if (!record.ToWindow() && outcome == DataOutcome::Success && !request.FindItem(ItemError))
+    if (!record.toWindow && outcome == DataOutcome::Success && !request.FindItem(ItemError))
         CompleteLocalFile(request, localPath);
 }
 
@@ -334,9 +331,9 @@ void CftpCommThread::CompleteLocalFile(CommMessage& request, const std::string& 
 
 CftpCommThread::DataOutcome CftpCommThread::ReceiveToFile(CCommSocket& listener,
                                                           CommMessage& request,
-                                                          CTransferRecordView& record,
+                                                          TransferRecord& record,
                                                           const std::string& localPath) {
-    const std::int64_t total = record.ExpectedSize();
+    const std::int64_t total = record.expectedSize;
     DataOutcome outcome = DataOutcome::Success;
     std::unique_ptr<CCommSocket> data = AcceptData(listener, request, outcome);
     if (!data)
@@ -351,7 +348,7 @@ CftpCommThread::DataOutcome CftpCommThread::ReceiveToFile(CCommSocket& listener,
     std::int64_t earlier = 0;
     if (offset != 0) {
         done = offset;
-        earlier = record.Milliseconds();
+        earlier = record.milliseconds;
         // Anything after the offset may be incomplete: it is cut off and received again.
         if (!file.Open(partial, O_WRONLY) || ::ftruncate(file.Fd(), offset) != 0 ||
             ::lseek(file.Fd(), 0, SEEK_END) < 0) {
@@ -398,7 +395,8 @@ CftpCommThread::DataOutcome CftpCommThread::ReceiveToFile(CCommSocket& listener,
         if (!WriteAll(file.Fd(), bytes, length))
             return writeFailed();
         done += got;
-        Progress(Clamp32(done), Clamp32(total), Clamp32((NowMs() - start + earlier) / 1000));
+        Progress(request, Clamp32(done), Clamp32(total),
+                 Clamp32((NowMs() - start + earlier) / 1000));
     }
     converted.clear();
     text.Finish(converted);
@@ -414,8 +412,8 @@ CftpCommThread::DataOutcome CftpCommThread::ReceiveToFile(CCommSocket& listener,
 
 CftpCommThread::DataOutcome CftpCommThread::ReceiveToWindow(CCommSocket& listener,
                                                             CommMessage& request,
-                                                            CTransferRecordView& record) {
-    const std::int64_t total = record.ExpectedSize();
+                                                            TransferRecord& record) {
+    const std::int64_t total = record.expectedSize;
     DataOutcome outcome = DataOutcome::Success;
     std::unique_ptr<CCommSocket> data = AcceptData(listener, request, outcome);
     if (!data)
@@ -424,17 +422,14 @@ CftpCommThread::DataOutcome CftpCommThread::ReceiveToWindow(CCommSocket& listene
     const std::int64_t offset = StartOffset(record);
     std::int64_t delivered = offset;
     std::int64_t counted = offset;
-    const std::int64_t earlier = offset != 0 ? record.Milliseconds() : 0;
+    const std::int64_t earlier = offset != 0 ? record.milliseconds : 0;
     char buffer[kWindowBuffer];
     std::size_t pending = 0;
     CLineEndConverter text(CLineEndConverter::Direction::ToLocal);
     std::string converted;
     auto post = [&](const char* bytes, std::size_t length) {
-        const std::vector<std::uint8_t>* copy = request.FindItem(ItemArg1);
         PostToRequester(request, MsgDataChunk, [&](CommMessage& chunk) {
-            if (copy)
-                chunk.AddItem(ItemArg1, std::min(copy->size(), CTransferRecordView::kRetrieveSize),
-                              copy->data());
+            chunk.transfer = request.transfer;
             std::vector<char> piece(bytes, bytes + length);
             piece.push_back('\0');
             chunk.AddItem(ItemArg2, piece.size(), piece.data());
@@ -470,7 +465,8 @@ CftpCommThread::DataOutcome CftpCommThread::ReceiveToWindow(CCommSocket& listene
         if (got == 0)
             return DataOutcome::Success;
         counted += got;
-        Progress(Clamp32(counted), Clamp32(total), Clamp32((NowMs() - start + earlier) / 1000));
+        Progress(request, Clamp32(counted), Clamp32(total),
+                 Clamp32((NowMs() - start + earlier) / 1000));
         got = data->Receive(buffer + pending, sizeof buffer - pending);
     }
     if (counted != 0)
@@ -480,7 +476,8 @@ CftpCommThread::DataOutcome CftpCommThread::ReceiveToWindow(CCommSocket& listene
 
 void CftpCommThread::Send(CommMessage& request) {
     SetStatus(COMMS_TRANSFERRING);
-    CTransferRecordView record(request.FindItem(ItemArg1), false);
+    TransferRecord missing{.direction = TransferDirection::Send};
+    TransferRecord& record = request.transfer ? *request.transfer : missing;
     CCommSocket listener(&m_queue, m_options.resolver);
     if (!SetUpDataPort(listener, request) || !SendTypeAndRestart(request, record))
         return;
@@ -492,7 +489,7 @@ void CftpCommThread::Send(CommMessage& request) {
     const std::string localPath = request.GetText(ItemArg3);
     if (m_frameAlive && m_options.status)
         m_options.status->StartTransferDisplay(
-            {localPath, remoteName, true, std::max<std::int32_t>(record.RestartOffset(), 0)});
+            {localPath, remoteName, true, std::max<std::int32_t>(record.restartOffset, 0)});
     SetStatus(COMMS_TRANSFERRING);
     const DataOutcome outcome = SendFile(listener, request, record, localPath);
     listener.Close();
@@ -500,7 +497,7 @@ void CftpCommThread::Send(CommMessage& request) {
 }
 
 CftpCommThread::DataOutcome CftpCommThread::SendFile(CCommSocket& listener, CommMessage& request,
-                                                     CTransferRecordView& record,
+                                                     TransferRecord& record,
                                                      const std::string& localPath) {
     CLocalFile file;
     struct stat info {};
@@ -513,7 +510,7 @@ CftpCommThread::DataOutcome CftpCommThread::SendFile(CCommSocket& listener, Comm
     // Resume where the server's copy ends; an offset past our end sends nothing more rather
     // than the whole file again after it.
     const std::int64_t offset = std::min<std::int64_t>(StartOffset(record), length);
-    const std::int64_t earlier = offset >= 1 ? record.Milliseconds() : 0;
+    const std::int64_t earlier = offset >= 1 ? record.milliseconds : 0;
     if (::lseek(file.Fd(), offset, SEEK_SET) < 0) {
         const std::string why = localPath + std::string(LoadString(IDS_LOCAL_NOT_OPENED_SEND));
         ReportError(ErrorLocal, request, IDS_ERROR_CREATING_FILE, &why);
@@ -553,7 +550,8 @@ CftpCommThread::DataOutcome CftpCommThread::SendFile(CCommSocket& listener, Comm
             return DataFailure(data->LastError(), request);
         }
         done += got;
-        Progress(Clamp32(done), Clamp32(length), Clamp32((NowMs() - start + earlier) / 1000));
+        Progress(request, Clamp32(done), Clamp32(length),
+                 Clamp32((NowMs() - start + earlier) / 1000));
     }
     // Closing the data connection tells the server the file is complete.
     data->Close();

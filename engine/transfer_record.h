@@ -1,62 +1,37 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <vector>
 
-// The record a retrieve or send request carries as item 1. The sender fills it and owns the
-// bytes the engine does not name here; the engine reads the fields below and writes only the
-// restart fields, in place, so the sender's own bytes travel back untouched.
-//
-// Retrieve form, 32 bytes: type (0), to-window flag (4), expected size (16), restart offset (20),
-// milliseconds of earlier attempts (24). Send form, 28 bytes: type (0), restart offset (16),
-// milliseconds (20).
-class CTransferRecordView {
-public:
-    static constexpr std::size_t kRetrieveSize = 32;
-    static constexpr std::size_t kSendSize = 28;
+enum class TransferDirection : std::uint8_t { Retrieve, Send };
 
-    // `block` is the item's bytes; `retrieve` picks the layout.
-    CTransferRecordView(std::vector<std::uint8_t>* block, bool retrieve)
-        : m_block(block), m_retrieve(retrieve) {}
+// A retrieve or send request, carried on its message (CommMessage::transfer). The sender fills
+// it; the engine reads it and writes back only the restart fields, so the sender's own fields
+// (fileRef, tracking) come back on the reply as they were sent.
+struct TransferRecord {
+    TransferDirection direction = TransferDirection::Retrieve;
+    char type = 'I';                // 'A' asks for ASCII (TYPE A); anything else is image (TYPE I)
+    bool toWindow = false;          // retrieve only: pieces go to the window, not to a file
+    std::uint32_t fileRef = 0;      // the sender's id of the file; 0 for none
+    std::int32_t expectedSize = 0;  // retrieve only: the total the progress shows; 0 unknown
+    std::int32_t restartOffset = 0; // where to resume; -1 after a refused or impossible restart
+    std::int32_t milliseconds = 0;  // time spent by earlier attempts, for the rate
+    std::uint32_t tracking = 0;     // the sender's tracking id; 0 for none
 
-    // False when the item is missing or too short for its layout.
-    bool Valid() const {
-        return m_block && m_block->size() >= (m_retrieve ? kRetrieveSize : kSendSize);
-    }
-
-    // 'A' asks for ASCII (TYPE A); anything else is image (TYPE I).
-    bool Ascii() const { return Valid() && (*m_block)[0] == 'A'; }
-    bool ToWindow() const { return m_retrieve && Get(4) != 0; }
-    std::int32_t ExpectedSize() const { return m_retrieve ? Get(16) : 0; }
-    std::int32_t RestartOffset() const { return Get(m_retrieve ? 20 : 16); }
-    std::int32_t Milliseconds() const { return Get(m_retrieve ? 24 : 20); }
-    void SetRestartOffset(std::int32_t value) { Set(m_retrieve ? 20 : 16, value); }
-    void SetMilliseconds(std::int32_t value) { Set(m_retrieve ? 24 : 20, value); }
-
-private:
-    std::int32_t Get(std::size_t offset) const {
-        std::int32_t value = 0;
-        if (Valid())
-            std::memcpy(&value, m_block->data() + offset, sizeof value);
-        return value;
-    }
-    void Set(std::size_t offset, std::int32_t value) {
-        if (Valid())
-            std::memcpy(m_block->data() + offset, &value, sizeof value);
-    }
-
-    std::vector<std::uint8_t>* m_block;
-    bool m_retrieve;
+    bool Ascii() const { return type == 'A'; }
+    bool Retrieve() const { return direction == TransferDirection::Retrieve; }
 };
 
-// Item 1 of a listing entry message: 16 bytes.
-struct ListingEntryRecord {
+// What a transfer moved, as its last progress figures showed it: bytes (a resumed transfer's
+// earlier bytes included) and seconds. Set by the engine on the request before it completes.
+struct TransferTotals {
+    std::uint32_t bytes = 0;
+    std::uint32_t seconds = 0;
+};
+
+// One entry of a folder listing (MsgListingEntry); its name is item 2, a link's target item 3.
+struct ListingEntry {
     char type = 'f'; // 'd' folder, 'f' file, 'l' link
-    char unused[3] = {};
     std::int32_t linksOrSize = 0;
     std::int32_t size = 0;
     std::int32_t date = 0; // seconds since 1970, from the server's local date and time
 };
-static_assert(sizeof(ListingEntryRecord) == 16);

@@ -1,6 +1,5 @@
 // The document's handling of everything the comms thread sends back.
 
-#include <cstring>
 #include <filesystem>
 
 #include "common/string_table.h"
@@ -25,13 +24,12 @@ std::string ErrorText(std::int32_t id) {
 
 } // namespace
 
-std::uint32_t CnavloDoc::TrackingOf(std::uint8_t kind, const CommMessage& message) {
-    const std::vector<std::uint8_t>* record = message.FindItem(ItemArg1);
-    const std::size_t offset = kind == DONE_SEND ? 24 : 28;
-    std::uint32_t value = 0;
-    if (record && record->size() >= offset + 4)
-        std::memcpy(&value, record->data() + offset, 4);
-    return value;
+std::uint32_t CnavloDoc::TrackingOf(const CommMessage& message) {
+    return message.transfer ? message.transfer->tracking : 0;
+}
+
+std::uint32_t CnavloDoc::FileRefOf(const CommMessage& message) {
+    return message.transfer ? message.transfer->fileRef : 0;
 }
 
 void CnavloDoc::OnRequestComplete(std::uint8_t kind, CommMessage* message) {
@@ -66,8 +64,7 @@ void CnavloDoc::Repost(CommMessage& message) {
     // The same request again, with the record that now holds where to go on from.
     CommMessage* again =
         NewRequest(message.kind == DONE_SEND ? MsgSend : MsgRetrieve, message.kind);
-    if (const auto* record = message.FindItem(ItemArg1))
-        again->AddItem(ItemArg1, record->size(), record->data());
+    again->transfer = message.transfer;
     if (message.FindItem(ItemArg2))
         again->AddText(ItemArg2, message.GetText(ItemArg2));
     if (message.FindItem(ItemArg3))
@@ -82,9 +79,7 @@ void CnavloDoc::OnRequestFailed(std::uint8_t kind, CommMessage& message,
     const std::string reply = message.GetText(ItemServerReply);
     const bool transfer = IsRetrieve(kind) || kind == DONE_SEND;
     const std::int32_t restartOffset =
-        transfer
-            ? CTransferRecordView(message.FindItem(ItemArg1), kind != DONE_SEND).RestartOffset()
-            : 0;
+        transfer && message.transfer ? message.transfer->restartOffset : 0;
 
     if (Playing()) {
         if (!reply.empty())
@@ -155,7 +150,7 @@ void CnavloDoc::CleanUpFailure(std::uint8_t kind, CommMessage& message) {
     case DONE_INDEX:
     case DONE_MASTER_INDEX:
     case DONE_GET:
-        m_getOutcome = -1;
+        m_getOutcome = RequestOutcome::Failed;
         StopTransferDisplay();
         break;
     case DONE_VIEW:
@@ -166,14 +161,14 @@ void CnavloDoc::CleanUpFailure(std::uint8_t kind, CommMessage& message) {
     case DONE_RETRIEVE:
         StopTransferDisplay();
         if (m_server)
-            if (auto it = m_tracking.find(TrackingOf(kind, message)); it != m_tracking.end())
-                it->second.status = 1;
+            if (auto it = m_tracking.find(TrackingOf(message)); it != m_tracking.end())
+                it->second.status = TransferResult::Failed;
         break;
     case DONE_SEND:
         StopTransferDisplay();
         if (m_server)
-            if (auto it = m_tracking.find(TrackingOf(kind, message)); it != m_tracking.end())
-                it->second.status = 1;
+            if (auto it = m_tracking.find(TrackingOf(message)); it != m_tracking.end())
+                it->second.status = TransferResult::Failed;
         break;
     case DONE_RENAME: {
         std::uint32_t ref = 0;
@@ -215,7 +210,7 @@ int CnavloDoc::OnRequestSucceeded(std::uint8_t kind, CommMessage& message) {
     case DONE_VIEW:
         m_viewerOpen = false;
         EndTransferHold();
-        RecordTransfer();
+        RecordTransfer(message);
         return 0;
     case DONE_RETRIEVE:
     case DONE_LAUNCH:
@@ -255,7 +250,7 @@ int CnavloDoc::OnRequestSucceeded(std::uint8_t kind, CommMessage& message) {
         }
         return 0;
     case DONE_GET:
-        m_getOutcome = 1;
+        m_getOutcome = RequestOutcome::Succeeded;
         StopTransferDisplay();
         return 0;
     case MsgDataChunk:
@@ -268,15 +263,13 @@ int CnavloDoc::OnRequestSucceeded(std::uint8_t kind, CommMessage& message) {
 int CnavloDoc::ApplyListingEntry(CommMessage& message) {
     if (!m_server || !m_refreshFolder)
         return -1;
-    const std::vector<std::uint8_t>* block = message.FindItem(ItemArg1);
     const std::string name = message.GetText(ItemArg2);
-    if (block == nullptr || block->size() < sizeof(ListingEntryRecord) || name.empty()) {
+    if (!message.listingEntry || name.empty()) {
         m_refreshFolder->CancelRefresh();
         m_refreshFolder = nullptr;
         return IDS_OUT_OF_MEMORY;
     }
-    ListingEntryRecord entry;
-    std::memcpy(&entry, block->data(), sizeof entry);
+    const ListingEntry& entry = *message.listingEntry;
     switch (entry.type) {
     case 'd':
         if (CFTP_FolderBase* added = m_refreshFolder->AddFolder(name, 0)) {
@@ -341,7 +334,7 @@ int CnavloDoc::RefreshFinished(std::uint8_t kind, CommMessage& message) {
 int CnavloDoc::IndexRetrieved(std::uint8_t /*kind*/, CommMessage& message) {
     // Applying an index file to the site map comes with index import; until then the retrieved
     // file is only counted and removed.
-    RecordTransfer();
+    RecordTransfer(message);
     EndTransferHold();
     const std::string temporary = message.GetText(ItemArg3);
     m_temporaryTargets.erase(temporary);

@@ -1,6 +1,5 @@
 // The document's transfers: retrieves of every kind, sends, the tracking table and tagged files.
 
-#include <cstring>
 #include <filesystem>
 #include <unistd.h>
 
@@ -13,44 +12,12 @@
 #include "sitemap/local_names.h"
 #include "sitemap/navlo_doc.h"
 
-namespace {
-
-// The document's own fields of a transfer record: the file's id at 8, the tracking id at 28
-// (retrieve) or 24 (send).
-constexpr std::size_t kRetrieveFileRef = 8;
-constexpr std::size_t kRetrieveTracking = 28;
-constexpr std::size_t kSendTracking = 24;
-
-std::uint32_t ReadU32At(const std::vector<std::uint8_t>* record, std::size_t offset) {
-    std::uint32_t value = 0;
-    if (record && record->size() >= offset + 4)
-        std::memcpy(&value, record->data() + offset, 4);
-    return value;
-}
-
-} // namespace
-
-std::vector<std::uint8_t> CnavloDoc::NewRetrieveRecord(char type, bool toWindow,
-                                                       std::uint32_t fileRef, std::int32_t total,
-                                                       std::int32_t restartOffset,
-                                                       std::uint32_t tracking) {
-    std::vector<std::uint8_t> record(CTransferRecordView::kRetrieveSize, 0);
-    record[0] = static_cast<std::uint8_t>(type);
-    const std::int32_t window = toWindow ? 1 : 0;
-    std::memcpy(record.data() + 4, &window, 4);
-    std::memcpy(record.data() + kRetrieveFileRef, &fileRef, 4);
-    std::memcpy(record.data() + 16, &total, 4);
-    std::memcpy(record.data() + 20, &restartOffset, 4);
-    std::memcpy(record.data() + kRetrieveTracking, &tracking, 4);
-    return record;
-}
-
-bool CnavloDoc::PostTransfer(std::uint8_t kind, std::uint8_t completion, std::uint32_t displaySize,
-                             const std::vector<std::uint8_t>& record, const std::string& remote,
+bool CnavloDoc::PostTransfer(std::uint32_t displaySize, std::uint8_t completion,
+                             const TransferRecord& record, const std::string& remote,
                              const std::string& local) {
     StartTransferDisplay(displaySize);
-    CommMessage* request = NewRequest(kind, completion);
-    request->AddItem(ItemArg1, record.size(), record.data());
+    CommMessage* request = NewRequest(record.Retrieve() ? MsgRetrieve : MsgSend, completion);
+    request->transfer = record;
     request->AddText(ItemArg2, remote);
     if (!local.empty())
         request->AddText(ItemArg3, local);
@@ -87,20 +54,17 @@ void CnavloDoc::EndTransferHold() {
         m_services.status->EndTransferDisplay();
 }
 
-void CnavloDoc::RecordTransfer() {
-    if (!m_services.status)
-        return;
-    const TransferProgress progress = m_services.status->GetProgress();
-    const std::uint32_t bytes = progress.done;
-    const std::uint32_t seconds = progress.seconds;
+void CnavloDoc::RecordTransfer(const CommMessage& reply) {
     if (m_server)
-        m_server->AddTransferStatistic(bytes, seconds);
-    m_services.status->ResetProgress();
+        m_server->AddTransferStatistic(reply.totals.bytes, reply.totals.seconds);
+    if (m_services.status)
+        m_services.status->ResetProgress();
 }
 
-int CnavloDoc::RetrieveFile(CFTP_FileBase* file, const std::string& localPath,
-                            std::uint8_t completion, bool track, char type,
-                            std::int32_t restartOffset) {
+TransferPost CnavloDoc::RetrieveFile(CFTP_FileBase* file, const std::string& localPath,
+                                     const TransferOptions& options) {
+    const std::uint8_t completion = options.completion;
+    char type = options.type;
     const std::string remote = FilePath(file);
     if (type != 'A' && type != 'I')
         type = TransferTypeFor(file->Name());
@@ -117,29 +81,31 @@ int CnavloDoc::RetrieveFile(CFTP_FileBase* file, const std::string& localPath,
                     {"File Path", remote},
                     {"Transfer Type", letter},
                     {"Master Index", completion == DONE_MASTER_INDEX ? "Yes" : "No"}});
-        return 0;
+        return {true, 0};
     }
     std::uint32_t tracking = 0;
-    if (track) {
+    if (options.track) {
         tracking = ++m_trackingCounter;
-        m_tracking[tracking] = TrackingEntry{localPath, 0};
+        m_tracking[tracking] = TrackingEntry{localPath, TransferResult::Pending};
     }
-    const auto size = static_cast<std::int32_t>(file->GetSize());
-    const std::vector<std::uint8_t> record =
-        NewRetrieveRecord(type, false, RefOf(file), size, restartOffset, tracking);
-    if (!PostTransfer(MsgRetrieve, completion, file->GetSize(), record, remote, localPath)) {
-        if (track)
+    const TransferRecord record{.type = type,
+                                .fileRef = RefOf(file),
+                                .expectedSize = static_cast<std::int32_t>(file->GetSize()),
+                                .restartOffset = options.restartOffset,
+                                .tracking = tracking};
+    if (!PostTransfer(file->GetSize(), completion, record, remote, localPath)) {
+        if (options.track)
             m_tracking.erase(tracking);
-        return -1;
+        return {};
     }
-    return static_cast<int>(tracking);
+    return {true, tracking};
 }
 
 void CnavloDoc::RetrieveFileTo(CFTP_FileBase* file, const std::string& localPath) {
     if (!m_server || file == nullptr)
         return;
     const std::string path = localPath.empty() ? DownloadPathFor(file) : FreeLocalName(localPath);
-    RetrieveFile(file, path, DONE_RETRIEVE, false, 0, 0);
+    RetrieveFile(file, path, {.completion = DONE_RETRIEVE});
 }
 
 void CnavloDoc::RetrieveTagged() {
@@ -174,20 +140,21 @@ void CnavloDoc::RetrieveAndLaunch(CFTP_FileBase* file) {
         return;
     }
     const std::string local = DownloadPathFor(file);
-    const std::vector<std::uint8_t> record =
-        NewRetrieveRecord(TransferTypeFor(file->Name()), false, RefOf(file),
-                          static_cast<std::int32_t>(file->GetSize()), 0, 0);
-    PostTransfer(MsgRetrieve, DONE_LAUNCH, file->GetSize(), record, FilePath(file), local);
+    const TransferRecord record{.type = TransferTypeFor(file->Name()),
+                                .fileRef = RefOf(file),
+                                .expectedSize = static_cast<std::int32_t>(file->GetSize())};
+    PostTransfer(file->GetSize(), DONE_LAUNCH, record, FilePath(file), local);
 }
 
 void CnavloDoc::RetrieveAndView(CFTP_FileBase* file) {
     if (!m_server || file == nullptr)
         return;
     const std::string remote = FilePath(file);
-    const std::vector<std::uint8_t> record =
-        NewRetrieveRecord(TransferTypeFor(remote), true, RefOf(file),
-                          static_cast<std::int32_t>(file->GetSize()), 0, 0);
-    PostTransfer(MsgRetrieve, DONE_VIEW, file->GetSize(), record, remote, {}); // to the window
+    const TransferRecord record{.type = TransferTypeFor(remote),
+                                .toWindow = true,
+                                .fileRef = RefOf(file),
+                                .expectedSize = static_cast<std::int32_t>(file->GetSize())};
+    PostTransfer(file->GetSize(), DONE_VIEW, record, remote, {}); // to the window
 }
 
 std::string CnavloDoc::NewTemporaryTarget() {
@@ -207,8 +174,9 @@ void CnavloDoc::UseAsIndex(CFTP_FileBase* file, bool withSubfolders) {
     const std::string temporary = NewTemporaryTarget();
     if (temporary.empty())
         return;
-    if (RetrieveFile(file, temporary, withSubfolders ? DONE_MASTER_INDEX : DONE_INDEX, false, 0,
-                     0) != -1 &&
+    if (RetrieveFile(file, temporary,
+                     {.completion = withSubfolders ? DONE_MASTER_INDEX : DONE_INDEX})
+            .posted &&
         !Recording())
         return;
     m_temporaryTargets.erase(temporary);
@@ -241,30 +209,30 @@ void CnavloDoc::ManualGet(const std::string& remotePath, const std::string& loca
                                          {"Transfer Type", std::string(1, type)}});
         return;
     }
-    const std::vector<std::uint8_t> record = NewRetrieveRecord(type, false, 0, 0, restartOffset, 0);
-    PostTransfer(MsgRetrieve, DONE_RETRIEVE, 0, record, remote, local);
+    PostTransfer(0, DONE_RETRIEVE, {.type = type, .restartOffset = restartOffset}, remote, local);
 }
 
-int CnavloDoc::RetrieveByPath(const std::string& remotePath, const std::string& localPath) {
+TransferPost CnavloDoc::RetrieveByPath(const std::string& remotePath,
+                                       const std::string& localPath) {
     if (!m_server)
-        return -1;
+        return {};
     CFTP_FileBase* file = m_server->FindFileByPath(remotePath);
     if (file == nullptr)
-        return -1;
+        return {};
     const std::string local = localPath.empty() ? NewTemporaryTarget() : localPath;
     if (local.empty())
-        return -1;
-    return RetrieveFile(file, local, DONE_RETRIEVE, true, 0, 0);
+        return {};
+    return RetrieveFile(file, local, {.completion = DONE_RETRIEVE, .track = true});
 }
 
-int CnavloDoc::GetTransferResult(std::uint32_t trackingId, std::string& localPath) {
+TransferResult CnavloDoc::GetTransferResult(std::uint32_t trackingId, std::string& localPath) {
     auto it = m_tracking.find(trackingId);
     if (it == m_tracking.end())
-        return 1;
-    if (it->second.status == 0)
-        return 0;
-    const int status = it->second.status;
-    localPath = status == -1 ? it->second.localPath : std::string();
+        return TransferResult::Unknown;
+    if (it->second.status == TransferResult::Pending)
+        return TransferResult::Pending;
+    const TransferResult status = it->second.status;
+    localPath = status == TransferResult::Succeeded ? it->second.localPath : std::string();
     m_tracking.erase(it);
     return status;
 }
@@ -309,12 +277,12 @@ void CnavloDoc::SendFile(CFTP_FolderBase* folder, const std::string& localPath, 
         return;
     std::string remote;
     folder->GetPath(remote);
-    PostSend(remote + name, localPath, DONE_SEND, false, 0, 0);
+    PostSend(remote + name, localPath, {.completion = DONE_SEND});
 }
 
-int CnavloDoc::PostSend(const std::string& remotePath, const std::string& localPath,
-                        std::uint8_t completion, bool track, char type,
-                        std::int32_t restartOffset) {
+TransferPost CnavloDoc::PostSend(const std::string& remotePath, const std::string& localPath,
+                                 const TransferOptions& options) {
+    char type = options.type;
     if (type != 'A' && type != 'I')
         type = TransferTypeFor(localPath);
     if (Recording()) {
@@ -322,23 +290,23 @@ int CnavloDoc::PostSend(const std::string& remotePath, const std::string& localP
                                 {"File Path", localPath},
                                 {"Transfer Type", std::string(1, type)},
                                 {"Restart Attempts", "3"}});
-        return 0;
+        return {true, 0};
     }
     std::uint32_t tracking = 0;
-    if (track) {
+    if (options.track) {
         tracking = ++m_trackingCounter;
-        m_tracking[tracking] = TrackingEntry{localPath, 0};
+        m_tracking[tracking] = TrackingEntry{localPath, TransferResult::Pending};
     }
-    std::vector<std::uint8_t> record(CTransferRecordView::kSendSize, 0);
-    record[0] = static_cast<std::uint8_t>(type);
-    std::memcpy(record.data() + 16, &restartOffset, 4);
-    std::memcpy(record.data() + kSendTracking, &tracking, 4);
-    if (!PostTransfer(MsgSend, completion, 0, record, remotePath, localPath)) {
-        if (track)
+    const TransferRecord record{.direction = TransferDirection::Send,
+                                .type = type,
+                                .restartOffset = options.restartOffset,
+                                .tracking = tracking};
+    if (!PostTransfer(0, options.completion, record, remotePath, localPath)) {
+        if (options.track)
             m_tracking.erase(tracking);
-        return -1;
+        return {};
     }
-    return static_cast<int>(tracking);
+    return {true, tracking};
 }
 
 void CnavloDoc::SendFolderContents() {
@@ -355,12 +323,11 @@ void CnavloDoc::SendFolderContents() {
 }
 
 int CnavloDoc::RetrieveFinished(std::uint8_t kind, CommMessage& message) {
-    const std::vector<std::uint8_t>* record = message.FindItem(ItemArg1);
     EndTransferHold();
-    const std::uint32_t tracking = ReadU32At(record, kRetrieveTracking);
+    const std::uint32_t tracking = TrackingOf(message);
     const std::string local = message.GetText(ItemArg3);
     m_temporaryTargets.erase(local); // it holds the retrieved file now
-    if (auto* file = static_cast<CFTP_FileBase*>(NodeOfRef(ReadU32At(record, kRetrieveFileRef)))) {
+    if (auto* file = static_cast<CFTP_FileBase*>(NodeOfRef(FileRefOf(message)))) {
         file->SetLocalPath(local);
         file->SetLocalTime(CurrentTime());
         m_modified = true;
@@ -370,18 +337,17 @@ int CnavloDoc::RetrieveFinished(std::uint8_t kind, CommMessage& message) {
     if (kind == DONE_LAUNCH)
         OpenLocalFile(local);
     if (auto it = m_tracking.find(tracking); tracking != 0 && it != m_tracking.end())
-        it->second.status = -1;
-    RecordTransfer();
+        it->second.status = TransferResult::Succeeded;
+    RecordTransfer(message);
     return 0;
 }
 
 int CnavloDoc::SendFinished(CommMessage& message) {
-    const std::vector<std::uint8_t>* record = message.FindItem(ItemArg1);
-    const std::uint32_t tracking = ReadU32At(record, kSendTracking);
+    const std::uint32_t tracking = TrackingOf(message);
     EndTransferHold();
     if (auto it = m_tracking.find(tracking); tracking != 0 && it != m_tracking.end())
-        it->second.status = -1;
-    RecordTransfer();
+        it->second.status = TransferResult::Succeeded;
+    RecordTransfer(message);
     if (!m_server)
         return 0;
     const std::string remote = message.GetText(ItemArg2);
@@ -414,9 +380,8 @@ int CnavloDoc::SendFinished(CommMessage& message) {
 }
 
 int CnavloDoc::ViewChunk(CommMessage& message) {
-    const std::vector<std::uint8_t>* record = message.FindItem(ItemArg1);
     const std::vector<std::uint8_t>* piece = message.FindItem(ItemArg2);
-    auto* file = static_cast<CFTP_FileBase*>(NodeOfRef(ReadU32At(record, kRetrieveFileRef)));
+    auto* file = static_cast<CFTP_FileBase*>(NodeOfRef(FileRefOf(message)));
     if (!m_viewerOpen) {
         m_services.host->BeginViewer(file ? file->Name() : std::string(), INFO_VIEWER);
         m_viewerOpen = true;

@@ -374,7 +374,7 @@ bool CnavloDoc::ProcessGetRequest(const std::string& text) {
     std::string trimmed = text;
     while (!trimmed.empty() && trimmed.back() == ' ')
         trimmed.pop_back();
-    m_getOutcome = 0;
+    m_getOutcome = RequestOutcome::Running;
     m_services.host->SetTitle(std::string(LoadString(IDS_GET_TITLE_PREFIX)) +
                               trimmed.substr(0, trimmed.find(' ')));
     const std::optional<GetRequest> request = ParseGetRequest(trimmed);
@@ -404,10 +404,8 @@ bool CnavloDoc::ProcessGetRequest(const std::string& text) {
     }
     if (!SendServerDetails(m_newSettings.address, user, password, m_newSettings.port))
         return false;
-    const std::vector<std::uint8_t> record =
-        NewRetrieveRecord(TransferTypeFor(remote), false, 0, request->size, 0, 0);
-    return PostTransfer(MsgRetrieve, DONE_GET,
-                        static_cast<std::uint32_t>(std::max(request->size, 0)), record, remote,
+    return PostTransfer(static_cast<std::uint32_t>(std::max(request->size, 0)), DONE_GET,
+                        {.type = TransferTypeFor(remote), .expectedSize = request->size}, remote,
                         local);
 }
 

@@ -14,11 +14,13 @@
 #include "sitemap/document_host.h"
 #include "sitemap/ftp_server.h"
 #include "sitemap/macro_hooks.h"
+#include "sitemap/transfer_results.h"
 
 class CEngineStatus;
 class CMessageQueue;
 class ICredentialStore;
 struct CommMessage;
+struct TransferRecord;
 struct FtpUrl;
 
 // Completion kinds the document asks its requests to come back under.
@@ -88,8 +90,7 @@ public:
     // Connects to an "ftp://host[:port]/folder" address as a new connection would, without the
     // dialog, starting in the address's folder.
     bool ConnectToUrl(const std::string& url);
-    // How the last "-get" retrieve ended: 0 still running (or none), 1 succeeded, -1 failed.
-    int GetRequestOutcome() const { return m_getOutcome; }
+    RequestOutcome GetRequestOutcome() const { return m_getOutcome; }
     const ServerSettings& NewConnectionSettings() const { return m_newSettings; }
     const std::string& NewConnectionRoot() const { return m_newRoot; }
 
@@ -101,8 +102,9 @@ public:
     void ShowFolderInfo();
 
     // Retrieving and sending.
-    int RetrieveFile(CFTP_FileBase* file, const std::string& localPath, std::uint8_t completion,
-                     bool track, char type, std::int32_t restartOffset);
+    // Posted is true also while recording, when the retrieve becomes a macro step instead.
+    TransferPost RetrieveFile(CFTP_FileBase* file, const std::string& localPath,
+                              const TransferOptions& options);
     void RetrieveFileTo(CFTP_FileBase* file, const std::string& localPath = {});
     void RetrieveTagged();
     void RetrieveAndLaunch(CFTP_FileBase* file);
@@ -110,13 +112,14 @@ public:
     void UseAsIndex(CFTP_FileBase* file, bool withSubfolders);
     void ManualGet(const std::string& remotePath = {}, const std::string& localPath = {},
                    char type = 0, std::int32_t restartOffset = 0);
-    int RetrieveByPath(const std::string& remotePath, const std::string& localPath = {});
-    // 1 unknown or failed (path emptied), 0 pending, -1 succeeded (path given).
-    int GetTransferResult(std::uint32_t trackingId, std::string& localPath);
+    // A tracked retrieve of a file the site map knows.
+    TransferPost RetrieveByPath(const std::string& remotePath, const std::string& localPath = {});
+    // Succeeded gives the local path; an ended transfer is forgotten once asked about.
+    TransferResult GetTransferResult(std::uint32_t trackingId, std::string& localPath);
     void SendFiles(bool sendAs);
     void SendFile(CFTP_FolderBase* folder, const std::string& localPath, bool askName);
-    int PostSend(const std::string& remotePath, const std::string& localPath,
-                 std::uint8_t completion, bool track, char type, std::int32_t restartOffset);
+    TransferPost PostSend(const std::string& remotePath, const std::string& localPath,
+                          const TransferOptions& options);
     void SendFolderContents();
     char TransferTypeFor(const std::string& name) const;
 
@@ -145,7 +148,7 @@ public:
 private:
     struct TrackingEntry {
         std::string localPath;
-        int status = 0; // 0 pending, -1 succeeded, 1 failed
+        TransferResult status = TransferResult::Pending;
     };
     struct QueuedRefresh {
         std::string path;
@@ -160,16 +163,10 @@ private:
 
     // The new connection's settings for an address, with the settings' defaults.
     void UseFtpUrl(const FtpUrl& url);
-    // A transfer record in the retrieve form: the engine's fields and the document's own (the
-    // file's id and the tracking id).
-    static std::vector<std::uint8_t> NewRetrieveRecord(char type, bool toWindow,
-                                                       std::uint32_t fileRef, std::int32_t total,
-                                                       std::int32_t restartOffset,
-                                                       std::uint32_t tracking);
     // Starts the transfer display for `displaySize` bytes and posts a transfer request: the
     // record, the remote path and, unless empty, the local path. False when it was not posted.
-    bool PostTransfer(std::uint8_t kind, std::uint8_t completion, std::uint32_t displaySize,
-                      const std::vector<std::uint8_t>& record, const std::string& remote,
+    bool PostTransfer(std::uint32_t displaySize, std::uint8_t completion,
+                      const TransferRecord& record, const std::string& remote,
                       const std::string& local);
     void ResetForNewServer();
     void ReplaceServer(std::unique_ptr<CFTP_Server> server);
@@ -184,9 +181,9 @@ private:
     std::string OwnPath(CFTP_Node* node) const;
     std::string DownloadPathFor(const CFTP_FileBase* file) const;
     void StartTransferDisplay(std::uint32_t total);
-    void StopTransferDisplay(); // after a failure: reset, then end the hold
-    void EndTransferHold();     // after a success, first: the pane may move on
-    void RecordTransfer();      // then: the statistics, and the display reset
+    void StopTransferDisplay();                    // after a failure: reset, then end the hold
+    void EndTransferHold();                        // after a success, first: the pane may move on
+    void RecordTransfer(const CommMessage& reply); // then: its statistics, the display reset
     void OpenLocalFile(const std::string& path);
     // A new empty file in the system's temporary folder (prefix "ftp") to retrieve into; the
     // document removes it again when that retrieve fails. Empty when none could be made.
@@ -207,7 +204,9 @@ private:
     int ViewChunk(CommMessage& message);
     int IndexRetrieved(std::uint8_t kind, CommMessage& message);
     // The tracking id a transfer's record carries (0: not tracked).
-    static std::uint32_t TrackingOf(std::uint8_t kind, const CommMessage& message);
+    // The document's own fields of a transfer reply's record; 0 when it has none.
+    static std::uint32_t TrackingOf(const CommMessage& message);
+    static std::uint32_t FileRefOf(const CommMessage& message);
     void Repost(CommMessage& message);
 
     Services m_services;
@@ -228,7 +227,7 @@ private:
     // Retrieve targets the document made itself (NewTemporaryTarget), not the user's files.
     std::unordered_set<std::string> m_temporaryTargets;
     bool m_viewerOpen = false;
-    int m_getOutcome = 0;
+    RequestOutcome m_getOutcome = RequestOutcome::Running;
     bool m_skipDialog = true;
     bool m_modified = false;
     std::string m_path;

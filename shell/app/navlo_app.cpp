@@ -138,7 +138,7 @@ bool CnavloApp::Start(const Options& options) {
 int CnavloApp::ExitStatus() const {
     if (!m_getRequest || !m_frame)
         return 0;
-    return m_frame->Document().GetRequestOutcome() == 1 ? 0 : 1;
+    return m_frame->Document().GetRequestOutcome() == RequestOutcome::Succeeded ? 0 : 1;
 }
 
 void CnavloApp::Finish() {

@@ -900,9 +900,13 @@ void CMainFrame::StatusChanged(std::int32_t status) {
 }
 
 void CMainFrame::ProgressChanged() {
+    if (m_progressPending.exchange(true, std::memory_order_acq_rel))
+        return; // a wake-up is queued already and will read these figures
     QMetaObject::invokeMethod(
         this,
         [this] {
+            // Cleared before the figures are read: a tick stored after this read queues again.
+            m_progressPending.store(false, std::memory_order_release);
             UpdateStatusPanes();
             m_info->ProgressChanged();
         },

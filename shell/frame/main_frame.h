@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QTimer>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <vector>
@@ -174,6 +175,9 @@ private:
     QLabel* m_transferPane = nullptr;
     QLabel* m_ratePane = nullptr;
     QProgressBar* m_progress = nullptr;
+    // Set by the first progress tick after the window last read the figures; one wake-up is
+    // queued per set, however many ticks arrive before it runs.
+    std::atomic<bool> m_progressPending{false};
     std::map<unsigned, QAction*> m_actions;
     QMenu* m_serverMenu = nullptr;
     QAction* m_recentSeparator = nullptr;

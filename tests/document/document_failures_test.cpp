@@ -288,13 +288,13 @@ TEST(DocumentRecording, OperationsRecordTheirSteps) {
     CFTP_FolderBase* pub = session.doc->GetServer()->FindFolderByPath("/pub/");
     ASSERT_NE(pub, nullptr);
     CFTP_FileBase* file = pub->AddFile("readme.txt");
-    session.doc->RetrieveFile(file, "/tmp/x/readme.txt", DONE_RETRIEVE, false, 0, 0);
+    session.doc->RetrieveFile(file, "/tmp/x/readme.txt", {.completion = DONE_RETRIEVE});
     session.doc->DeleteFile(file);
     session.doc->RenameObject(file, "README");
     session.doc->RefreshFolder(pub, pub->GetTreeItem());
     session.doc->RefreshSubfolders(pub, pub->GetTreeItem(), 2);
     session.doc->ManualGet("/pub/a.bin", "/tmp/a.bin", 'I');
-    session.doc->PostSend("/pub/up.txt", "/tmp/up.txt", DONE_SEND, false, 0, 0);
+    session.doc->PostSend("/pub/up.txt", "/tmp/up.txt", {.completion = DONE_SEND});
     std::vector<std::string> classes;
     for (const RecordedStep& step : recorder.steps)
         classes.push_back(step.stepClass);
@@ -339,8 +339,8 @@ TEST_F(DocumentOffline, StartingFolderIsMadeAndReferencesFollowDeletions) {
 TEST_F(DocumentOffline, TransferResultsByTrackingId) {
     CnavloDoc& doc = *session.doc;
     std::string path = "unchanged";
-    EXPECT_EQ(doc.GetTransferResult(12345, path), 1); // unknown
-    EXPECT_EQ(doc.RetrieveByPath("/no/such/file"), -1);
+    EXPECT_EQ(doc.GetTransferResult(12345, path), TransferResult::Unknown);
+    EXPECT_FALSE(doc.RetrieveByPath("/no/such/file").posted);
 }
 
 } // namespace

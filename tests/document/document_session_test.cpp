@@ -171,6 +171,23 @@ TEST_P(DocumentSession, RefreshSubfoldersToADepth) {
     }
 }
 
+TEST_P(DocumentSession, ATrackedRetrieveIsPendingThenSucceededThenForgotten) {
+    Connect("/pub");
+    CnavloDoc& doc = *session->doc;
+    const std::string local = session->Downloads() + "/tracked.txt";
+    const TransferPost post = doc.RetrieveByPath("/pub/readme.txt", local);
+    ASSERT_TRUE(post.posted);
+    ASSERT_NE(post.trackingId, 0u);
+    std::string path = "unchanged";
+    EXPECT_EQ(doc.GetTransferResult(post.trackingId, path), TransferResult::Pending);
+    EXPECT_EQ(path, "unchanged");
+    ASSERT_TRUE(session->PumpUntilIdle());
+    EXPECT_EQ(doc.GetTransferResult(post.trackingId, path), TransferResult::Succeeded);
+    EXPECT_EQ(path, local);
+    EXPECT_EQ(ReadLocal(local), "Read me first\n");
+    EXPECT_EQ(doc.GetTransferResult(post.trackingId, path), TransferResult::Unknown);
+}
+
 TEST_P(DocumentSession, RetrievesKeepEveryLocalCopy) {
     Connect("/pub");
     CnavloDoc& doc = *session->doc;
@@ -316,7 +333,7 @@ TEST_P(DocumentSession, GetRequests) {
         << session->host.MessageTexts();
     EXPECT_EQ(session->host.titles.back(), "Retrieve " + base + "/pub/readme.txt");
     EXPECT_EQ(doc.GetServer(), nullptr); // no site map for a single file
-    EXPECT_EQ(doc.GetRequestOutcome(), 1);
+    EXPECT_EQ(doc.GetRequestOutcome(), RequestOutcome::Succeeded);
 
     ASSERT_TRUE(doc.ProcessGetRequest(base + "/pub/upload/notes.txt size:11" + credentials));
     ASSERT_TRUE(session->PumpUntilIdle());
@@ -341,7 +358,7 @@ TEST_P(DocumentSession, GetRequests) {
     ASSERT_TRUE(session->PumpUntilIdle());
     EXPECT_EQ(ReadLocal(session->Scratch("missing.txt")), "the user's own file");
     EXPECT_FALSE(std::filesystem::exists(PartialFilePath(session->Scratch("missing.txt"))));
-    EXPECT_EQ(doc.GetRequestOutcome(), -1);
+    EXPECT_EQ(doc.GetRequestOutcome(), RequestOutcome::Failed);
     EXPECT_EQ(session->host.messages.size(), 1u);
 }
 

@@ -35,8 +35,9 @@ std::string Pattern(std::size_t size) {
     return bytes;
 }
 
-CTransferRecordView RecordOf(CommMessage* reply, bool retrieve) {
-    return CTransferRecordView(reply->FindItem(ItemArg1), retrieve);
+// The record as the reply brings it back; a default one when it has none.
+TransferRecord RecordOf(CommMessage* reply) {
+    return reply->transfer.value_or(TransferRecord{});
 }
 
 class Transfers : public ::testing::Test {
@@ -153,16 +154,17 @@ TEST_F(Transfers, ResumeAfterACut) {
     CommMessage* reply = session.NextReply();
     ASSERT_NE(reply, nullptr);
     EXPECT_EQ(CCommsSession::Error(reply).first, ErrorLocal) << session.LogWindow().Text();
-    CTransferRecordView record = RecordOf(reply, true);
-    EXPECT_EQ(record.RestartOffset(), 4096);
-    EXPECT_GE(record.Milliseconds(), 0);
+    const TransferRecord record = RecordOf(reply);
+    EXPECT_EQ(record.restartOffset, 4096);
+    EXPECT_GE(record.milliseconds, 0);
     // What came waits in the partial file; the target is not made until the file is whole.
     EXPECT_EQ(ReadFile(PartialFilePath(local)).size(), 5000u);
     EXPECT_FALSE(std::filesystem::exists(local));
 
     // The same request again, as the document re-posts it with the updated record.
-    std::vector<std::uint8_t> again(*reply->FindItem(ItemArg1));
-    EXPECT_EQ(again[8], 0xA5); // the sender's own bytes come back untouched
+    const TransferRecord again = RecordOf(reply);
+    EXPECT_EQ(again.fileRef, kSenderMarker); // the sender's own fields come back untouched
+    EXPECT_EQ(again.tracking, kSenderMarker);
     CCommsSession::Done(reply);
     session.PostTransfer(MsgRetrieve, 9, again, "/pub/big.bin", local);
     reply = session.NextReply();
@@ -187,7 +189,7 @@ TEST_F(Transfers, RestRefused) {
                          dir.File("part"));
     CommMessage* reply = session.NextReply();
     EXPECT_EQ(CCommsSession::Error(reply), ErrorPair(ErrorRefused, 2048));
-    EXPECT_EQ(RecordOf(reply, true).RestartOffset(), -1);
+    EXPECT_EQ(RecordOf(reply).restartOffset, -1);
     CCommsSession::Done(reply);
     EXPECT_EQ(ReadFile(dir.File("part")).size(), 9000u); // untouched
 }
@@ -221,7 +223,7 @@ TEST_F(Transfers, AsciiIsNeverResumed) {
     CommMessage* reply = session.NextReply();
     ASSERT_NE(reply, nullptr);
     EXPECT_EQ(CCommsSession::Error(reply).first, ErrorLocal);
-    EXPECT_EQ(RecordOf(reply, true).RestartOffset(), -1);
+    EXPECT_EQ(RecordOf(reply).restartOffset, -1);
     CCommsSession::Done(reply);
     EXPECT_EQ(ReadFile(local), "the user's own file");
 
@@ -281,7 +283,7 @@ TEST_P(CancelledRetrieve, EndsWithTheAbortMessage) {
     ASSERT_NE(reply, nullptr);
     EXPECT_EQ(CCommsSession::Error(reply), ErrorPair(ErrorRefused, 2046));
     EXPECT_EQ(reply->GetText(ItemServerReply), finalReply.substr(4) + "\r\n");
-    EXPECT_EQ(RecordOf(reply, true).RestartOffset(), 2048);
+    EXPECT_EQ(RecordOf(reply).restartOffset, 2048);
     CCommsSession::Done(reply);
     EXPECT_EQ(session.Status().GetCommsStatus(), COMMS_IDLE);
 }
@@ -330,7 +332,9 @@ TEST_F(Transfers, ToWindowInWholeKilobytes) {
             reply = message;
             break;
         }
-        EXPECT_EQ(message->FindItem(ItemArg1)->size(), 32u);
+        // Each piece carries its retrieve's record, for the document to find the file.
+        ASSERT_TRUE(message->transfer.has_value());
+        EXPECT_EQ(message->transfer->fileRef, kSenderMarker);
         const std::vector<std::uint8_t>& bytes = *message->FindItem(ItemArg2);
         EXPECT_EQ(bytes.back(), 0); // each piece ends with one NUL
         pieces.emplace_back(bytes.begin(), bytes.end() - 1);
@@ -404,6 +408,7 @@ TEST_F(Transfers, SendResumesAtTheRestartOffset) {
     session.PostTransfer(MsgSend, 15, SendRecord('I', 3072, 500), "up.bin", dir.File("up.bin"));
     CommMessage* reply = session.NextReply();
     EXPECT_EQ(CCommsSession::Error(reply), ErrorPair(0, 0)) << session.LogWindow().Text();
+    EXPECT_EQ(reply->totals.bytes, 5000u); // the bytes already there count, as the display does
     CCommsSession::Done(reply);
     ASSERT_EQ(server.Received().size(), 1u); // recorded before the final reply went out
     EXPECT_EQ(server.Received()[0], file.substr(3072));

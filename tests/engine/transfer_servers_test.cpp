@@ -58,16 +58,19 @@ protected:
                           server->Port());
     }
 
-    // Posts a transfer and expects it to succeed.
-    void Transfer(std::uint8_t kind, const std::vector<std::uint8_t>& record,
-                  const std::string& remote, const std::string& local) {
+    // Posts a transfer and expects it to succeed; keeps the totals its reply brings.
+    void Transfer(std::uint8_t kind, const TransferRecord& record, const std::string& remote,
+                  const std::string& local) {
         session.PostTransfer(kind, 9, record, remote, local);
         CommMessage* reply = session.NextReply(std::chrono::seconds(120));
         ASSERT_NE(reply, nullptr);
         EXPECT_EQ(CCommsSession::Error(reply), ErrorPair(0, 0))
             << reply->GetText(ItemServerReply) << session.LogWindow().Text() << server->Log();
+        totals = reply->totals;
         CCommsSession::Done(reply);
     }
+
+    TransferTotals totals;
 
     CTempDir dir;
     CCommsSession session;
@@ -85,8 +88,7 @@ TEST_P(TransfersRealServer, ListsFilesFoldersAndLinks) {
     ASSERT_NE(listing.reply, nullptr);
     EXPECT_EQ(CCommsSession::Error(listing.reply), ErrorPair(0, 0)) << session.LogWindow().Text();
     CCommsSession::Done(listing.reply);
-    std::map<std::string, ListingEntryRecord> byName(listing.entries.begin(),
-                                                     listing.entries.end());
+    std::map<std::string, ListingEntry> byName(listing.entries.begin(), listing.entries.end());
     ASSERT_TRUE(byName.count("docs")) << session.LogWindow().Text();
     EXPECT_EQ(byName["docs"].type, 'd');
     EXPECT_EQ(byName["readme.txt"].type, 'f');
@@ -114,6 +116,8 @@ TEST_P(TransfersRealServer, BinaryRetrieveOfAHundredMegabytes) {
              "/pub/big.bin", local);
     EXPECT_TRUE(ReadLocal(local) == bytes) << "the retrieved file differs";
     EXPECT_EQ(session.Status().GetProgress().done, bytes.size());
+    EXPECT_EQ(totals.bytes, bytes.size()); // the reply says what the display last showed
+    EXPECT_EQ(totals.seconds, session.Status().GetProgress().seconds);
 }
 
 TEST_P(TransfersRealServer, AsciiLineEndsAndBinaryBesideThem) {
@@ -142,6 +146,7 @@ TEST_P(TransfersRealServer, AsciiLineEndsAndBinaryBesideThem) {
     std::ofstream(dir.File("up.bin"), std::ios::binary) << upload;
     Transfer(MsgSend, SendRecord('I'), "up.bin", dir.File("up.bin"));
     EXPECT_TRUE(server->ReadFile(folder + "up.bin") == upload) << "the sent file differs";
+    EXPECT_EQ(totals.bytes, upload.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, TransfersRealServer, ::testing::ValuesIn(kServers),

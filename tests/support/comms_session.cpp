@@ -67,11 +67,11 @@ CommMessage* CCommsSession::Post(std::uint8_t kind, std::uint8_t completion,
 }
 
 CommMessage* CCommsSession::PostTransfer(std::uint8_t kind, std::uint8_t completion,
-                                         const std::vector<std::uint8_t>& record,
-                                         const std::string& remote, const std::string& local) {
+                                         const TransferRecord& record, const std::string& remote,
+                                         const std::string& local) {
     CommMessage* message = CommMessage::Create();
     message->Init(m_thread.Queue(), 0, kind, completion, nullptr);
-    message->AddItem(ItemArg1, record.size(), record.data());
+    message->transfer = record;
     message->AddText(ItemArg2, remote);
     message->AddText(ItemArg3, local);
     message->Post();
@@ -86,10 +86,7 @@ CCommsSession::Listing CCommsSession::Refresh(const std::string& folder) {
             listing.reply = message;
             break;
         }
-        ListingEntryRecord record;
-        if (const auto* block = message->FindItem(ItemArg1);
-            block && block->size() == sizeof record)
-            std::memcpy(&record, block->data(), sizeof record);
+        const ListingEntry record = message->listingEntry.value_or(ListingEntry{});
         listing.entries.emplace_back(message->GetText(ItemArg2), record);
         if (record.type == 'l')
             listing.targets.push_back(message->GetText(ItemArg3));

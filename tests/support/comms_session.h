@@ -53,9 +53,9 @@ public:
     // Posts a request with text items 1-3 (empty ones are left out) and returns it.
     CommMessage* Post(std::uint8_t kind, std::uint8_t completion, const std::string& arg1 = {},
                       const std::string& arg2 = {}, const std::string& arg3 = {});
-    // Posts a retrieve or send with its transfer record as item 1.
+    // Posts a retrieve or send with its transfer record.
     CommMessage* PostTransfer(std::uint8_t kind, std::uint8_t completion,
-                              const std::vector<std::uint8_t>& record, const std::string& remote,
+                              const TransferRecord& record, const std::string& remote,
                               const std::string& local);
     void SetServer(const std::string& host, const std::string& user, const std::string& password,
                    std::uint16_t port);
@@ -71,8 +71,8 @@ public:
     // Runs a refresh and collects the entries it posts before the request comes back.
     struct Listing {
         CommMessage* reply = nullptr;
-        std::vector<std::pair<std::string, ListingEntryRecord>> entries; // name and record
-        std::vector<std::string> targets;                                // link targets, in order
+        std::vector<std::pair<std::string, ListingEntry>> entries; // name and record
+        std::vector<std::string> targets;                          // link targets, in order
     };
     Listing Refresh(const std::string& folder);
 

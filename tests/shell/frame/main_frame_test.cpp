@@ -22,6 +22,7 @@
 #include <memory>
 #include <sstream>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 
 #include "common/command_ids.h"
@@ -159,6 +160,23 @@ private slots:
         QTRY_VERIFY(frame->TransferPaneText().isEmpty());
         QVERIFY(frame->RatePaneText().isEmpty());
         QCOMPARE(frame->ProgressPercent(), 0);
+    }
+
+    void aBurstOfProgressTicksEndsOnTheLastFigures() {
+        auto frame = NewFrame(false);
+        frame->show();
+        // Ticks from the comms thread while the window is busy elsewhere: however they are
+        // folded together, the panes show the figures of the last one.
+        std::thread ticks([&] {
+            for (std::uint32_t done = 0; done <= 1536000; done += 4096)
+                frame->Status().SetProgress(done, 1536000, 3);
+            frame->Status().SetProgress(1536000, 1536000, 3);
+        });
+        ticks.join();
+        QTRY_COMPARE(frame->TransferPaneText(), QStringLiteral("Transferred 1500KB of 1500KB"));
+        QCOMPARE(frame->ProgressPercent(), 100);
+        frame->Status().SetProgress(768000, 1536000, 3);
+        QTRY_COMPARE(frame->ProgressPercent(), 50);
     }
 
     void recentServerFiles() {
