@@ -110,6 +110,9 @@ private:
                                             DataOutcome& outcome);
     // A failed data call: a cancel is an interruption, anything else a recorded failure.
     DataOutcome DataFailure(int socketError, CommMessage& request);
+    // A local file that could not be made, opened or written: the path and `reason` (a message
+    // id) are recorded as the request's error.
+    DataOutcome FailLocalFile(CommMessage& request, const std::string& localPath, unsigned reason);
     // Sends TYPE, and REST when resuming; false (recorded) when refused or failed.
     bool SendTypeAndRestart(CommMessage& request, TransferRecord& record);
     // Reads the reply that follows a data transfer and turns the outcome into the request's

@@ -155,6 +155,13 @@ CftpCommThread::DataOutcome CftpCommThread::DataFailure(int socketError, CommMes
     return DataOutcome::Failed;
 }
 
+CftpCommThread::DataOutcome
+CftpCommThread::FailLocalFile(CommMessage& request, const std::string& localPath, unsigned reason) {
+    const std::string why = localPath + std::string(LoadString(reason));
+    ReportError(ErrorLocal, request, IDS_ERROR_CREATING_FILE, &why);
+    return DataOutcome::Failed;
+}
+
 std::unique_ptr<CCommSocket> CftpCommThread::AcceptData(CCommSocket& listener, CommMessage& request,
                                                         DataOutcome& outcome) {
     std::unique_ptr<CCommSocket> data = listener.Accept(m_control->Peer().sin_addr);
@@ -323,10 +330,8 @@ void CftpCommThread::Retrieve(CommMessage& request) {
 void CftpCommThread::CompleteLocalFile(CommMessage& request, const std::string& localPath) {
     // Only now does the retrieved file take the target's place; an old file of that name stays
     // as it was until this moment.
-    if (::rename(PartialFilePath(localPath).c_str(), localPath.c_str()) != 0) {
-        const std::string why = localPath + std::string(LoadString(IDS_LOCAL_NOT_CREATED));
-        ReportError(ErrorLocal, request, IDS_ERROR_CREATING_FILE, &why);
-    }
+    if (::rename(PartialFilePath(localPath).c_str(), localPath.c_str()) != 0)
+        FailLocalFile(request, localPath, IDS_LOCAL_NOT_CREATED);
 }
 
 CftpCommThread::DataOutcome CftpCommThread::ReceiveToFile(CCommSocket& listener,
@@ -351,17 +356,11 @@ CftpCommThread::DataOutcome CftpCommThread::ReceiveToFile(CCommSocket& listener,
         earlier = record.milliseconds;
         // Anything after the offset may be incomplete: it is cut off and received again.
         if (!file.Open(partial, O_WRONLY) || ::ftruncate(file.Fd(), offset) != 0 ||
-            ::lseek(file.Fd(), 0, SEEK_END) < 0) {
-            const std::string why =
-                localPath + std::string(LoadString(IDS_LOCAL_NOT_OPENED_RESUME));
-            ReportError(ErrorLocal, request, IDS_ERROR_CREATING_FILE, &why);
-            return DataOutcome::Failed;
-        }
+            ::lseek(file.Fd(), 0, SEEK_END) < 0)
+            return FailLocalFile(request, localPath, IDS_LOCAL_NOT_OPENED_RESUME);
     } else if (!file.Open(partial, O_WRONLY | O_CREAT) || !EmptyFile(file.Fd())) {
         // Emptied only once it is ours: another program's locked file is left as it was.
-        const std::string why = localPath + std::string(LoadString(IDS_LOCAL_NOT_CREATED));
-        ReportError(ErrorLocal, request, IDS_ERROR_CREATING_FILE, &why);
-        return DataOutcome::Failed;
+        return FailLocalFile(request, localPath, IDS_LOCAL_NOT_CREATED);
     }
 
     std::vector<char> buffer(m_options.fileBuffer);
@@ -369,11 +368,9 @@ CftpCommThread::DataOutcome CftpCommThread::ReceiveToFile(CCommSocket& listener,
     std::string converted;
     const std::int64_t start = NowMs();
     auto writeFailed = [&] {
-        const std::string why = localPath + std::string(LoadString(IDS_LOCAL_NOT_CREATED));
         file.Close();
         KeepRestart(record, done, NowMs() - start + earlier);
-        ReportError(ErrorLocal, request, IDS_ERROR_CREATING_FILE, &why);
-        return DataOutcome::Failed;
+        return FailLocalFile(request, localPath, IDS_LOCAL_NOT_CREATED);
     };
     for (;;) {
         const long got = data->Receive(buffer.data(), buffer.size());
@@ -402,11 +399,8 @@ CftpCommThread::DataOutcome CftpCommThread::ReceiveToFile(CCommSocket& listener,
     text.Finish(converted);
     if (!WriteAll(file.Fd(), converted.data(), converted.size()))
         return writeFailed();
-    if (!file.Close()) {
-        const std::string why = localPath + std::string(LoadString(IDS_LOCAL_NOT_CREATED));
-        ReportError(ErrorLocal, request, IDS_ERROR_CREATING_FILE, &why);
-        return DataOutcome::Failed;
-    }
+    if (!file.Close())
+        return FailLocalFile(request, localPath, IDS_LOCAL_NOT_CREATED);
     return DataOutcome::Success;
 }
 
@@ -501,21 +495,15 @@ CftpCommThread::DataOutcome CftpCommThread::SendFile(CCommSocket& listener, Comm
                                                      const std::string& localPath) {
     CLocalFile file;
     struct stat info {};
-    if (!file.Open(localPath, O_RDONLY) || ::fstat(file.Fd(), &info) != 0) {
-        const std::string why = localPath + std::string(LoadString(IDS_LOCAL_NOT_OPENED_SEND));
-        ReportError(ErrorLocal, request, IDS_ERROR_CREATING_FILE, &why);
-        return DataOutcome::Failed;
-    }
+    if (!file.Open(localPath, O_RDONLY) || ::fstat(file.Fd(), &info) != 0)
+        return FailLocalFile(request, localPath, IDS_LOCAL_NOT_OPENED_SEND);
     const std::int64_t length = info.st_size;
     // Resume where the server's copy ends; an offset past our end sends nothing more rather
     // than the whole file again after it.
     const std::int64_t offset = std::min<std::int64_t>(StartOffset(record), length);
     const std::int64_t earlier = offset >= 1 ? record.milliseconds : 0;
-    if (::lseek(file.Fd(), offset, SEEK_SET) < 0) {
-        const std::string why = localPath + std::string(LoadString(IDS_LOCAL_NOT_OPENED_SEND));
-        ReportError(ErrorLocal, request, IDS_ERROR_CREATING_FILE, &why);
-        return DataOutcome::Failed;
-    }
+    if (::lseek(file.Fd(), offset, SEEK_SET) < 0)
+        return FailLocalFile(request, localPath, IDS_LOCAL_NOT_OPENED_SEND);
     std::int64_t done = offset;
 
     DataOutcome outcome = DataOutcome::Success;
@@ -530,11 +518,8 @@ CftpCommThread::DataOutcome CftpCommThread::SendFile(CCommSocket& listener, Comm
         const ssize_t got = ::read(file.Fd(), buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0) {
-            const std::string why = localPath + std::string(LoadString(IDS_LOCAL_NOT_OPENED_SEND));
-            ReportError(ErrorLocal, request, IDS_ERROR_CREATING_FILE, &why);
-            return DataOutcome::Failed;
-        }
+        if (got < 0)
+            return FailLocalFile(request, localPath, IDS_LOCAL_NOT_OPENED_SEND);
         if (got == 0)
             break;
         const char* bytes = buffer.data();
