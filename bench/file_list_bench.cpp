@@ -15,8 +15,8 @@
 #include "common/command_ids.h"
 #include "shell/views/file_list_model.h"
 #include "shell/views/navlov2.h"
+#include "sitemap/document/navlo_doc.h"
 #include "sitemap/ftp_server.h"
-#include "sitemap/navlo_doc.h"
 #include "tests/support/scripted_host.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "engine/ftp_comm_thread.h"
 #include "engine/message_queue.h"
 #include "macro/text_message_host.h"
+#include "sitemap/document/navlo_doc.h"
 #include "sitemap/document_host.h"
-#include "sitemap/navlo_doc.h"
 
 class QAction;
 class QMenu;

@@ -5,11 +5,11 @@
 #include <filesystem>
 
 #include "common/string_table.h"
+#include "sitemap/document/navlo_doc.h"
 #include "sitemap/ftp_directory.h"
 #include "sitemap/ftp_directory_link.h"
 #include "sitemap/ftp_file_link.h"
 #include "sitemap/name_compare.h"
-#include "sitemap/navlo_doc.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "common/command_ids.h"
 #include "common/string_table.h"
 #include "shell/views/view_menu.h"
+#include "sitemap/document/navlo_doc.h"
 #include "sitemap/ftp_folder_base.h"
 #include "sitemap/ftp_server.h"
-#include "sitemap/navlo_doc.h"
 
 namespace {
 

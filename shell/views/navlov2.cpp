@@ -19,8 +19,8 @@
 #include "shell/views/file_list_model.h"
 #include "shell/views/file_mark_delegate.h"
 #include "shell/views/view_menu.h"
+#include "sitemap/document/navlo_doc.h"
 #include "sitemap/ftp_folder_base.h"
-#include "sitemap/navlo_doc.h"
 
 namespace {
 

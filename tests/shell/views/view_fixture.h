@@ -9,8 +9,8 @@
 
 #include "engine/engine_status.h"
 #include "platform/profile.h"
+#include "sitemap/document/navlo_doc.h"
 #include "sitemap/ftp_server.h"
-#include "sitemap/navlo_doc.h"
 #include "tests/support/scripted_host.h"
 
 // The recorder of a macro, in memory: the steps the document records show which of its commands

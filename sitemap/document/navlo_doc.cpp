@@ -1,7 +1,7 @@
 // The server document: its life (new connection, open, save), the connection and the first
 // site map, "-get" requests, and the references it keeps into the site map.
 
-#include "sitemap/navlo_doc.h"
+#include "sitemap/document/navlo_doc.h"
 
 #include <filesystem>
 

@@ -7,7 +7,7 @@
 #include "engine/engine_status.h"
 #include "engine/partial_file.h"
 #include "engine/transfer_record.h"
-#include "sitemap/navlo_doc.h"
+#include "sitemap/document/navlo_doc.h"
 
 namespace {
 

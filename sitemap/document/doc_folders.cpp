@@ -2,8 +2,8 @@
 
 #include "common/string_table.h"
 #include "engine/comm_message.h"
+#include "sitemap/document/navlo_doc.h"
 #include "sitemap/ftp_directory_link.h"
-#include "sitemap/navlo_doc.h"
 
 bool CnavloDoc::SelectFolder(int /*sender*/, CFTP_FolderBase* folder, HTREEITEM item, bool quiet) {
     if (folder == nullptr || !m_server)

@@ -8,9 +8,9 @@
 #include "engine/comm_message.h"
 #include "engine/engine_status.h"
 #include "engine/transfer_record.h"
+#include "sitemap/document/navlo_doc.h"
 #include "sitemap/ftp_file.h"
 #include "sitemap/local_names.h"
-#include "sitemap/navlo_doc.h"
 
 bool CnavloDoc::PostTransfer(std::uint32_t displaySize, std::uint8_t completion,
                              const TransferRecord& record, const std::string& remote,
