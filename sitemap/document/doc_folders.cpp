@@ -1,4 +1,7 @@
-// The refresh policy and the folder maintenance of the document.
+// The document's folder requests, from request to outcome: selecting and refreshing a folder,
+// refreshing its subfolders, each listing entry as it comes, the end of a refresh, and making,
+// deleting and renaming folders and files; each with what it does on success and how it cleans
+// up after a failure.
 
 #include "common/string_table.h"
 #include "engine/comm_message.h"
@@ -213,4 +216,172 @@ void CnavloDoc::RenameObject(CFTP_Node* object, const std::string& newName) {
     request->AddText(ItemArg2, path);
     request->AddText(ItemArg3, newName);
     Post(request);
+}
+
+// Replies: success.
+
+int CnavloDoc::ApplyListingEntry(std::uint8_t /*kind*/, CommMessage& message) {
+    if (!m_server || !m_refreshFolder)
+        return -1;
+    const std::string name = message.GetText(ItemArg2);
+    if (!message.listingEntry || name.empty()) {
+        m_refreshFolder->CancelRefresh();
+        m_refreshFolder = nullptr;
+        return IDS_OUT_OF_MEMORY;
+    }
+    const ListingEntry& entry = *message.listingEntry;
+    switch (entry.type) {
+    case 'd':
+        if (CFTP_FolderBase* added = m_refreshFolder->AddFolder(name, 0)) {
+            m_services.host->UpdateAllViews(HINT_FOLDER_ADDED, added);
+            ExpandRefreshItem();
+        }
+        break;
+    case 'f':
+        if (CFTP_FileBase* added = m_refreshFolder->AddFile(name)) {
+            added->SetSize(static_cast<std::uint32_t>(entry.size));
+            added->SetDate(entry.date);
+            m_services.host->UpdateAllViews(HINT_FILE_ADDED, added);
+        }
+        break;
+    case 'l':
+        if (CFTP_FolderBase* added =
+                m_refreshFolder->AddFolderLink(name, message.GetText(ItemArg3))) {
+            m_services.host->UpdateAllViews(HINT_FOLDER_ADDED, added);
+            ExpandRefreshItem();
+        }
+        break;
+    case 'L':
+        if (CFTP_FileBase* added = m_refreshFolder->AddFileLink(name, message.GetText(ItemArg3)))
+            m_services.host->UpdateAllViews(HINT_FILE_ADDED, added);
+        break;
+    default:
+        break;
+    }
+    return -1;
+}
+
+void CnavloDoc::ExpandRefreshItem() {
+    if (ITreeControl* tree = m_server ? m_server->GetTree() : nullptr; tree && m_refreshItem)
+        tree->Expand(m_refreshItem);
+}
+
+int CnavloDoc::RefreshFinished(std::uint8_t kind, CommMessage& message) {
+    if (!m_server || !m_refreshFolder)
+        return 0;
+    m_refreshFolder->EndRefresh();
+    m_modified = true;
+    ExpandRefreshItem();
+    if (const std::string folderMessage = message.GetText(ItemFolderMessage);
+        !folderMessage.empty()) {
+        if (m_refreshFolder->GetParent())
+            m_refreshFolder->SetDescription(folderMessage);
+        else
+            m_refreshFolder->SetDescription(m_refreshFolder->GetDescription() + "\r\n" +
+                                            folderMessage);
+    }
+    if (m_refreshFolder == m_currentFolder)
+        ShowFolderInfo();
+    if (kind == DONE_REFRESH) {
+        m_refreshFolder = nullptr;
+        m_refreshItem = 0;
+        return 0;
+    }
+    ContinueSubfolderRefresh(true);
+    return m_refreshFolder == nullptr ? 0 : -1;
+}
+
+int CnavloDoc::FileDeleted(std::uint8_t /*kind*/, CommMessage& message) {
+    std::uint32_t ref = 0;
+    message.GetU32(ItemArg1, ref);
+    if (CFTP_Node* file = NodeOfRef(ref); file && file->GetParent()) {
+        m_services.host->UpdateAllViews(HINT_FILE_REMOVED, file);
+        file->GetParent()->RemoveFile(file->Name());
+        m_modified = true;
+    }
+    return 0;
+}
+
+int CnavloDoc::Renamed(std::uint8_t /*kind*/, CommMessage& message) {
+    std::uint32_t ref = 0;
+    message.GetU32(ItemArg1, ref);
+    if (CFTP_Node* object = NodeOfRef(ref)) {
+        object->Rename(message.GetText(ItemArg3));
+        m_modified = true;
+        if (!object->IsFolder())
+            m_services.host->UpdateAllViews(HINT_REDRAW_FILES, m_currentFolder);
+        else
+            for (CFTP_Node* up = m_currentFolder; up; up = up->GetParent())
+                if (up == object) {
+                    ShowFolderInfo(); // the heading names the folder's path
+                    break;
+                }
+    }
+    return 0;
+}
+
+int CnavloDoc::FolderDeleted(std::uint8_t /*kind*/, CommMessage& message) {
+    std::uint32_t ref = 0;
+    message.GetU32(ItemArg1, ref);
+    if (CFTP_Node* folder = NodeOfRef(ref); folder && folder->GetParent()) {
+        CFTP_Directory* parent = folder->GetParent();
+        parent->RemoveFolder(folder->Name()); // the current folder moves up if it went
+        m_services.host->UpdateAllViews(HINT_SHOW_FOLDER, m_currentFolder);
+        m_modified = true;
+    }
+    return 0;
+}
+
+// Replies: failure.
+
+CnavloDoc::FailureAnswer CnavloDoc::AnswerSubfolderFailure(std::uint8_t /*kind*/,
+                                                           CommMessage& /*message*/,
+                                                           const RequestError& error) {
+    // A playing macro's step fails only once the walk is over (RefreshFailed); a folder that
+    // is gone is no news to the user.
+    if (Playing() || error.id == IDS_DIRECTORY_NOT_FOUND)
+        return FailureAnswer::Handled;
+    return FailureAnswer::Report;
+}
+
+void CnavloDoc::RefreshFailed(std::uint8_t kind, CommMessage& /*message*/,
+                              const RequestError& error) {
+    if (m_refreshFolder)
+        m_refreshFolder->CancelRefresh();
+    if (kind == DONE_REFRESH) {
+        m_refreshFolder = nullptr;
+        m_refreshItem = 0;
+        return;
+    }
+    // Go on with the walk after a missing folder, or when the user asks to.
+    const bool goOn =
+        error.id == IDS_DIRECTORY_NOT_FOUND || Playing() ||
+        m_services.host->ShowMessage(IDS_RESTART_SUBFOLDERS, MSG_RETRY_CANCEL | MSG_ICON_QUESTION,
+                                     {}) == MSG_RESULT_OK;
+    if (goOn)
+        ContinueSubfolderRefresh(false);
+    else
+        m_refreshQueue.clear();
+    if (Playing() && m_refreshQueue.empty() && m_refreshFolder == nullptr)
+        m_services.player->StepFailed(error.text);
+}
+
+void CnavloDoc::RenameFailed(std::uint8_t /*kind*/, CommMessage& message,
+                             const RequestError& /*error*/) {
+    std::uint32_t ref = 0;
+    message.GetU32(ItemArg1, ref);
+    if (CFTP_Node* object = NodeOfRef(ref)) {
+        if (object->IsFolder())
+            m_services.host->UpdateAllViews(HINT_RESTORE_LABEL, object);
+        else
+            m_services.host->UpdateAllViews(HINT_REDRAW_FILES, m_currentFolder);
+    }
+}
+
+void CnavloDoc::NewFolderFailed(std::uint8_t /*kind*/, CommMessage& message,
+                                const RequestError& /*error*/) {
+    std::uint32_t ref = 0;
+    message.GetU32(ItemArg1, ref);
+    if (CFTP_Node* folder = NodeOfRef(ref); folder && folder->GetParent())
+        folder->GetParent()->RemoveFolder(folder->Name());
 }

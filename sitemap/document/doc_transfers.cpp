@@ -1,4 +1,7 @@
-// The document's transfers: retrieves of every kind, sends, the tracking table and tagged files.
+// The document's transfers, from request to outcome: retrieves of every kind (to a file, to
+// view, to launch, as an index, "-get", manual, by path), sends and tagged files; what each
+// does when it succeeds; and, when one fails, the restart offer and re-post, the clean-up of
+// its local file and the transfer display, and the tracking table's answer.
 
 #include <filesystem>
 #include <unistd.h>
@@ -7,6 +10,7 @@
 #include "common/string_table.h"
 #include "engine/comm_message.h"
 #include "engine/engine_status.h"
+#include "engine/partial_file.h"
 #include "engine/transfer_record.h"
 #include "sitemap/document/navlo_doc.h"
 #include "sitemap/ftp_file.h"
@@ -22,6 +26,26 @@ bool CnavloDoc::PostTransfer(std::uint32_t displaySize, std::uint8_t completion,
     if (!local.empty())
         request->AddText(ItemArg3, local);
     return Post(request);
+}
+
+TransferPost CnavloDoc::PostTracked(const TransferOptions& options, std::uint32_t displaySize,
+                                    TransferRecord record, const std::string& remote,
+                                    const std::string& local) {
+    if (options.track) {
+        record.tracking = ++m_trackingCounter;
+        m_tracking[record.tracking] = TrackingEntry{local, TransferResult::Pending};
+    }
+    if (!PostTransfer(displaySize, options.completion, record, remote, local)) {
+        if (options.track)
+            m_tracking.erase(record.tracking);
+        return {};
+    }
+    return {true, record.tracking};
+}
+
+void CnavloDoc::SetTransferResult(std::uint32_t trackingId, TransferResult result) {
+    if (auto it = m_tracking.find(trackingId); trackingId != 0 && it != m_tracking.end())
+        it->second.status = result;
 }
 
 std::string CnavloDoc::FilePath(const CFTP_FileBase* file) const {
@@ -83,22 +107,11 @@ TransferPost CnavloDoc::RetrieveFile(CFTP_FileBase* file, const std::string& loc
                     {"Master Index", completion == DONE_MASTER_INDEX ? "Yes" : "No"}});
         return {true, 0};
     }
-    std::uint32_t tracking = 0;
-    if (options.track) {
-        tracking = ++m_trackingCounter;
-        m_tracking[tracking] = TrackingEntry{localPath, TransferResult::Pending};
-    }
     const TransferRecord record{.type = type,
                                 .fileRef = RefOf(file),
                                 .expectedSize = static_cast<std::int32_t>(file->GetSize()),
-                                .restartOffset = options.restartOffset,
-                                .tracking = tracking};
-    if (!PostTransfer(file->GetSize(), completion, record, remote, localPath)) {
-        if (options.track)
-            m_tracking.erase(tracking);
-        return {};
-    }
-    return {true, tracking};
+                                .restartOffset = options.restartOffset};
+    return PostTracked(options, file->GetSize(), record, remote, localPath);
 }
 
 void CnavloDoc::RetrieveFileTo(CFTP_FileBase* file, const std::string& localPath) {
@@ -292,21 +305,9 @@ TransferPost CnavloDoc::PostSend(const std::string& remotePath, const std::strin
                                 {"Restart Attempts", "3"}});
         return {true, 0};
     }
-    std::uint32_t tracking = 0;
-    if (options.track) {
-        tracking = ++m_trackingCounter;
-        m_tracking[tracking] = TrackingEntry{localPath, TransferResult::Pending};
-    }
-    const TransferRecord record{.direction = TransferDirection::Send,
-                                .type = type,
-                                .restartOffset = options.restartOffset,
-                                .tracking = tracking};
-    if (!PostTransfer(0, options.completion, record, remotePath, localPath)) {
-        if (options.track)
-            m_tracking.erase(tracking);
-        return {};
-    }
-    return {true, tracking};
+    const TransferRecord record{
+        .direction = TransferDirection::Send, .type = type, .restartOffset = options.restartOffset};
+    return PostTracked(options, 0, record, remotePath, localPath);
 }
 
 void CnavloDoc::SendFolderContents() {
@@ -322,6 +323,8 @@ void CnavloDoc::SendFolderContents() {
                      false);
 }
 
+// Replies: success.
+
 int CnavloDoc::RetrieveFinished(std::uint8_t kind, CommMessage& message) {
     EndTransferHold();
     const std::uint32_t tracking = TrackingOf(message);
@@ -336,17 +339,14 @@ int CnavloDoc::RetrieveFinished(std::uint8_t kind, CommMessage& message) {
     }
     if (kind == DONE_LAUNCH)
         OpenLocalFile(local);
-    if (auto it = m_tracking.find(tracking); tracking != 0 && it != m_tracking.end())
-        it->second.status = TransferResult::Succeeded;
+    SetTransferResult(tracking, TransferResult::Succeeded);
     RecordTransfer(message);
     return 0;
 }
 
-int CnavloDoc::SendFinished(CommMessage& message) {
-    const std::uint32_t tracking = TrackingOf(message);
+int CnavloDoc::SendFinished(std::uint8_t /*kind*/, CommMessage& message) {
     EndTransferHold();
-    if (auto it = m_tracking.find(tracking); tracking != 0 && it != m_tracking.end())
-        it->second.status = TransferResult::Succeeded;
+    SetTransferResult(TrackingOf(message), TransferResult::Succeeded);
     RecordTransfer(message);
     if (!m_server)
         return 0;
@@ -379,7 +379,7 @@ int CnavloDoc::SendFinished(CommMessage& message) {
     return 0;
 }
 
-int CnavloDoc::ViewChunk(CommMessage& message) {
+int CnavloDoc::ViewChunk(std::uint8_t /*kind*/, CommMessage& message) {
     const std::vector<std::uint8_t>* piece = message.FindItem(ItemArg2);
     auto* file = static_cast<CFTP_FileBase*>(NodeOfRef(FileRefOf(message)));
     if (!m_viewerOpen) {
@@ -390,4 +390,101 @@ int CnavloDoc::ViewChunk(CommMessage& message) {
         m_services.host->AppendToViewer(std::string(piece->begin(), piece->end() - 1),
                                         file ? file->GetSize() : 0);
     return -1;
+}
+
+int CnavloDoc::ViewFinished(std::uint8_t /*kind*/, CommMessage& message) {
+    m_viewerOpen = false;
+    EndTransferHold();
+    RecordTransfer(message);
+    return 0;
+}
+
+int CnavloDoc::IndexRetrieved(std::uint8_t /*kind*/, CommMessage& message) {
+    // Applying an index file to the site map comes with index import; until then the retrieved
+    // file is only counted and removed.
+    RecordTransfer(message);
+    EndTransferHold();
+    const std::string temporary = message.GetText(ItemArg3);
+    m_temporaryTargets.erase(temporary);
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    return 0;
+}
+
+int CnavloDoc::GetFinished(std::uint8_t /*kind*/, CommMessage& /*message*/) {
+    m_getOutcome = RequestOutcome::Succeeded;
+    StopTransferDisplay();
+    return 0;
+}
+
+// Replies: failure.
+
+std::uint32_t CnavloDoc::TrackingOf(const CommMessage& message) {
+    return message.transfer ? message.transfer->tracking : 0;
+}
+
+std::uint32_t CnavloDoc::FileRefOf(const CommMessage& message) {
+    return message.transfer ? message.transfer->fileRef : 0;
+}
+
+CnavloDoc::FailureAnswer CnavloDoc::OfferRestart(std::uint8_t kind, CommMessage& message,
+                                                 const RequestError& error) {
+    // The record holds how far the transfer came; nothing came, nothing to go on from.
+    const std::int32_t restartOffset = message.transfer ? message.transfer->restartOffset : 0;
+    if (restartOffset <= 0)
+        return FailureAnswer::Report;
+    if (Playing()) {
+        // The macro step's own restart attempts decide; a launch is not restarted by a macro.
+        if (kind == DONE_LAUNCH || !m_services.player->OfferRestart(restartOffset))
+            return FailureAnswer::Report;
+        Repost(message);
+        return FailureAnswer::Reposted;
+    }
+    const std::string question = error.text + std::string(LoadString(IDS_RESTART_QUESTION));
+    if (m_services.host->ShowMessageText(question, MSG_RETRY_CANCEL | MSG_ICON_QUESTION,
+                                         error.reply) != MSG_RESULT_OK)
+        return FailureAnswer::Handled;
+    Repost(message);
+    return FailureAnswer::Reposted;
+}
+
+void CnavloDoc::Repost(CommMessage& message) {
+    // The same request again, with the record that now holds where to go on from.
+    CommMessage* again =
+        NewRequest(message.kind == DONE_SEND ? MsgSend : MsgRetrieve, message.kind);
+    again->transfer = message.transfer;
+    if (message.FindItem(ItemArg2))
+        again->AddText(ItemArg2, message.GetText(ItemArg2));
+    if (message.FindItem(ItemArg3))
+        again->AddText(ItemArg3, message.GetText(ItemArg3));
+    if (!Post(again))
+        m_services.host->ShowMessage(IDS_OUT_OF_MEMORY, MSG_OK | MSG_ICON_STOP, {});
+}
+
+void CnavloDoc::TransferFailed(std::uint8_t kind, CommMessage& message,
+                               const RequestError& /*error*/) {
+    if (const std::string local = message.GetText(ItemArg3); kind != DONE_SEND && !local.empty()) {
+        // A failed retrieve wrote at most its partial file: that goes, and the target only when
+        // the document made it. A file the user already had stays exactly as it was.
+        std::error_code ignored;
+        std::filesystem::remove(PartialFilePath(local), ignored);
+        if (m_temporaryTargets.erase(local) != 0)
+            std::filesystem::remove(local, ignored);
+    }
+    StopTransferDisplay();
+    switch (kind) {
+    case DONE_INDEX:
+    case DONE_MASTER_INDEX:
+    case DONE_GET:
+        m_getOutcome = RequestOutcome::Failed;
+        break;
+    case DONE_VIEW:
+    case DONE_LAUNCH:
+        m_viewerOpen = false;
+        break;
+    default: // a retrieve to a file or a send: tracked, when asked to be
+        if (m_server)
+            SetTransferResult(TrackingOf(message), TransferResult::Failed);
+        break;
+    }
 }

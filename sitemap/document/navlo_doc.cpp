@@ -1,5 +1,6 @@
-// The server document: its life (new connection, open, save), the connection and the first
-// site map, "-get" requests, and the references it keeps into the site map.
+// The server document's lifetime: new connection, open, save and close, the connection and its
+// replies, the first site map, "-get" requests, the references it keeps into the site map and
+// the posting of requests.
 
 #include "sitemap/document/navlo_doc.h"
 
@@ -262,6 +263,26 @@ void CnavloDoc::CreateSiteMap(bool select) {
         if (start->GetTreeItem())
             m_services.host->SelectTreeItem(start->GetTreeItem());
     }
+}
+
+int CnavloDoc::ConnectFinished(std::uint8_t /*kind*/, CommMessage& /*message*/) {
+    CreateSiteMap(true);
+    return 0;
+}
+
+CnavloDoc::FailureAnswer CnavloDoc::AskConnectAgain(std::uint8_t /*kind*/, CommMessage& /*message*/,
+                                                    const RequestError& error) {
+    if (Playing())
+        return FailureAnswer::Report;
+    if (m_services.host->ShowMessageText(error.text, MSG_RETRY_CANCEL | MSG_ICON_STOP,
+                                         error.reply) != MSG_RESULT_OK)
+        return FailureAnswer::Cancelled; // the document stays empty
+    return FailureAnswer::Handled;
+}
+
+void CnavloDoc::ConnectFailed(std::uint8_t /*kind*/, CommMessage& /*message*/,
+                              const RequestError& /*error*/) {
+    m_services.host->PostCommand(Cmd::kNewConnection);
 }
 
 bool CnavloDoc::OnOpenDocument(const std::string& path) {

@@ -49,6 +49,11 @@ enum CompletionKind : std::uint8_t {
 // through the main window's queue, in order. References the site map may drop (tagged files,
 // the current folder, the refresh folder, the object of a pending request) are kept valid: the
 // document hears of every node that goes, and requests carry ids, never addresses.
+//
+// One class, its methods defined by room: navlo_doc.cpp (lifetime, references, posting, the
+// connection), doc_transfers.cpp (transfer requests and their outcomes), doc_folders.cpp
+// (folder requests and their outcomes), completion_table.cpp (each completion kind's handlers)
+// and doc_replies.cpp (what every reply goes through).
 class CnavloDoc : private INodeDeletionListener {
 public:
     struct Services {
@@ -192,22 +197,71 @@ private:
     void ExpandRefreshItem();
     void ContinueSubfolderRefresh(bool queueChildren);
 
-    // Reply handling.
-    void OnRequestFailed(std::uint8_t kind, CommMessage& message, std::int32_t errorClass,
-                         std::int32_t id);
-    void CleanUpFailure(std::uint8_t kind, CommMessage& message);
-    int OnRequestSucceeded(std::uint8_t kind, CommMessage& message);
-    int ApplyListingEntry(CommMessage& message);
-    int RefreshFinished(std::uint8_t kind, CommMessage& message);
+    // Reply handling. What each completion kind does on success and on failure is found
+    // through one table (completion_table.cpp); OnRequestComplete and OnRequestFailed
+    // (doc_replies.cpp) keep what every kind shares.
+    struct RequestError {
+        std::int32_t id = 0;
+        std::string text;  // the message; while a macro plays, followed by the server's reply
+        std::string reply; // the server's reply
+    };
+    // What a kind's first answer to its failure did.
+    enum class FailureAnswer : std::uint8_t {
+        Report,    // nothing yet: the error is shown, or the playing macro's step fails
+        Handled,   // already told or asked: no report, but the request is cleaned up
+        Reposted,  // the request went again: nothing more to do
+        Cancelled, // the user cancelled: everything stays as it is
+    };
+    struct CompletionHandlers {
+        // -1: the request goes on (nothing to report yet), 0: done, else a failure's message id.
+        int (CnavloDoc::*succeeded)(std::uint8_t kind, CommMessage& message) = nullptr;
+        // Asked first when the request failed; none: Report.
+        FailureAnswer (CnavloDoc::*answer)(std::uint8_t kind, CommMessage& message,
+                                           const RequestError& error) = nullptr;
+        // Undoes what the failed request had begun.
+        void (CnavloDoc::*cleanUp)(std::uint8_t kind, CommMessage& message,
+                                   const RequestError& error) = nullptr;
+    };
+    // The handlers of a completion kind; null for a kind with nothing of its own to do.
+    static const CompletionHandlers* HandlersFor(std::uint8_t kind);
+    void OnRequestFailed(std::uint8_t kind, CommMessage& message, std::int32_t id);
+
+    // The connection's replies (navlo_doc.cpp).
+    int ConnectFinished(std::uint8_t kind, CommMessage& message);
+    FailureAnswer AskConnectAgain(std::uint8_t kind, CommMessage& message,
+                                  const RequestError& error);
+    void ConnectFailed(std::uint8_t kind, CommMessage& message, const RequestError& error);
+
+    // Transfer replies (doc_transfers.cpp).
     int RetrieveFinished(std::uint8_t kind, CommMessage& message);
-    int SendFinished(CommMessage& message);
-    int ViewChunk(CommMessage& message);
+    int SendFinished(std::uint8_t kind, CommMessage& message);
+    int ViewFinished(std::uint8_t kind, CommMessage& message);
+    int ViewChunk(std::uint8_t kind, CommMessage& message);
     int IndexRetrieved(std::uint8_t kind, CommMessage& message);
-    // The tracking id a transfer's record carries (0: not tracked).
+    int GetFinished(std::uint8_t kind, CommMessage& message);
+    FailureAnswer OfferRestart(std::uint8_t kind, CommMessage& message, const RequestError& error);
+    void TransferFailed(std::uint8_t kind, CommMessage& message, const RequestError& error);
+    // Posts a transfer and, when asked to, tracks it under a new id in the record.
+    TransferPost PostTracked(const TransferOptions& options, std::uint32_t displaySize,
+                             TransferRecord record, const std::string& remote,
+                             const std::string& local);
+    void SetTransferResult(std::uint32_t trackingId, TransferResult result);
     // The document's own fields of a transfer reply's record; 0 when it has none.
     static std::uint32_t TrackingOf(const CommMessage& message);
     static std::uint32_t FileRefOf(const CommMessage& message);
     void Repost(CommMessage& message);
+
+    // Folder replies (doc_folders.cpp).
+    int ApplyListingEntry(std::uint8_t kind, CommMessage& message);
+    int RefreshFinished(std::uint8_t kind, CommMessage& message);
+    int FileDeleted(std::uint8_t kind, CommMessage& message);
+    int Renamed(std::uint8_t kind, CommMessage& message);
+    int FolderDeleted(std::uint8_t kind, CommMessage& message);
+    FailureAnswer AnswerSubfolderFailure(std::uint8_t kind, CommMessage& message,
+                                         const RequestError& error);
+    void RefreshFailed(std::uint8_t kind, CommMessage& message, const RequestError& error);
+    void RenameFailed(std::uint8_t kind, CommMessage& message, const RequestError& error);
+    void NewFolderFailed(std::uint8_t kind, CommMessage& message, const RequestError& error);
 
     Services m_services;
     const CTime m_startTime;
