@@ -232,6 +232,12 @@ void CftpCommThread::ReportError(std::int32_t errorClass, CommMessage& request,
     }
 }
 
+int CftpCommThread::FailConnection(CommMessage& request, int socketError) {
+    m_lastError = socketError;
+    ReportError(ErrorConnection, request, 0);
+    return -1;
+}
+
 void CftpCommThread::CloseControl() {
     m_control.reset();
     // Nothing of the old connection's replies may be read as the new one's.

@@ -78,6 +78,9 @@ private:
     bool Log(std::uint32_t colour, const std::string& text) { return m_log.Log(colour, text); }
     void ReportError(std::int32_t errorClass, CommMessage& request, std::int32_t messageId,
                      const std::string* replyText = nullptr);
+    // The control connection failed with `socketError`: recorded as the request's error, the
+    // connection closed. Returns -1, the failed reply code.
+    int FailConnection(CommMessage& request, int socketError);
     void CloseControl();
 
     // The control connection.

@@ -23,16 +23,10 @@ int CftpCommThread::SendCommand(const std::string& command, CommMessage& request
                                 std::string& reply) {
     Log(LOG_COMMAND, command);
     const std::string line = command + "\r\n";
-    if (!m_control) { // the server ended the session with its last reply
-        m_lastError = SOCKERR_NOTCONN;
-        ReportError(ErrorConnection, request, 0);
-        return -1;
-    }
-    if (!m_control->Send(line.data(), line.size())) {
-        m_lastError = m_control->LastError();
-        ReportError(ErrorConnection, request, 0);
-        return -1;
-    }
+    if (!m_control) // the server ended the session with its last reply
+        return FailConnection(request, SOCKERR_NOTCONN);
+    if (!m_control->Send(line.data(), line.size()))
+        return FailConnection(request, m_control->LastError());
     return ReadReply(request, reply);
 }
 
@@ -66,17 +60,11 @@ int CftpCommThread::ReadReply(CommMessage& request, std::string& reply) {
         }
         if (assembler.Done())
             break;
-        if (!m_control) {
-            m_lastError = SOCKERR_NOTCONN;
-            ReportError(ErrorConnection, request, 0);
-            return -1;
-        }
+        if (!m_control)
+            return FailConnection(request, SOCKERR_NOTCONN);
         const long got = m_control->Receive(m_replyChunk, sizeof m_replyChunk);
-        if (got < 0) {
-            m_lastError = m_control->LastError();
-            ReportError(ErrorConnection, request, 0);
-            return -1;
-        }
+        if (got < 0)
+            return FailConnection(request, m_control->LastError());
         if (got == 0) {
             ReportError(ErrorConnection, request, IDS_SOCK_CONN_RESET);
             return -1;
@@ -98,8 +86,7 @@ void CftpCommThread::Login(CommMessage& request) {
     m_control = std::make_unique<CCommSocket>(&m_queue, m_options.resolver);
     SetStatus(COMMS_CONNECTING);
     if (!m_control->Create() || !m_control->ConnectByName(m_host, m_port)) {
-        m_lastError = m_control->LastError();
-        ReportError(ErrorConnection, request, 0);
+        FailConnection(request, m_control->LastError());
         return;
     }
     Log(LOG_STATUS, std::string(LoadString(IDS_CONNECTION_SUCCEEDED)));
@@ -126,8 +113,7 @@ void CftpCommThread::Login(CommMessage& request) {
     Log(LOG_COMMAND, std::string(LoadString(IDS_CMD_PASS)));
     const std::string pass = Command(IDS_CMD_PASS, m_password) + "\r\n";
     if (!m_control->Send(pass.data(), pass.size())) {
-        m_lastError = m_control->LastError();
-        ReportError(ErrorConnection, request, 0);
+        FailConnection(request, m_control->LastError());
         return;
     }
     code = ReadReply(request, reply);
