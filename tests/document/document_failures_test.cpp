@@ -84,6 +84,55 @@ TEST(DocumentFailures, RestartOfABrokenRetrieve) {
     }
 }
 
+// While a macro plays, the step decides on the restart instead of the user, and hears the
+// outcome: success after the restart, or the error with the server's reply.
+class CPlayingMacro : public IMacroPlayer {
+public:
+    explicit CPlayingMacro(bool restart) : m_restart(restart) {}
+    bool IsPlaying() const override { return true; }
+    bool OfferRestart(int restartOffset) override {
+        offers.push_back(restartOffset);
+        return m_restart;
+    }
+    void StepSucceeded() override { ++succeeded; }
+    void StepFailed(const std::string& errorText) override { failures.push_back(errorText); }
+
+    std::vector<int> offers;
+    int succeeded = 0;
+    std::vector<std::string> failures;
+
+private:
+    bool m_restart;
+};
+
+TEST(DocumentFailures, APlayingMacroDecidesOnTheRestart) {
+    const std::string file = Pattern(10000);
+    for (const bool restart : {true, false}) {
+        CScriptedFtpServer server(CutRetrieve(file, restart));
+        CPlayingMacro macro(restart);
+        CDocumentSession session(&macro);
+        OfflineMap(session, server.Port());
+        const std::string local = session.Scratch("big.bin");
+        session.doc->ManualGet("/pub/big.bin", local, 'I');
+        ASSERT_TRUE(session.PumpUntilIdle()) << server.Failures().size();
+        EXPECT_TRUE(session.host.messages.empty()) << session.host.MessageTexts();
+        EXPECT_EQ(macro.offers, std::vector<int>{4096});
+        EXPECT_EQ(macro.succeeded, restart ? 1 : 0);
+        if (restart) {
+            EXPECT_TRUE(macro.failures.empty());
+            EXPECT_EQ(ReadLocal(local), file);
+        } else {
+            ASSERT_EQ(macro.failures.size(), 1u);
+            EXPECT_NE(macro.failures[0].find("Connection closed; transfer aborted"),
+                      std::string::npos)
+                << macro.failures[0];
+            EXPECT_FALSE(std::filesystem::exists(local));
+        }
+        EXPECT_FALSE(std::filesystem::exists(PartialFilePath(local)));
+        EXPECT_TRUE(server.Failures().empty());
+    }
+}
+
 TEST(DocumentFailures, RefusedRestIsNotOfferedAgain) {
     CScriptedFtpServer server(LoggedInScript()
                                   .Expect("PORT")

@@ -6,7 +6,7 @@
 #include "engine/engine_status.h"
 #include "tests/support/test_settings.h"
 
-CDocumentSession::CDocumentSession() {
+CDocumentSession::CDocumentSession(IMacroPlayer* player) {
     m_settings = TestSettings(m_dir);
     m_settings.userNameType = 0;
     m_settings.viewFilesAsAscii = true;
@@ -15,7 +15,7 @@ CDocumentSession::CDocumentSession() {
     m_liveAtStart = CommMessage::LiveCount();
     comms = std::make_unique<CCommsSession>();
     doc = std::make_unique<CnavloDoc>(CnavloDoc::Services{
-        &host, &comms->Status(), comms->Thread().Queue(), &credentials, nullptr, nullptr});
+        &host, &comms->Status(), comms->Thread().Queue(), &credentials, nullptr, player});
     doc->ShowSiteMapIn(&tree);
     doc->OnNewDocument(); // the empty document of start-up
 }

@@ -16,7 +16,8 @@
 // the test thread plays the main window, handing every reply to the document in order.
 class CDocumentSession {
 public:
-    CDocumentSession();
+    // `player`: a macro player the document hands its outcomes to; null, never playing.
+    explicit CDocumentSession(IMacroPlayer* player = nullptr);
     ~CDocumentSession();
 
     // Hands replies to the document until `done` holds; false when they stopped coming first.
