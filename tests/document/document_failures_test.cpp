@@ -333,6 +333,9 @@ TEST(DocumentRecording, OperationsRecordTheirSteps) {
     ASSERT_TRUE(session.doc->OnNewDocument());
     ASSERT_NE(session.doc->GetServer(), nullptr); // built without connecting
     EXPECT_TRUE(std::filesystem::exists(saved));
+    // The server's details go to the comms thread even while recording; once it has taken
+    // them, anything still alive below was posted by an operation.
+    ASSERT_TRUE(session.PumpUntil([] { return CommMessage::LiveCount() == 0; }));
 
     CFTP_FolderBase* pub = session.doc->GetServer()->FindFolderByPath("/pub/");
     ASSERT_NE(pub, nullptr);
