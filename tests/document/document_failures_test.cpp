@@ -41,22 +41,12 @@ void OfflineMap(CDocumentSession& session, std::uint16_t port) {
 // Retrieves broken after 5000 of 10000 bytes, then a second attempt that may resume.
 CFtpScript CutRetrieve(const std::string& file, bool resumed) {
     CFtpScript script = LoggedInScript()
-                            .Expect("PORT")
-                            .Send("200 ok\r\n")
-                            .Expect("TYPE I")
-                            .Send("200 ok\r\n")
-                            .Expect("RETR /pub/big.bin")
+                            .StartRetrieve('I', "RETR /pub/big.bin")
                             .Send("150 ok\r\n")
                             .AcceptPortAndSend(file, 5000, DataEnd::Reset)
                             .Send("426 Connection closed; transfer aborted\r\n");
     if (resumed)
-        script.Expect("PORT")
-            .Send("200 ok\r\n")
-            .Expect("TYPE I")
-            .Send("200 ok\r\n")
-            .Expect("REST 4096")
-            .Send("350 ok\r\n")
-            .Expect("RETR /pub/big.bin")
+        script.StartRetrieve('I', "RETR /pub/big.bin", 4096)
             .Send("150 ok\r\n")
             .AcceptPortAndSend(file.substr(4096))
             .Send("226 ok\r\n");
@@ -170,11 +160,7 @@ TEST(DocumentFailures, LaunchWithNoProgramSaysSo) {
         for (const bool recorded : {true, false}) {
             SCOPED_TRACE(std::string(c.what) + (recorded ? ", recorded copy" : ", retrieved"));
             CScriptedFtpServer server(LoggedInScript()
-                                          .Expect("PORT")
-                                          .Send("200 ok\r\n")
-                                          .Expect("TYPE I")
-                                          .Send("200 ok\r\n")
-                                          .Expect("RETR /tool.bin")
+                                          .StartRetrieve('I', "RETR /tool.bin")
                                           .Send("150 ok\r\n")
                                           .AcceptPortAndSend(content)
                                           .Send("226 ok\r\n"));

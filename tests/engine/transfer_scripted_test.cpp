@@ -131,21 +131,11 @@ TEST_F(Transfers, ResumeAfterACut) {
     const std::string file = Pattern(10000);
     const std::string local = dir.File("big.bin");
     CScriptedFtpServer server(LoggedInScript()
-                                  .Expect("PORT")
-                                  .Send("200 ok\r\n")
-                                  .Expect("TYPE I")
-                                  .Send("200 Binary\r\n")
-                                  .Expect("RETR /pub/big.bin")
+                                  .StartRetrieve('I', "RETR /pub/big.bin")
                                   .Send("150 Sending\r\n")
                                   .AcceptPortAndSend(file, 5000, DataEnd::Reset)
                                   .Send("426 Connection closed; transfer aborted\r\n")
-                                  .Expect("PORT")
-                                  .Send("200 ok\r\n")
-                                  .Expect("TYPE I")
-                                  .Send("200 Binary\r\n")
-                                  .Expect("REST 4096")
-                                  .Send("350 Restarting\r\n")
-                                  .Expect("RETR /pub/big.bin")
+                                  .StartRetrieve('I', "RETR /pub/big.bin", 4096)
                                   .Send("150 Sending\r\n")
                                   .AcceptPortAndSend(file.substr(4096))
                                   .Send("226 Done\r\n"));
@@ -200,19 +190,11 @@ TEST_F(Transfers, AsciiIsNeverResumed) {
     // is complete the user's old file stays as it was.
     const std::string text = "line\r\n" + std::string(6000, 't');
     CScriptedFtpServer server(LoggedInScript()
-                                  .Expect("PORT")
-                                  .Send("200 ok\r\n")
-                                  .Expect("TYPE A")
-                                  .Send("200 ok\r\n")
-                                  .Expect("RETR /t.txt")
+                                  .StartRetrieve('A', "RETR /t.txt")
                                   .Send("150 ok\r\n")
                                   .AcceptPortAndSend(text, 3000, DataEnd::Reset)
                                   .Send("426 aborted\r\n")
-                                  .Expect("PORT")
-                                  .Send("200 ok\r\n")
-                                  .Expect("TYPE A")
-                                  .Send("200 ok\r\n")
-                                  .Expect("RETR /t.txt")
+                                  .StartRetrieve('A', "RETR /t.txt")
                                   .Send("150 ok\r\n")
                                   .AcceptPortAndSend(text)
                                   .Send("226 ok\r\n"));
@@ -238,11 +220,7 @@ TEST_F(Transfers, AsciiIsNeverResumed) {
 
 TEST_F(Transfers, ServerDropsTheConnectionAfterACompleteFile) {
     CScriptedFtpServer server(LoggedInScript()
-                                  .Expect("PORT")
-                                  .Send("200 ok\r\n")
-                                  .Expect("TYPE A")
-                                  .Send("200 ok\r\n")
-                                  .Expect("RETR")
+                                  .StartRetrieve('A')
                                   .Send("150 ok\r\n")
                                   .AcceptPortAndSend("all of it\r\n")
                                   .Close());
@@ -263,11 +241,7 @@ TEST_P(CancelledRetrieve, EndsWithTheAbortMessage) {
     const std::string finalReply = GetParam();
     CScriptedFtpServer server(
         LoggedInScript()
-            .Expect("PORT")
-            .Send("200 ok\r\n")
-            .Expect("TYPE I")
-            .Send("200 ok\r\n")
-            .Expect("RETR")
+            .StartRetrieve('I')
             .Send("150 ok\r\n")
             .AcceptPortAndSend(Pattern(3000), std::string::npos, DataEnd::Hold)
             .Send(finalReply + "\r\n"));
@@ -294,14 +268,8 @@ INSTANTIATE_TEST_SUITE_P(FinalReplies, CancelledRetrieve,
 TEST_F(Transfers, TwoRepliesInOneReceive) {
     // A quick server's 150 and 226 can arrive together: the second must wait for its read,
     // not vanish with the first.
-    CScriptedFtpServer server(LoggedInScript()
-                                  .Expect("PORT")
-                                  .Send("200 ok\r\n")
-                                  .Expect("TYPE I")
-                                  .Send("200 ok\r\n")
-                                  .Expect("RETR")
-                                  .AcceptPortAndSend("tiny")
-                                  .Send("150 Opening\r\n226 Transfer complete\r\n"));
+    CScriptedFtpServer server(LoggedInScript().StartRetrieve('I').AcceptPortAndSend("tiny").Send(
+        "150 Opening\r\n226 Transfer complete\r\n"));
     Connect(server);
     session.PostTransfer(MsgRetrieve, 9, RetrieveRecord('I'), "/tiny", dir.File("tiny"));
     CommMessage* reply = session.NextReply();
@@ -315,11 +283,7 @@ TEST_F(Transfers, TwoRepliesInOneReceive) {
 TEST_F(Transfers, ToWindowInWholeKilobytes) {
     const std::string file = Pattern(3000);
     CScriptedFtpServer server(LoggedInScript()
-                                  .Expect("PORT")
-                                  .Send("200 ok\r\n")
-                                  .Expect("TYPE A")
-                                  .Send("200 ok\r\n")
-                                  .Expect("RETR")
+                                  .StartRetrieve('A')
                                   .Send("150 ok\r\n")
                                   .AcceptPortAndSend(file)
                                   .Send("226 ok\r\n"));
@@ -455,11 +419,7 @@ TEST_F(Transfers, RefusalsAfterTheDataAreAborts) {
 TEST_F(Transfers, DataFromAnotherAddressIsTurnedAway) {
     const std::string file = Pattern(2000);
     CScriptedFtpServer server(LoggedInScript()
-                                  .Expect("PORT")
-                                  .Send("200 ok\r\n")
-                                  .Expect("TYPE I")
-                                  .Send("200 ok\r\n")
-                                  .Expect("RETR")
+                                  .StartRetrieve('I')
                                   .Send("150 ok\r\n")
                                   .ConnectFromOtherAddress()
                                   .AcceptPortAndSend(file)

@@ -33,6 +33,13 @@ CFtpScript& CFtpScript::Send(std::string bytes) {
     return SendPieces({std::move(bytes)});
 }
 
+CFtpScript& CFtpScript::StartRetrieve(char type, std::string retrieve, int restartOffset) {
+    Expect("PORT").Send("200 ok\r\n").Expect(std::string("TYPE ") + type).Send("200 ok\r\n");
+    if (restartOffset != 0)
+        Expect("REST " + std::to_string(restartOffset)).Send("350 Restarting\r\n");
+    return Expect(std::move(retrieve));
+}
+
 CFtpScript& CFtpScript::SendPieces(std::vector<std::string> pieces) {
     m_steps.push_back({.kind = FtpScriptStep::Kind::Send, .pieces = std::move(pieces)});
     return *this;

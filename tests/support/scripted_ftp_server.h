@@ -52,6 +52,10 @@ public:
     // Reads one command line and records it. A line that does not start with prefix ("" takes
     // any) or does not end with CRLF is recorded as a failure, and the script goes on.
     CFtpScript& Expect(std::string prefix);
+    // The commands a retrieve begins with, each taken: PORT, "TYPE type", REST when
+    // `restartOffset` is not 0, then the command that starts with `retrieve` ("RETR" or
+    // "RETR /path"). The script goes on with the server's answer to it.
+    CFtpScript& StartRetrieve(char type, std::string retrieve = "RETR", int restartOffset = 0);
     CFtpScript& Pause(std::chrono::milliseconds pause);
     // Closes the control connection.
     CFtpScript& Close();
