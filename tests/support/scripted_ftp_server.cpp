@@ -387,11 +387,14 @@ void CScriptedFtpServer::CloseControl() {
     m_lastPort.clear();
 }
 
-CFtpScript LoggedInScript() {
-    return CFtpScript()
-        .Send("220 Scripted\r\n")
+CFtpScript& CFtpScript::LogIn() {
+    return Send("220 Scripted\r\n")
         .Expect("USER")
         .Send("331 Password\r\n")
         .Expect("PASS")
         .Send("230 In\r\n");
+}
+
+CFtpScript LoggedInScript() {
+    return CFtpScript().LogIn();
 }

@@ -55,6 +55,9 @@ public:
     // The commands a retrieve begins with, each taken: PORT, "TYPE type", REST when
     // `restartOffset` is not 0, then the command that starts with `retrieve` ("RETR" or
     // "RETR /path"). The script goes on with the server's answer to it.
+    // A greeting and a login the server takes: "220", then USER answered 331 and PASS 230 (a
+    // client that comes back after a Close() is greeted the same way).
+    CFtpScript& LogIn();
     CFtpScript& StartRetrieve(char type, std::string retrieve = "RETR", int restartOffset = 0);
     CFtpScript& Pause(std::chrono::milliseconds pause);
     // Closes the control connection.
