@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,6 +64,17 @@ void KeepRestart(TransferRecord& record, std::int64_t done, std::int64_t millise
         return;
     record.restartOffset = RestartOffsetFor(done);
     record.milliseconds = static_cast<std::int32_t>(milliseconds);
+}
+
+// A piece of file data as it is written or sent: an ASCII transfer's with its line ends
+// converted (into `converted`, which the result then points into), any other as it is.
+std::string_view AsTransferred(const TransferRecord& record, CLineEndConverter& text,
+                               const char* bytes, std::size_t length, std::string& converted) {
+    if (!record.Ascii())
+        return {bytes, length};
+    converted.clear();
+    text.Convert(bytes, length, converted);
+    return converted;
 }
 
 // An open local file, locked against other programs for as long as the transfer runs.
@@ -315,8 +327,8 @@ void CftpCommThread::Retrieve(CommMessage& request) {
         return;
     const std::string localPath = request.GetText(ItemArg3);
     if (!record.toWindow && m_frameAlive && m_options.status)
-        m_options.status->StartTransferDisplay({request.GetText(ItemArg2), localPath, false,
-                                                std::max<std::int32_t>(record.restartOffset, 0)});
+        m_options.status->StartTransferDisplay(
+            {request.GetText(ItemArg2), localPath, false, StartOffset(record)});
     SetStatus(COMMS_TRANSFERRING);
     const DataOutcome outcome = record.toWindow
                                     ? ReceiveToWindow(*listener, request, record)
@@ -381,15 +393,9 @@ CftpCommThread::DataOutcome CftpCommThread::ReceiveToFile(CCommSocket& listener,
             KeepRestart(record, done, NowMs() - start + earlier);
             return DataFailure(data->LastError(), request);
         }
-        const char* bytes = buffer.data();
-        std::size_t length = static_cast<std::size_t>(got);
-        if (record.Ascii()) {
-            converted.clear();
-            text.Convert(bytes, length, converted);
-            bytes = converted.data();
-            length = converted.size();
-        }
-        if (!WriteAll(file.Fd(), bytes, length))
+        const std::string_view piece =
+            AsTransferred(record, text, buffer.data(), static_cast<std::size_t>(got), converted);
+        if (!WriteAll(file.Fd(), piece.data(), piece.size()))
             return writeFailed();
         done += got;
         Progress(request, Clamp32(done), Clamp32(total),
@@ -437,15 +443,12 @@ CftpCommThread::DataOutcome CftpCommThread::ReceiveToWindow(CCommSocket& listene
         // with local line ends.
         if (pending >= kRestartUnit || (got == 0 && pending >= 1)) {
             const std::size_t piece = got > 0 ? pending / kRestartUnit * kRestartUnit : pending;
-            if (record.Ascii()) {
-                converted.clear();
-                text.Convert(buffer, piece, converted);
-                if (got == 0)
-                    text.Finish(converted);
-                post(converted.data(), converted.size());
-            } else {
-                post(buffer, piece);
+            std::string_view shown = AsTransferred(record, text, buffer, piece, converted);
+            if (got == 0 && record.Ascii()) {
+                text.Finish(converted);
+                shown = converted;
             }
+            post(shown.data(), shown.size());
             delivered += static_cast<std::int64_t>(piece);
             std::memmove(buffer, buffer + piece, pending - piece);
             pending -= piece;
@@ -482,8 +485,7 @@ void CftpCommThread::Send(CommMessage& request) {
         return;
     const std::string localPath = request.GetText(ItemArg3);
     if (m_frameAlive && m_options.status)
-        m_options.status->StartTransferDisplay(
-            {localPath, remoteName, true, std::max<std::int32_t>(record.restartOffset, 0)});
+        m_options.status->StartTransferDisplay({localPath, remoteName, true, StartOffset(record)});
     SetStatus(COMMS_TRANSFERRING);
     const DataOutcome outcome = SendFile(listener, request, record, localPath);
     listener.Close();
@@ -522,15 +524,9 @@ CftpCommThread::DataOutcome CftpCommThread::SendFile(CCommSocket& listener, Comm
             return FailLocalFile(request, localPath, IDS_LOCAL_NOT_OPENED_SEND);
         if (got == 0)
             break;
-        const char* bytes = buffer.data();
-        std::size_t size = static_cast<std::size_t>(got);
-        if (record.Ascii()) {
-            converted.clear();
-            text.Convert(bytes, size, converted);
-            bytes = converted.data();
-            size = converted.size();
-        }
-        if (!data->Send(bytes, size)) {
+        const std::string_view piece =
+            AsTransferred(record, text, buffer.data(), static_cast<std::size_t>(got), converted);
+        if (!data->Send(piece.data(), piece.size())) {
             KeepRestart(record, done, NowMs() - start + earlier);
             return DataFailure(data->LastError(), request);
         }
