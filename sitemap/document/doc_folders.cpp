@@ -83,27 +83,18 @@ void CnavloDoc::RefreshFolder(CFTP_FolderBase* folder, HTREEITEM item) {
             ++it;
         }
     }
-    SetRefreshTarget(folder, item);
-    std::string path;
-    m_refreshFolder->GetPath(path);
-    if (Recording()) {
-        m_refreshFolder = nullptr;
-        Record("CMS_RefreshFolder", {{"Refresh Folder", path}, {"Refresh Depth", "0"}});
-        return;
-    }
-    m_refreshFolder->BeginRefresh();
-    CommMessage* request = NewRequest(MsgRefreshFolder, DONE_REFRESH);
-    request->AddText(ItemArg1, path);
-    if (!Post(request)) {
-        m_refreshFolder->CancelRefresh();
-        m_refreshFolder = nullptr;
-    }
+    StartRefresh(folder, item, 0, DONE_REFRESH);
 }
 
 void CnavloDoc::RefreshSubfolders(CFTP_FolderBase* folder, HTREEITEM item, int depth) {
     if (!IsCommsIdle() || folder == nullptr || !m_server)
         return;
     UntagAll();
+    StartRefresh(folder, item, depth, DONE_SUBFOLDER_REFRESH);
+}
+
+void CnavloDoc::StartRefresh(CFTP_FolderBase* folder, HTREEITEM item, int depth,
+                             std::uint8_t completion) {
     SetRefreshTarget(folder, item);
     std::string path;
     m_refreshFolder->GetPath(path);
@@ -113,9 +104,10 @@ void CnavloDoc::RefreshSubfolders(CFTP_FolderBase* folder, HTREEITEM item, int d
                {{"Refresh Folder", path}, {"Refresh Depth", std::to_string(depth)}});
         return;
     }
-    m_remainingDepth = depth;
+    if (completion == DONE_SUBFOLDER_REFRESH)
+        m_remainingDepth = depth;
     m_refreshFolder->BeginRefresh();
-    CommMessage* request = NewRequest(MsgRefreshFolder, DONE_SUBFOLDER_REFRESH);
+    CommMessage* request = NewRequest(MsgRefreshFolder, completion);
     request->AddText(ItemArg1, path);
     if (!Post(request)) {
         m_refreshFolder->CancelRefresh();

@@ -194,6 +194,9 @@ private:
     // document removes it again when that retrieve fails. Empty when none could be made.
     std::string NewTemporaryTarget();
     void SetRefreshTarget(CFTP_FolderBase* folder, HTREEITEM item);
+    // Lists the refresh target of `folder` (completion DONE_REFRESH, or DONE_SUBFOLDER_REFRESH
+    // with `depth` levels below it), or records the step while a macro is being recorded.
+    void StartRefresh(CFTP_FolderBase* folder, HTREEITEM item, int depth, std::uint8_t completion);
     void ExpandRefreshItem();
     void ContinueSubfolderRefresh(bool queueChildren);
 
