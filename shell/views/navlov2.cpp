@@ -204,14 +204,6 @@ void Cnavlov2::FitColumns() {
 void Cnavlov2::FitIconGrid() {
     const QFontMetrics metrics(m_icons->font());
     const int line = metrics.height();
-    // The longest of the first names is enough to size the list's columns.
-    constexpr int kMeasured = 2000;
-    int longest = 0;
-    const int rows = std::min(m_model->rowCount(), kMeasured);
-    for (int row = 0; row < rows; ++row)
-        longest =
-            std::max(longest, metrics.horizontalAdvance(
-                                  m_model->index(row, CFileListModel::kName).data().toString()));
     switch (m_mode) {
     case Mode::LargeIcons:
         // Names wrap under the icon, up to four lines.
@@ -220,11 +212,20 @@ void Cnavlov2::FitIconGrid() {
     case Mode::SmallIcons:
         m_icons->setGridSize(QSize(12 * line, 2 * line + 6));
         break;
-    case Mode::List:
-        // A column as wide as the longest name, within reason.
+    case Mode::List: {
+        // A column as wide as the longest name, within reason; the longest of the first names
+        // is enough to size it.
+        constexpr int kMeasured = 2000;
+        int longest = 0;
+        const int rows = std::min(m_model->rowCount(), kMeasured);
+        for (int row = 0; row < rows; ++row)
+            longest = std::max(longest,
+                               metrics.horizontalAdvance(
+                                   m_model->index(row, CFileListModel::kName).data().toString()));
         m_icons->setGridSize(
             QSize(std::clamp(longest + 16 + 16, 8 * line, 40 * line), std::max(18, line + 4)));
         break;
+    }
     case Mode::Details:
         break;
     }
