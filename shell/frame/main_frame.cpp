@@ -402,7 +402,6 @@ bool CMainFrame::SaveDocument(bool askPath) {
     const bool saved = askPath ? m_doc->OnFileSaveAs() : m_doc->OnFileSave();
     if (saved)
         AddRecentFile(m_doc->GetPathName());
-    UpdateTitle();
     return saved;
 }
 
@@ -837,8 +836,6 @@ void CMainFrame::UpdateAllViews(int hint, CFTP_Node* object) {
     // Without a site map the pane shows no folder of the one that went.
     if (hint == HINT_NEW_SITE_MAP && m_doc->GetServer() == nullptr)
         m_info->ShowLogoEntry();
-    if (hint == HINT_NEW_SITE_MAP)
-        UpdateTitle();
 }
 
 void CMainFrame::PostCommand(unsigned commandId) {

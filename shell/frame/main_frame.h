@@ -144,7 +144,8 @@ private:
     // Save or Save As; a saved file enters the recent files.
     bool SaveDocument(bool askPath);
     // "NAME - Ostrello Ftp Browser", NAME the server file's or "New Server"; a star while the
-    // site map has unsaved changes. A "-get" run keeps the title the request gave it.
+    // site map has unsaved changes. A "-get" run keeps the title the request gave it. Refreshed
+    // with the command states.
     void UpdateTitle();
     void ShowSystemOptions();
     void AddMenuItems(QMenu* menu, const std::vector<FrameCommand>& items);
