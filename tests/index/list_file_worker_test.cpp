@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/string_ids.h"
+#include "index/list_file_worker.h"
+#include "sitemap/ftp_server.h"
+#include "tests/index/site_map_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+std::string Dir(const std::string& name) {
+    return "drwxr-xr-x   2 owner group      512 Jan  5  1997 " + name + "\n";
+}
+std::string File(const std::string& name, int size) {
+    return "-rw-r--r--   1 owner group " + std::to_string(size) + " Mar 10  1996 " + name + "\n";
+}
+std::string Link(const std::string& name, const std::string& target) {
+    return "lrwxrwxrwx   1 owner group        7 Jan  1  1997 " + name + " -> " + target + "\n";
+}
+
+// A server with /pub/ holding a file and a folder that every import into /pub/ replaces.
+class ListFileImport : public ::testing::Test {
+protected:
+    ListFileImport() {
+        pub = server.AddFolder("pub", 0);
+        pub->AddFolder("old", 0);
+        CFTP_FileBase* keep = pub->AddFile("keep.txt");
+        keep->SetSize(7);
+        keep->SetDescription("kept when listed again");
+    }
+
+    struct Result {
+        bool ok;
+        std::string failingLine;
+        bool changed;
+    };
+    Result Import(const std::string& text) {
+        std::istringstream in(text);
+        CListFileWorker worker(in, pub);
+        CForwardDeletions forward(worker);
+        const bool ok = RunWorkerToEnd(worker);
+        return {ok, worker.FailingLine(), worker.ChangedSiteMap()};
+    }
+
+    CFTP_Server server;
+    CFTP_FolderBase* pub;
+    const std::string before = "old/\nkeep.txt 7\n";
+};
+
+struct ImportCase {
+    const char* name;
+    std::string text;
+    bool ok;
+    std::string failingLine;
+    bool changed;
+    std::string outline; // of /pub/ afterwards
+};
+
+class ListFileCases : public ListFileImport, public ::testing::WithParamInterface<ImportCase> {};
+
+TEST_P(ListFileCases, BuildsTheSiteMap) {
+    const ImportCase& c = GetParam();
+    const Result result = Import(c.text);
+    EXPECT_EQ(result.ok, c.ok);
+    EXPECT_EQ(result.failingLine, c.failingLine);
+    EXPECT_EQ(result.changed, c.changed);
+    EXPECT_EQ(Outline(*pub), c.outline);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sections, ListFileCases,
+    ::testing::Values(
+        ImportCase{"WithoutHeaderFillsTheImportFolder",
+                   File("keep.txt", 9) + Dir("sub") + Link("current", "sub"), true, "", true,
+                   "current@/pub/sub/\nsub/\nkeep.txt 9\n"},
+        ImportCase{"DotHeaderThenSubfolderHeader",
+                   ".:\n" + File("a.txt", 1) + Dir("sub") + "\n./sub:\n" + File("b.txt", 2), true,
+                   "", true, "sub/\n  b.txt 2\na.txt 1\n"},
+        ImportCase{"AbsoluteHeader", Dir("sub") + "/pub/sub:\n" + File("b.txt", 2), true, "", true,
+                   "sub/\n  b.txt 2\n"},
+        ImportCase{"TotalLinesAreSkipped",
+                   "total 42\n" + File("a.txt", 1) + "total 0\n" + Dir("sub"), true, "", true,
+                   "sub/\na.txt 1\n"},
+        ImportCase{"TotalIsCaseSensitive", File("a.txt", 1) + "Total 42\n", false, "Total 42",
+                   false, "old/\nkeep.txt 7\n"},
+        ImportCase{"DotAndDotDotAreNotFolders",
+                   "total 8\n" + Dir(".") + Dir("..") + File("a.txt", 1), true, "", true,
+                   "a.txt 1\n"},
+        ImportCase{"LastLineWithoutLineBreak",
+                   File("a.txt", 1) + "-rw-r--r-- 1 o g 3 Mar 10 1996 z", true, "", true,
+                   "a.txt 1\nz 3\n"},
+        ImportCase{"EmptyFile", "", true, "", false, "old/\nkeep.txt 7\n"},
+        ImportCase{"OnlyLineBreaks", "\n\r\n\n", true, "", false, "old/\nkeep.txt 7\n"},
+        ImportCase{"EntryEndingInColonIsAnEntry", File("odd:", 4) + File("a.txt", 1), true, "",
+                   true, "a.txt 1\nodd: 4\n"},
+        ImportCase{"SameFileTwiceFailsAndCancelsTheSection", File("a.txt", 1) + File("a.txt", 2),
+                   false, "-rw-r--r--   1 owner group 2 Mar 10  1996 a.txt", false,
+                   "old/\nkeep.txt 7\n"},
+        ImportCase{"SameFolderTwiceFails", Dir("sub") + Dir("sub"), false,
+                   "drwxr-xr-x   2 owner group      512 Jan  5  1997 sub", false,
+                   "old/\nkeep.txt 7\n"},
+        ImportCase{"LineThatIsNoEntryFails", File("a.txt", 1) + "garbage\n", false, "garbage",
+                   false, "old/\nkeep.txt 7\n"},
+        ImportCase{"HeaderWithBlanksAfterTheColonIsNoHeader", "./sub:  \n", false,
+                   "./sub:  ", false, "old/\nkeep.txt 7\n"},
+        // The first section has ended: the header that fails must not cancel it.
+        ImportCase{"UnresolvableHeaderAfterAnEndedSection",
+                   File("a.txt", 1) + "./missing:\n" + File("b.txt", 2), false, "./missing:", true,
+                   "a.txt 1\n"},
+        ImportCase{"UnresolvableFirstHeader", "./missing:\n", false, "./missing:", false,
+                   "old/\nkeep.txt 7\n"},
+        // A header may only name a folder that exists once the sections before it have ended.
+        ImportCase{"HeaderBeforeItsFolderIsListed", "./sub:\n" + File("b.txt", 2), false,
+                   "./sub:", false, "old/\nkeep.txt 7\n"},
+        ImportCase{"NulByte", File("a.txt", 1) + std::string("x\0y\n", 4), false, "", false,
+                   "old/\nkeep.txt 7\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ListFileImport, ListedAgainKeepsDescriptionAndGetsSizeAndDate) {
+    ASSERT_TRUE(Import(File("keep.txt", 9)).ok);
+    CFTP_FileBase* keep = pub->FindFile("keep.txt");
+    ASSERT_NE(keep, nullptr);
+    EXPECT_EQ(keep->GetDescription(), "kept when listed again");
+    EXPECT_EQ(keep->GetSize(), 9u);
+    std::tm local{};
+    local.tm_year = 96;
+    local.tm_mon = 2;
+    local.tm_mday = 10;
+    local.tm_isdst = -1;
+    EXPECT_EQ(keep->GetDate(), static_cast<CTime>(std::mktime(&local)));
+}
+
+TEST_F(ListFileImport, SectionOfAFolderAboveTheImportFolder) {
+    // The root's section drops /pub/ itself: the import folder is gone, so a relative header
+    // after it can no longer be resolved.
+    const Result result = Import("/:\n" + Dir("incoming") + "./x:\n");
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.failingLine, "./x:");
+    EXPECT_TRUE(result.changed);
+    EXPECT_EQ(Outline(server), "incoming/\n");
+}
+
+// Several chunks' worth of lines, so that the import can be stepped and stopped part-way.
+std::string LongSection(int files) {
+    std::string text;
+    for (int i = 0; i < files; ++i)
+        text += File("file" + std::to_string(i), i);
+    return text;
+}
+
+TEST_F(ListFileImport, StepsReportProgressHeadingsAndTheCurrentFolder) {
+    std::istringstream in(Dir("sub") + "./sub:\n" + LongSection(20));
+    CListFileWorker worker(in, pub);
+    EXPECT_EQ(worker.TitleId(), IDS_IMPORTING_LIST_FILE);
+    EXPECT_EQ(worker.HeadingId(), 0u);
+    EXPECT_EQ(worker.Step(), kStepFinished); // phase A does nothing
+    EXPECT_EQ(worker.HeadingId(), IDS_PROCESSING_FOLDER);
+    std::vector<int> progress;
+    int step;
+    while ((step = worker.Step()) != kStepFinished) {
+        ASSERT_GE(step, 0);
+        progress.push_back(step);
+        EXPECT_EQ(worker.StatusText(), "/pub/sub/");
+    }
+    ASSERT_GE(progress.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_LE(progress.back(), 100);
+    EXPECT_EQ(worker.HeadingId(), 0u); // phase C
+    EXPECT_EQ(worker.Step(), kStepFinished);
+    EXPECT_EQ(worker.GetOutcome(), CSteppingWorker::Outcome::Ok);
+    EXPECT_EQ(pub->FindFolder("sub")->GetFileCount(), 20u);
+}
+
+TEST_F(ListFileImport, StopCancelsOnlyTheSectionBeingRead) {
+    for (const bool endedOne : {false, true}) {
+        SCOPED_TRACE(endedOne);
+        const std::string text =
+            (endedOne ? Dir("sub") + "./sub:\n" : std::string()) + LongSection(20);
+        std::istringstream in(text);
+        CListFileWorker worker(in, pub);
+        CForwardDeletions forward(worker);
+        worker.Step();
+        ASSERT_LE(worker.Step(), 100); // the first chunk, with more to come
+        worker.Stop();
+        EXPECT_EQ(worker.GetOutcome(), CSteppingWorker::Outcome::Cancelled);
+        EXPECT_EQ(worker.FailingLine(), "");
+        EXPECT_EQ(worker.ChangedSiteMap(), endedOne);
+        // /pub/'s own section ended only when a header followed it.
+        EXPECT_EQ(Outline(*pub), endedOne ? "sub/\n" : before);
+    }
+}
+
+TEST_F(ListFileImport, CurrentFolderDeletedBetweenSteps) {
+    CFTP_FolderBase* sub = pub->AddFolder("sub", 0);
+    sub->AddFile("x");
+    std::istringstream in(Dir("sub") + "./sub:\n" + LongSection(20));
+    CListFileWorker worker(in, pub);
+    CForwardDeletions forward(worker);
+    worker.Step();
+    ASSERT_LE(worker.Step(), 100);
+    ASSERT_EQ(worker.StatusText(), "/pub/sub/");
+    ASSERT_TRUE(pub->RemoveFolder("sub"));
+    // The rest of the section has no folder left: it must neither touch the deleted folder
+    // nor land in the import folder.
+    EXPECT_FALSE(RunWorkerToEnd(worker));
+    EXPECT_EQ(worker.FailingLine(), "");
+    EXPECT_TRUE(worker.ChangedSiteMap()); // /pub/'s section had ended
+    EXPECT_EQ(Outline(*pub), "");
+}
+
+TEST_F(ListFileImport, ImportFolderDeletedBetweenSteps) {
+    std::istringstream in(LongSection(20) + "./sub:\n");
+    CListFileWorker worker(in, pub);
+    CForwardDeletions forward(worker);
+    worker.Step();
+    ASSERT_LE(worker.Step(), 100);
+    ASSERT_TRUE(server.RemoveFolder("pub"));
+    EXPECT_FALSE(RunWorkerToEnd(worker));
+    EXPECT_EQ(Outline(server), "");
+}
+
+// A listing made by ls itself from a real folder with files, subfolders and a symbolic link.
+TEST_F(ListFileImport, RealRecursiveListing) {
+    CTempDir dir;
+    const std::filesystem::path top = dir.Path() / "top";
+    std::filesystem::create_directories(top / "sub" / "deeper");
+    std::ofstream(top / "a.txt") << "hello";
+    std::ofstream(top / "sub" / "b.txt") << "0123456789";
+    std::filesystem::create_directory_symlink("sub", top / "current");
+    const std::string listing = dir.File("listing.txt");
+    const std::string command = "cd '" + top.string() + "' && LC_ALL=C ls -laR > '" + listing + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    std::ifstream in(listing, std::ios::binary);
+    CListFileWorker worker(in, pub);
+    CForwardDeletions forward(worker);
+    ASSERT_TRUE(RunWorkerToEnd(worker)) << worker.FailingLine();
+    EXPECT_EQ(Outline(*pub), "current@/pub/sub/\n"
+                             "sub/\n"
+                             "  deeper/\n"
+                             "  b.txt 10\n"
+                             "a.txt 5\n");
+}
+
+} // namespace
