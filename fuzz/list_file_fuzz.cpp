@@ -1,0 +1,64 @@
+// Feeds arbitrary bytes as a list file to the list file import, run to its end into /pub/ of a
+// small site map with a subfolder, a file and a folder link. Headers may name any folder, the
+// root included, so sections may delete the import folder while the import runs; deletions
+// reach the worker as the document passes them on. The site map must then survive a dump.
+
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
+#include <sstream>
+#include <streambuf>
+#include <string>
+
+#include "index/list_file_worker.h"
+#include "sitemap/ftp_server.h"
+#include "sitemap/site_map_dump.h"
+
+namespace {
+
+class CDiscardBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+};
+
+class CForwardDeletions : public INodeDeletionListener {
+public:
+    explicit CForwardDeletions(CSteppingWorker& worker) : m_worker(worker) {
+        CFTP_Node::SetDeletionListener(this);
+    }
+    ~CForwardDeletions() override { CFTP_Node::SetDeletionListener(nullptr); }
+    void NodeDeleted(CFTP_Node* node) override { m_worker.NodeDeleted(node); }
+
+private:
+    CSteppingWorker& m_worker;
+};
+
+void Check(bool condition) {
+    if (!condition)
+        __builtin_trap();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    CFTP_Server server;
+    CFTP_FolderBase* pub = server.AddFolder("pub", 0);
+    pub->AddFolder("sub", 0)->AddFile("inner.txt");
+    pub->AddFile("readme.txt");
+    pub->AddFolderLink("link", "/pub/sub/");
+
+    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+    {
+        CListFileWorker worker(in, pub);
+        CForwardDeletions forward(worker);
+        const bool ok = RunWorkerToEnd(worker);
+        Check(!ok || worker.FailingLine().empty());
+        Check(worker.FailingLine().find_first_of("\r\n") == std::string::npos);
+    }
+
+    CDiscardBuffer discard;
+    std::ostream out(&discard);
+    DumpSiteMap(server, out);
+    return 0;
+}
