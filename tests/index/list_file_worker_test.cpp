@@ -87,6 +87,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "", true, "sub/\n  b.txt 2\na.txt 1\n"},
         ImportCase{"AbsoluteHeader", Dir("sub") + "/pub/sub:\n" + File("b.txt", 2), true, "", true,
                    "sub/\n  b.txt 2\n"},
+        // Headers with blanks, of as many words as some listing layouts have columns.
+        ImportCase{"HeadersWithBlanks",
+                   Dir("a b c d") + Dir("x y") + "./a b c d:\n" + File("f", 1) + "./x y:\n" +
+                       File("g", 2),
+                   true, "", true, "a b c d/\n  f 1\nx y/\n  g 2\n"},
         ImportCase{"TotalLinesAreSkipped",
                    "total 42\n" + File("a.txt", 1) + "total 0\n" + Dir("sub"), true, "", true,
                    "sub/\na.txt 1\n"},
