@@ -33,9 +33,11 @@ void CFindWorker::NodeDeleted(CFTP_Node* node) {
     const auto isNode = [node](CFTP_FolderBase* folder) {
         return static_cast<CFTP_Node*>(folder) == node;
     };
+    // Every deleted file and folder comes here: the folder list is only scanned for a folder
+    // that was put on it, and the queue is empty once the list is made.
     std::erase_if(m_queue, isNode);
-    std::erase_if(m_folders, isNode);
-    m_listed.erase(node);
+    if (m_listed.erase(node) != 0)
+        std::erase_if(m_folders, isNode);
 }
 
 int CFindWorker::StepA() {
