@@ -1,0 +1,90 @@
+#include "index/index_format.h"
+
+#include <algorithm>
+
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view TrimLeadingBlanks(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    return text;
+}
+
+// The text before the first space, upper-cased; empty when the text begins with one.
+std::string NameBeforeSpace(std::string_view text) {
+    return UpperAscii(text.substr(0, text.find(' ')));
+}
+
+} // namespace
+
+void TrimTrailingBlanks(std::string& text) {
+    while (!text.empty() && IsBlank(text.back()))
+        text.pop_back();
+}
+
+std::string UpperAscii(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return upper;
+}
+
+void CIndexColumnCounter::AddLine(std::string_view line) {
+    if (line.empty())
+        return;
+    const std::size_t columns = std::min(line.size(), kColumns);
+    for (std::size_t c = 0; c < columns; ++c)
+        if (line[c] == ' ')
+            ++m_spaces[c];
+    ++m_lines;
+}
+
+IndexFormat CIndexColumnCounter::Result() const {
+    const unsigned long threshold = m_lines * 70 / 100;
+    auto blank = [&](std::size_t c) { return m_spaces[c] != 0 && m_spaces[c] >= threshold; };
+
+    IndexFormat format;
+    while (format.leadingColumns < kColumns && blank(format.leadingColumns))
+        ++format.leadingColumns;
+    for (std::size_t c = kColumns; c-- > 0;) {
+        if (blank(c)) {
+            format.descriptionColumn = c + 1;
+            break;
+        }
+    }
+    if (format.descriptionColumn == 255 || format.descriptionColumn <= format.leadingColumns ||
+        m_lines < 10)
+        return IndexFormat{};
+    return format;
+}
+
+IndexLine ParseIndexLine(std::string line, const IndexFormat& format) {
+    std::replace(line.begin(), line.end(), '\t', ' ');
+    IndexLine parsed;
+    const std::size_t column = format.descriptionColumn;
+    if (column == 0) {
+        const std::string_view text = TrimLeadingBlanks(line);
+        const std::size_t space = text.find(' ');
+        if (space == std::string_view::npos)
+            return parsed;
+        parsed.name = UpperAscii(text.substr(0, space));
+        parsed.description = std::string(TrimLeadingBlanks(text.substr(space + 1)));
+        return parsed;
+    }
+
+    // A line that runs on through the column before the descriptions is no entry.
+    if (line.size() >= column && line[column - 1] != ' ')
+        return parsed;
+    if (line.size() > column)
+        parsed.description = std::string(TrimLeadingBlanks(std::string_view(line).substr(column)));
+    std::string_view rest = line;
+    if (format.leadingColumns > 0 && rest.size() > format.leadingColumns)
+        rest.remove_prefix(format.leadingColumns);
+    parsed.name = NameBeforeSpace(rest);
+    return parsed;
+}
