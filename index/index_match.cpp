@@ -79,7 +79,7 @@ IndexEntryName::IndexEntryName(std::string name) : full(std::move(name)) {
     }
 }
 
-bool IndexWildcardMatch(const std::string& pattern, const std::string& file) {
+bool IndexWildcardMatch(std::string_view pattern, std::string_view file) {
     std::size_t p = 0;
     std::size_t f = 0;
     while (p < pattern.size() && f < file.size()) {
@@ -103,25 +103,29 @@ bool IndexWildcardMatch(const std::string& pattern, const std::string& file) {
 }
 
 int ScoreIndexMatch(const IndexEntryName& entry, const CFTP_FileBase& file, int best) {
-    const std::string fileName = UpperAscii(file.Name());
-    const std::string& b = entry.shortName;
+    // Called for every candidate of every entry: the upper-case name reuses one buffer.
+    thread_local std::string fileName;
+    fileName = file.Name();
+    for (char& c : fileName)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    const std::string_view b = entry.shortName;
     int score = 0;
     if (fileName == entry.full) {
         score = kScoreSameName;
     } else if (best < kScoreSameName) {
-        const std::string g = fileName.substr(0, fileName.rfind('.'));
+        const std::string_view g = std::string_view(fileName).substr(0, fileName.rfind('.'));
         if (g == b) {
             score = kScoreSameBase;
         } else if (best < kScoreSameBase && std::any_of(b.begin(), b.end(), IsWildcard)) {
             if (IndexWildcardMatch(b, g))
                 score = kScoreWildcard;
-        } else if (best < kScoreWildcard && g.size() < b.size() &&
-                   std::string_view(b).ends_with(g)) {
-            score = ScoreFolderPrefix(b.substr(0, b.size() - g.size()), file.GetParent());
+        } else if (best < kScoreWildcard && g.size() < b.size() && b.ends_with(g)) {
+            score =
+                ScoreFolderPrefix(std::string(b.substr(0, b.size() - g.size())), file.GetParent());
         }
         if (best < kScoreFolders && score < kScoreFolders && b.size() < g.size()) {
-            const std::string_view gv = g;
-            if (gv.starts_with(b) || gv.ends_with(b))
+            if (g.starts_with(b) || g.ends_with(b))
                 score = kScoreNameEnd;
             // Each character the entry lacks costs a point.
             const std::size_t missing = g.size() - b.size();

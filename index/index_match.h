@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 class CFTP_FileBase;
 
@@ -28,4 +29,4 @@ int ScoreIndexMatch(const IndexEntryName& entry, const CFTP_FileBase& file, int 
 
 // Whether `file` fits `pattern` when each of "%?*_-$@~#" in the pattern stands for any text.
 // A single pass from the left that never backs up.
-bool IndexWildcardMatch(const std::string& pattern, const std::string& file);
+bool IndexWildcardMatch(std::string_view pattern, std::string_view file);
