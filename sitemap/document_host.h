@@ -8,6 +8,7 @@
 #include "sitemap/tree_control.h"
 
 class CFTP_Node;
+class CSteppingWorker;
 
 // Answers of the "Refresh Folder ?" question.
 enum RefreshQuestionResult : int { REFRESH_YES = 6, REFRESH_NO = 7, REFRESH_CANCEL = 2 };
@@ -32,6 +33,13 @@ enum UpdateHint : int {
     HINT_RESTORE_LABEL = 7,  // folder: a rename failed, put its label back
     HINT_LOCAL_COPY = 8,     // file: its local-copy state changed
     HINT_FILE_REMOVED = 9,   // file: about to be deleted
+};
+
+// The values of the "Find Files" dialog.
+struct FindFilesValues {
+    std::string named;       // at most 256 characters
+    std::string description; // at most 256 characters
+    bool includeSubfolders = true;
 };
 
 // Display styles of the information pane.
@@ -66,6 +74,15 @@ public:
                               bool& tooMany) = 0;
     // A local folder; false on Cancel.
     virtual bool AskFolder(const std::string& title, std::string& folder) = 0;
+    // An existing local file to read, in an open-file dialog with a filter (a string-table
+    // text) and a default extension; false on Cancel.
+    virtual bool AskOpenFile(unsigned filterId, const std::string& defaultExtension,
+                             std::string& path) = 0;
+    // The "Find Files" dialog under a heading; false on Cancel.
+    virtual bool AskFindFiles(const std::string& heading, FindFilesValues& values) = 0;
+    // Runs a stepping worker in its modal progress dialog, which shows its title, headings,
+    // status and progress and offers "Stop"; true when the worker ended with OK.
+    virtual bool RunWorker(CSteppingWorker& worker) = 0;
 
     virtual void UpdateAllViews(int hint, CFTP_Node* object) = 0;
     // Posts a command to the main window (common/command_ids.h: New Connection, Close).

@@ -56,8 +56,15 @@ const std::vector<FrameMenu>& MainMenus() {
           C(kLineUpIcons, IDS_MENU_LINE_UP_ICONS), Separator(),
           C(kSystemOptions, IDS_MENU_SYSTEM_OPTIONS)}},
         {IDS_MENU_SEARCH,
-         {C(kSearchInternet, IDS_MENU_SEARCH_INTERNET, nullptr, IDS_TIP_SEARCH_INTERNET)}},
-        {IDS_MENU_TOOLS, {C(kManualGet, IDS_MENU_MANUAL_GET, nullptr, IDS_TIP_MANUAL_GET)}},
+         {C(kFind, IDS_MENU_FIND, nullptr, IDS_TIP_FIND), C(kFindNext, IDS_MENU_FIND_NEXT, "F3"),
+          Separator(),
+          C(kSearchInternet, IDS_MENU_SEARCH_INTERNET, nullptr, IDS_TIP_SEARCH_INTERNET)}},
+        {IDS_MENU_TOOLS,
+         {C(kUseAsIndex, IDS_MENU_USE_AS_INDEX, nullptr, IDS_TIP_USE_AS_INDEX),
+          C(kUseAsMasterIndex, IDS_MENU_USE_AS_MASTER_INDEX), C(kIndexFile, IDS_MENU_INDEX_FILE),
+          C(kMasterIndexFile, IDS_MENU_MASTER_INDEX_FILE), Separator(),
+          C(kListFile, IDS_MENU_LIST_FILE), Separator(),
+          C(kManualGet, IDS_MENU_MANUAL_GET, nullptr, IDS_TIP_MANUAL_GET)}},
         {IDS_MENU_HELP,
          {C(kHelpIndex, IDS_MENU_HELP_INDEX), C(kUsingHelp, IDS_MENU_USING_HELP), Separator(),
           C(kAbout, IDS_MENU_ABOUT, nullptr, IDS_TIP_ABOUT)}},
@@ -68,8 +75,9 @@ const std::vector<FrameMenu>& MainMenus() {
 const std::vector<unsigned>& ToolBarCommands() {
     using namespace Cmd;
     static const std::vector<unsigned> buttons = {
-        kNewConnection, kOpen, kSave,  0, kRefresh, kRetrieve, kView, 0, kSearchInternet, 0, kAbout,
-        kContextHelp,   0,     kCancel};
+        kNewConnection, kOpen,        kSave, 0,      kRefresh,        kUseAsIndex,
+        kRetrieve,      kView,        0,     kFind,  kSearchInternet, 0,
+        kAbout,         kContextHelp, 0,     kCancel};
     return buttons;
 }
 

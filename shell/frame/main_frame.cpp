@@ -25,15 +25,19 @@
 #include "common/settings.h"
 #include "common/string_table.h"
 #include "engine/comm_message.h"
+#include "index/stepping_worker.h"
 #include "platform/profile.h"
 #include "platform/program_folder.h"
 #include "shell/dialogs/about_dialog.h"
+#include "shell/dialogs/file_dialog_filter.h"
+#include "shell/dialogs/find_file_dialog.h"
 #include "shell/dialogs/message_dialog.h"
 #include "shell/dialogs/new_server_dialog.h"
 #include "shell/dialogs/refresh_folder_dialog.h"
 #include "shell/dialogs/refresh_subfolders_dialog.h"
 #include "shell/dialogs/sheet_system.h"
 #include "shell/dialogs/text_question_dialog.h"
+#include "shell/dialogs/worker_dialog.h"
 #include "shell/frame/frame_commands.h"
 #include "shell/help/help_window.h"
 #include "shell/panes/column_header.h"
@@ -276,7 +280,9 @@ void CMainFrame::BuildToolBar() {
         {Cmd::kRefresh, look->standardIcon(QStyle::SP_BrowserReload)},
         {Cmd::kRetrieve, look->standardIcon(QStyle::SP_ArrowDown)},
         {Cmd::kView, look->standardIcon(QStyle::SP_FileDialogInfoView)},
-        {Cmd::kSearchInternet, look->standardIcon(QStyle::SP_FileDialogContentsView)},
+        {Cmd::kUseAsIndex, look->standardIcon(QStyle::SP_FileDialogDetailedView)},
+        {Cmd::kFind, look->standardIcon(QStyle::SP_FileDialogContentsView)},
+        {Cmd::kSearchInternet, look->standardIcon(QStyle::SP_DriveNetIcon)},
         {Cmd::kAbout, look->standardIcon(QStyle::SP_MessageBoxInformation)},
         {Cmd::kContextHelp, look->standardIcon(QStyle::SP_TitleBarContextHelpButton)},
         {Cmd::kCancel, look->standardIcon(QStyle::SP_BrowserStop)},
@@ -551,6 +557,19 @@ void CMainFrame::OnCommand(unsigned id) {
     case Cmd::kManualGet:
         m_doc->ManualGet();
         break;
+    case Cmd::kIndexFile:
+    case Cmd::kMasterIndexFile:
+        m_doc->ApplyLocalIndex(id == Cmd::kMasterIndexFile);
+        break;
+    case Cmd::kListFile:
+        m_doc->ImportLocalListFile();
+        break;
+    case Cmd::kFind:
+        m_doc->FindFile();
+        break;
+    case Cmd::kFindNext:
+        m_doc->FindNext();
+        break;
     case Cmd::kSystemOptions:
         ShowSystemOptions();
         break;
@@ -818,6 +837,32 @@ bool CMainFrame::AskOpenFiles(const std::string& title, std::vector<std::string>
     for (const QString& path : chosen)
         paths.push_back(path.toStdString());
     return !paths.empty();
+}
+
+bool CMainFrame::AskOpenFile(unsigned filterId, const std::string& defaultExtension,
+                             std::string& path) {
+    if (m_options.unattended)
+        return false;
+    QFileDialog dialog(this);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(FileDialogFilter(filterId));
+    dialog.setDefaultSuffix(QString::fromStdString(defaultExtension));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    path = dialog.selectedFiles().front().toStdString();
+    return true;
+}
+
+bool CMainFrame::AskFindFiles(const std::string& heading, FindFilesValues& values) {
+    return !m_options.unattended && RunFindFileDialog(this, heading, values);
+}
+
+bool CMainFrame::RunWorker(CSteppingWorker& worker) {
+    if (m_options.unattended) // nobody to press "Stop": the work runs to its end
+        return RunWorkerToEnd(worker);
+    const bool ok = RunWorkerDialog(this, worker);
+    UpdateCommands();
+    return ok;
 }
 
 bool CMainFrame::AskFolder(const std::string& title, std::string& folder) {

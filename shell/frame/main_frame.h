@@ -96,6 +96,10 @@ public:
     bool AskOpenFiles(const std::string& title, std::vector<std::string>& paths,
                       bool& tooMany) override;
     bool AskFolder(const std::string& title, std::string& folder) override;
+    bool AskOpenFile(unsigned filterId, const std::string& defaultExtension,
+                     std::string& path) override;
+    bool AskFindFiles(const std::string& heading, FindFilesValues& values) override;
+    bool RunWorker(CSteppingWorker& worker) override;
     void UpdateAllViews(int hint, CFTP_Node* object) override;
     void PostCommand(unsigned commandId) override;
     void SetTitle(const std::string& title) override;

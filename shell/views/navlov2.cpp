@@ -430,8 +430,7 @@ std::optional<bool> Cnavlov2::CommandState(unsigned id) const {
         return SelectedCount() == 1 && Idle();
     case Cmd::kUseAsIndex:
     case Cmd::kUseAsMasterIndex:
-        // Greyed until the document can apply an index file to the site map.
-        return false;
+        return SelectedCount() == 1 && Idle();
     case Cmd::kFileProperties:
         return SelectedCount() == 1 && Idle() && static_cast<bool>(m_callbacks.showProperties);
     default:

@@ -399,18 +399,6 @@ int CnavloDoc::ViewFinished(std::uint8_t /*kind*/, CommMessage& message) {
     return 0;
 }
 
-int CnavloDoc::IndexRetrieved(std::uint8_t /*kind*/, CommMessage& message) {
-    // Applying an index file to the site map comes with index import; until then the retrieved
-    // file is only counted and removed.
-    RecordTransfer(message);
-    EndTransferHold();
-    const std::string temporary = message.GetText(ItemArg3);
-    m_temporaryTargets.erase(temporary);
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    return 0;
-}
-
 int CnavloDoc::GetFinished(std::uint8_t /*kind*/, CommMessage& /*message*/) {
     m_getOutcome = RequestOutcome::Succeeded;
     StopTransferDisplay();

@@ -11,6 +11,7 @@
 #include "engine/comm_message.h"
 #include "engine/engine_status.h"
 #include "engine/transfer_record.h"
+#include "index/stepping_worker.h"
 #include "sitemap/ftp_directory_link.h"
 #include "sitemap/ftp_url.h"
 #include "sitemap/local_names.h"
@@ -51,6 +52,13 @@ CnavloDoc::~CnavloDoc() {
 
 void CnavloDoc::NodeDeleted(CFTP_Node* node) {
     // The node is in its last destructor: compared as a node only, never cast down.
+    for (CSteppingWorker* worker : m_workers)
+        worker->NodeDeleted(node);
+    // While a search runs its finds are not in the set yet.
+    if (m_foundSet.erase(node) != 0 || (!m_workers.empty() && !m_found.empty()))
+        m_found.remove_if([node](const CFTP_FileBase* file) {
+            return static_cast<const CFTP_Node*>(file) == node;
+        });
     if (m_taggedSet.erase(node) != 0)
         m_tagged.remove_if([node](const CFTP_FileBase* file) {
             return static_cast<const CFTP_Node*>(file) == node;
@@ -108,7 +116,7 @@ bool CnavloDoc::IsCommandEnabled(unsigned command) const {
     case Cmd::kRetrieveTagged:
         return idle && !m_tagged.empty();
     case Cmd::kFindNext:
-        return false; // no find is active until finding files exists
+        return m_findActive;
     case Cmd::kSystemOptions:
     case Cmd::kAutoRefresh:
         return true;
@@ -154,6 +162,8 @@ void CnavloDoc::ResetForNewServer() {
     m_refreshAnswer = 0;
     UntagAll();
     m_refreshQueue.clear();
+    m_found.clear();
+    m_foundSet.clear();
 }
 
 void CnavloDoc::ReplaceServer(std::unique_ptr<CFTP_Server> server) {

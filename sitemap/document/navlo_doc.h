@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <iosfwd>
 #include <list>
 #include <map>
 #include <memory>
@@ -18,6 +19,7 @@
 
 class CEngineStatus;
 class CMessageQueue;
+class CSteppingWorker;
 class ICredentialStore;
 struct CommMessage;
 struct TransferRecord;
@@ -147,6 +149,21 @@ public:
     void DeleteFile(CFTP_FileBase* file);
     void RenameObject(CFTP_Node* object, const std::string& newName);
 
+    // Index files, list files and finding files (doc_index.cpp). Each runs its worker in the
+    // host's progress dialog. ApplyIndex and ImportListFile say whether the work ended with OK;
+    // a stopped or failed one that had already changed the site map still shows and marks it.
+    bool ApplyIndex(std::istream& index, CFTP_FolderBase* folder, bool master);
+    bool ApplyIndexFile(const std::string& path, CFTP_FolderBase* folder, bool master);
+    void ApplyLocalIndex(bool master); // "Apply Local Index" and "Apply Local Master Index"
+    bool ImportListFile(std::istream& list, CFTP_FolderBase* folder, std::string& failingLine);
+    void ImportLocalListFile(); // "Apply Local List File"
+    void FindFile();            // "Find File...": asks, searches, shows the first match
+    void FindFiles(CFTP_FolderBase* folder, const std::string& namePattern,
+                   const std::string& description, bool includeSubfolders);
+    void FindNext();
+    bool IsFindActive() const { return m_findActive; }
+    const std::list<CFTP_FileBase*>& FoundFiles() const { return m_found; }
+
     // Every message the comms thread sends back, with its completion kind.
     void OnRequestComplete(std::uint8_t kind, CommMessage* message);
 
@@ -161,6 +178,12 @@ private:
     };
 
     void NodeDeleted(CFTP_Node* node) override;
+    // Runs a worker in the host's dialog; the site map's deletions reach it while it runs.
+    bool RunWorker(CSteppingWorker& worker);
+    // After an import: the views show `folder` again and the document counts as changed.
+    void ImportChanged(CFTP_FolderBase* folder);
+    // A local text file chosen in the open-file dialog (index and list files); false on Cancel.
+    bool AskLocalTextFile(std::string& path);
     // Ids standing for site-map objects in requests; 0 for none. An id whose object went
     // resolves to null.
     std::uint32_t RefOf(CFTP_Node* node);
@@ -283,6 +306,12 @@ private:
     std::deque<QueuedRefresh> m_refreshQueue;
     // Retrieve targets the document made itself (NewTemporaryTarget), not the user's files.
     std::unordered_set<std::string> m_temporaryTargets;
+    // Found files still to show, in order; they drop out when the site map deletes them.
+    std::list<CFTP_FileBase*> m_found;
+    std::unordered_set<const CFTP_Node*> m_foundSet; // the same files, once a search has ended
+    bool m_findActive = false;
+    // Workers running now, innermost last.
+    std::vector<CSteppingWorker*> m_workers;
     bool m_viewerOpen = false;
     RequestOutcome m_getOutcome = RequestOutcome::Running;
     bool m_skipDialog = true;

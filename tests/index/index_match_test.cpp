@@ -108,7 +108,8 @@ TEST_F(IndexScore, ScoresByTheRules) {
         {"PLOT.ZIP", "/pub/plotter.zip", 0, 57},
         {"TER.ZIP", "/pub/plotter.zip", 0, 56},
         {"LOT.ZIP", "/pub/plotter.zip", 0, 0},
-        {"P.ZIP", "/pub/p234567890123456789012345678901234567890123456789012345678901234.zip", 0, 0},
+        {"P.ZIP", "/pub/p234567890123456789012345678901234567890123456789012345678901234.zip", 0,
+         0},
         {"PLOT.ZIP", "/pub/plotter.zip", 57, 0},
         // A name with a path is never the same name; its path must agree with the file's
         // folders, innermost first.

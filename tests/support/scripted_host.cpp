@@ -1,6 +1,7 @@
 #include "tests/support/scripted_host.h"
 
 #include "common/string_table.h"
+#include "index/stepping_worker.h"
 
 namespace {
 
@@ -56,6 +57,20 @@ bool CScriptedHost::AskOpenFiles(const std::string&, std::vector<std::string>& p
 
 bool CScriptedHost::AskFolder(const std::string&, std::string& folder) {
     return Take(folderAnswers, folder);
+}
+
+bool CScriptedHost::AskOpenFile(unsigned, const std::string&, std::string& path) {
+    return Take(openFileAnswers, path);
+}
+
+bool CScriptedHost::AskFindFiles(const std::string& heading, FindFilesValues& values) {
+    findHeadings.push_back(heading);
+    return Take(findAnswers, values);
+}
+
+bool CScriptedHost::RunWorker(CSteppingWorker& worker) {
+    workerTitles.push_back(worker.TitleId());
+    return runWorker ? runWorker(worker) : RunWorkerToEnd(worker);
 }
 
 std::string CScriptedHost::MessageTexts() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,10 @@ public:
     std::deque<std::string> savePathAnswers;
     std::deque<std::vector<std::string>> openFilesAnswers;
     std::deque<std::string> folderAnswers;
+    std::deque<std::string> openFileAnswers;
+    std::deque<FindFilesValues> findAnswers;
+    // Runs each worker; by default to its end, as if nobody pressed "Stop".
+    std::function<bool(CSteppingWorker&)> runWorker;
     bool compactMode = false;
     bool desktopOpens = true;   // whether the desktop has a program for every file
     bool programStarts = false; // whether StartProgram can start what it is given
@@ -43,6 +48,8 @@ public:
     std::vector<std::string> opened;               // asked of the desktop
     std::vector<std::vector<std::string>> started; // each: the program, then its arguments
     HTREEITEM selectedItem = 0;
+    std::vector<std::string> findHeadings;
+    std::vector<unsigned> workerTitles; // each worker's title, as it started
 
     int ShowMessage(unsigned stringId, unsigned style, const std::string& details) override;
     int ShowMessageText(const std::string& text, unsigned style,
@@ -55,6 +62,10 @@ public:
     bool AskOpenFiles(const std::string& title, std::vector<std::string>& paths,
                       bool& tooMany) override;
     bool AskFolder(const std::string& title, std::string& folder) override;
+    bool AskOpenFile(unsigned filterId, const std::string& defaultExtension,
+                     std::string& path) override;
+    bool AskFindFiles(const std::string& heading, FindFilesValues& values) override;
+    bool RunWorker(CSteppingWorker& worker) override;
     void UpdateAllViews(int hint, CFTP_Node* object) override { hints.emplace_back(hint, object); }
     void PostCommand(unsigned commandId) override { commands.push_back(commandId); }
     void SetTitle(const std::string& title) override { titles.push_back(title); }

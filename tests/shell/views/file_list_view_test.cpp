@@ -217,7 +217,7 @@ private slots:
         QVERIFY(enabled(kSortByDate) && enabled(kLargeIcons));
         list.Select({0});
         QVERIFY(enabled(kRetrieve) && enabled(kRetrieveAs) && enabled(kView));
-        QVERIFY(!enabled(kUseAsIndex)); // nothing can apply an index file yet
+        QVERIFY(enabled(kUseAsIndex) && enabled(kUseAsMasterIndex));
         list.Select({0, 2});
         QVERIFY(enabled(kRetrieve) && enabled(kTag) && enabled(kUntag));
         QVERIFY(!enabled(kRetrieveAs) && !enabled(kView) && !enabled(kUseAsMasterIndex));
@@ -234,7 +234,7 @@ private slots:
         list.Select({0, 1});
         QVERIFY(list.view->HandleCommand(Cmd::kRetrieve));
         list.Select({2});
-        QVERIFY(!list.view->HandleCommand(Cmd::kUseAsMasterIndex)); // greyed for now
+        QVERIFY(list.view->HandleCommand(Cmd::kUseAsMasterIndex));
         list.Select({1});
         QVERIFY(list.view->HandleCommand(Cmd::kRetrieveAs)); // cancelled
         list.savePath = target;
@@ -243,7 +243,7 @@ private slots:
                                    {list.document.Server().Settings().downloadDirectory, "b.txt"}));
         QCOMPARE(list.document.recorder.Summary(),
                  QStringList({"CMS_RetrieveFile /pub/a.txt", "CMS_RetrieveFile /pub/b.txt",
-                              "CMS_RetrieveFile /pub/b.txt"}));
+                              "CMS_RetrieveIndex /pub/c.zip", "CMS_RetrieveFile /pub/b.txt"}));
         QCOMPARE(CTestRecorder::Property(list.document.recorder.steps.back(), "Retrieve As"),
                  target);
     }

@@ -1,0 +1,113 @@
+#include "shell/dialogs/worker_dialog.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "index/stepping_worker.h"
+#include "shell/dialogs/dialog_support.h"
+
+namespace {
+
+// How long one run of steps may hold the event loop.
+constexpr qint64 kSliceMilliseconds = 15;
+
+} // namespace
+
+CWorkerDialog::CWorkerDialog(QWidget* parent, CSteppingWorker& worker)
+    : QDialog(parent), m_worker(worker) {
+    setWindowTitle(TableText(worker.TitleId()));
+    setModal(true);
+
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("progress"));
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    m_progress->setTextVisible(false);
+    m_heading = new QLabel(this);
+    m_heading->setObjectName(QStringLiteral("heading"));
+    m_heading->setTextFormat(Qt::PlainText);
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("status"));
+    m_status->setTextFormat(Qt::PlainText);
+    m_status->setMinimumWidth(DialogUnitsX(this, 200));
+    auto* stop = new QPushButton(TableText(IDS_WORKER_STOP), this);
+    stop->setObjectName(QStringLiteral("stop"));
+    stop->setDefault(true);
+    connect(stop, &QPushButton::clicked, this, &CWorkerDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_heading);
+    layout->addWidget(m_status);
+    layout->addWidget(m_progress);
+    layout->addWidget(stop, 0, Qt::AlignHCenter);
+    ShowHeading();
+}
+
+void CWorkerDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!m_started) {
+        m_started = true;
+        QTimer::singleShot(0, this, &CWorkerDialog::RunSteps);
+    }
+}
+
+void CWorkerDialog::ShowHeading() {
+    const unsigned id = m_worker.HeadingId();
+    m_heading->setText(id == 0 ? QString() : TableText(id));
+}
+
+void CWorkerDialog::ShowProgress(int value) {
+    const QString status = QString::fromStdString(m_worker.StatusText());
+    if (status != m_status->text())
+        m_status->setText(status);
+    if (value != m_progress->value())
+        m_progress->setValue(value);
+}
+
+void CWorkerDialog::RunSteps() {
+    if (m_worker.CurrentPhase() == CSteppingWorker::Phase::Ended) {
+        Finish(); // stopped before this run came
+        return;
+    }
+    QElapsedTimer slice;
+    slice.start();
+    int value = 0;
+    do {
+        value = m_worker.Step();
+        if (value == kStepFailed || m_worker.CurrentPhase() == CSteppingWorker::Phase::Ended) {
+            Finish();
+            return;
+        }
+        if (value > 100) {
+            ShowHeading(); // the next phase has begun
+            break;
+        }
+    } while (slice.elapsed() < kSliceMilliseconds);
+    if (value <= 100)
+        ShowProgress(value);
+    else
+        ShowProgress(m_progress->value());
+    // Queued: the events that came meanwhile, "Stop" among them, are handled first.
+    QTimer::singleShot(0, this, &CWorkerDialog::RunSteps);
+}
+
+void CWorkerDialog::Finish() {
+    if (m_worker.GetOutcome() == CSteppingWorker::Outcome::Ok)
+        QDialog::accept();
+    else
+        QDialog::reject();
+}
+
+void CWorkerDialog::reject() {
+    m_worker.Stop();
+    QDialog::reject();
+}
+
+bool RunWorkerDialog(QWidget* parent, CSteppingWorker& worker) {
+    CWorkerDialog dialog(parent, worker);
+    return dialog.exec() == QDialog::Accepted;
+}

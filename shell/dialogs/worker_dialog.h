@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDialog>
+
+class CSteppingWorker;
+class QLabel;
+class QProgressBar;
+
+// The modal progress dialog of a stepping worker: its title, the running phase's heading, the
+// status text the worker wants shown, a progress bar and "Stop". Steps run from queued calls,
+// a few milliseconds' worth at a time, so the window paints and "Stop" is seen between them.
+// Ends with Accepted when the worker ended with OK; failure, "Stop" and closing the window end
+// it with Rejected (after the worker's clean-up).
+class CWorkerDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    CWorkerDialog(QWidget* parent, CSteppingWorker& worker);
+
+    void reject() override; // "Stop", Escape and the close button
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void RunSteps();
+    void ShowHeading();
+    void ShowProgress(int value);
+    void Finish();
+
+    CSteppingWorker& m_worker;
+    QLabel* m_heading = nullptr;
+    QLabel* m_status = nullptr;
+    QProgressBar* m_progress = nullptr;
+    bool m_started = false;
+};
+
+// Runs the worker in its dialog; true when it ended with OK.
+bool RunWorkerDialog(QWidget* parent, CSteppingWorker& worker);
