@@ -1,8 +1,10 @@
 // navlo-tool: the core libraries from the command line, for scripts, support and tests.
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "platform/qt/keychain_credential_store.h"
 #include "shell/tool/tool_commands.h"
@@ -14,8 +16,20 @@ int Usage() {
                  "       navlo-tool copy-server IN OUT\n"
                  "       navlo-tool parse-listing FILE\n"
                  "       navlo-tool dump-macros FILE\n"
-                 "       navlo-tool copy-macros IN OUT\n";
+                 "       navlo-tool copy-macros IN OUT\n"
+                 "       navlo-tool apply-index IN.svr FOLDER INDEXFILE OUT.svr [--master]\n"
+                 "       navlo-tool import-list IN.svr FOLDER LISTFILE OUT.svr\n"
+                 "       navlo-tool find IN.svr FOLDER NAMED DESCRIPTION [--no-subfolders]\n";
     return 64;
+}
+
+// Takes `flag` out of the arguments; whether it was there.
+bool TakeFlag(std::vector<std::string>& arguments, const std::string& flag) {
+    const auto found = std::find(arguments.begin(), arguments.end(), flag);
+    if (found == arguments.end())
+        return false;
+    arguments.erase(found);
+    return true;
 }
 
 } // namespace
@@ -32,6 +46,26 @@ int main(int argc, char** argv) {
         return DumpMacrosCommand(argv[2], std::cout, std::cerr);
     if (command == "copy-macros" && argc == 4)
         return CopyMacrosCommand(argv[2], argv[3], std::cerr);
+    std::vector<std::string> arguments(argv + 2, argv + argc);
+    if (command == "find") {
+        const bool subfolders = !TakeFlag(arguments, "--no-subfolders");
+        if (arguments.size() != 4)
+            return Usage();
+        return FindCommand(arguments[0], arguments[1], arguments[2], arguments[3], subfolders,
+                           std::cout, std::cerr);
+    }
+    if (command == "apply-index" || command == "import-list") {
+        const bool master = command == "apply-index" && TakeFlag(arguments, "--master");
+        if (arguments.size() != 4)
+            return Usage();
+        QCoreApplication app(argc, argv); // the credential store answers through Qt's event loop
+        CKeychainCredentialStore store;
+        if (command == "import-list")
+            return ImportListCommand(arguments[0], arguments[1], arguments[2], arguments[3], &store,
+                                     std::cerr);
+        return ApplyIndexCommand(arguments[0], arguments[1], arguments[2], arguments[3], master,
+                                 &store, std::cerr);
+    }
     if (command == "copy-server" && argc == 4) {
         QCoreApplication app(argc, argv); // the credential store answers through Qt's event loop
         CKeychainCredentialStore store;

@@ -27,3 +27,23 @@ int DumpMacrosCommand(const std::string& path, std::ostream& out, std::ostream& 
 // Reads the macro file IN and writes OUT as the program saves its macros: 0 done, 1 read or
 // write failed.
 int CopyMacrosCommand(const std::string& in, const std::string& out, std::ostream& err);
+
+// Applies the local index file INDEX to FOLDER (a site-map path from the root) of the server
+// file IN, as "Apply Local Index" does (with `master`, "Apply Local Master Index"), and writes
+// OUT as Save does: 0 done, 3 the index format was not understood (OUT not written), 1 an input
+// could not be read, FOLDER is not in the site map, or OUT could not be written.
+int ApplyIndexCommand(const std::string& in, const std::string& folder, const std::string& index,
+                      const std::string& out, bool master, ICredentialStore* store,
+                      std::ostream& err);
+
+// Imports the list file LIST into FOLDER of IN as "Apply Local List File" does, and writes OUT:
+// 0 done, 3 a line could not be processed (OUT not written), 1 as for ApplyIndexCommand.
+int ImportListCommand(const std::string& in, const std::string& folder, const std::string& list,
+                      const std::string& out, ICredentialStore* store, std::ostream& err);
+
+// Finds files in FOLDER of IN (and the folders below unless `subfolders` is false) as "Find
+// File" does, and prints each found file's site-map path, one per line, in the order Find Next
+// shows them: 0 also when none is found, 1 when IN cannot be read or FOLDER is not in it.
+int FindCommand(const std::string& in, const std::string& folder, const std::string& named,
+                const std::string& description, bool subfolders, std::ostream& out,
+                std::ostream& err);

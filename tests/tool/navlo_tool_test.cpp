@@ -1,46 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <fstream>
-#include <iterator>
-#include <sys/wait.h>
 
 #include "macro/macro_file.h"
 #include "macro/macro_steps.h"
 #include "sitemap/ftp_directory_link.h"
 #include "sitemap/server_file.h"
 #include "tests/support/temp_dir.h"
+#include "tests/tool/tool_run.h"
 
 // navlo-tool as a script would use it: run the real program, read its output and status.
 
 namespace {
-
-struct ToolRun {
-    int status = -1;
-    std::string out;
-};
-
-// `environment`: assignments put before the command, as "TZ=UTC".
-ToolRun RunTool(const std::string& arguments, const std::string& environment = "") {
-    ToolRun run;
-    const std::string command =
-        environment + " " + std::string(NAVLO_TOOL) + " " + arguments + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    std::array<char, 4096> buffer;
-    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
-        run.out.append(buffer.data(), n);
-    const int raw = ::pclose(pipe);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return run;
-}
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void WriteSample(const std::string& path) {
     CFTP_Server server;
