@@ -30,8 +30,12 @@ head -c 200000 /dev/urandom >"$archive/pub/software/linux/tool-2.0.tar.gz"
 head -c 150000 /dev/urandom >"$archive/pub/software/windows/tool-2.0.zip"
 printf 'Send your files here: you may also make, rename and delete folders and files.\n' \
     >"$archive/incoming/README.txt"
-printf 'README.txt        Start here\ndocs              Documentation\nsoftware          Programs for Linux and Windows\n' \
-    >"$archive/pub/00index.txt"
+# An index of the archive's files, to try "Use As Master Index" on.
+printf '%s\n' 'README.txt                      Start here' \
+    'docs/NOTES.txt                  Release notes of the tool' \
+    'docs/manual.html                The manual, as a web page' \
+    'software/linux/tool-2.0.tar.gz  The tool, version 2.0, for Linux' \
+    'software/windows/tool-2.0.zip   The tool, version 2.0, for Windows' >"$archive/pub/00index.txt"
 ln -s software/linux "$archive/pub/latest"
 port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 /usr/bin/python3 scripts/demo_server.py "$archive" "$port" >"$archive.log" 2>&1 &
