@@ -21,5 +21,8 @@ report "Window or Qt-platform headers included below the windows" \
 report "Document headers included by the engine" \
     "$(grep -rnE '^\s*#\s*include\s*"sitemap/' engine 2>/dev/null || true)"
 
+report "Document headers included by the index workers" \
+    "$(grep -rnE '^\s*#\s*include\s*"sitemap/document/' index 2>/dev/null || true)"
+
 [ "$failed" -eq 0 ] || exit 1
 echo "layers: no Qt, window or document headers where they do not belong"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole test run: installs what is needed, checks the formatting, builds with warnings as
-# errors, runs every test inside a private D-Bus session with a real credential store, then
-# fuzzes the server-file reader for a short bounded time.
+# errors, runs every test inside a private D-Bus session with a real credential store, runs the
+# site-map workers' tests again under the address sanitizer, then fuzzes every reader of outside
+# input for a short bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,5 +18,12 @@ bash scripts/check-format.sh
 cmake --preset ci
 cmake --build --preset ci
 bash scripts/with-keyring.sh ctest --preset ci
+
+# The workers that hold pointers into the site map, and the document's lists of them, under the
+# address sanitizer: a pointer kept past its node's deletion fails here.
+cmake --preset asan >/dev/null
+cmake --build --preset asan --target index_tests document_tests
+build/asan/tests/index_tests
+build/asan/tests/document_tests --gtest_filter='OfflineWork.*'
 
 bash scripts/fuzz.sh "${OSTRELLO_FUZZ_SECONDS:-60}"
