@@ -7,6 +7,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include "engine/engine_status.h"
@@ -169,6 +170,60 @@ TEST_P(DocumentSession, RefreshSubfoldersToADepth) {
         EXPECT_EQ(listed("/pub/upload/a/b/c/"), c.cListed) << c.depth;
         EXPECT_TRUE(session->host.messages.empty()) << session->host.MessageTexts();
     }
+}
+
+// The retrieved index's temporary copies in the system's temporary folder ("ftp" + six).
+std::set<std::string> TemporaryCopies() {
+    std::set<std::string> names;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
+        if (const std::string name = entry.path().filename().string();
+            name.size() == 9 && name.rfind("ftp", 0) == 0)
+            names.insert(name);
+    return names;
+}
+
+TEST_P(DocumentSession, UseAsIndexThenFindAcrossARefresh) {
+    server->PutFile("/pub/00-index.txt", "README.TXT  Read me first\n"
+                                         "upload/NOTES.TXT  Some notes\n"
+                                         "OLD.TXT  Old things");
+    Connect("/pub");
+    CnavloDoc& doc = *session->doc;
+    CFTP_FolderBase* upload = Folder("/pub/upload/");
+    ASSERT_TRUE(doc.SelectFolder(0, upload, upload->GetTreeItem(), false));
+    ASSERT_TRUE(session->PumpUntilIdle());
+    ASSERT_TRUE(upload->HasFile("old.txt"));
+
+    const std::set<std::string> before = TemporaryCopies();
+    doc.UseAsIndex(doc.GetServer()->FindFileByPath("/pub/00-index.txt"), true);
+    ASSERT_TRUE(session->PumpUntilIdle());
+    EXPECT_TRUE(session->host.messages.empty()) << session->host.MessageTexts();
+    EXPECT_EQ(doc.GetServer()->FindFileByPath("/pub/readme.txt")->GetDescription(),
+              "Read me first");
+    EXPECT_EQ(upload->FindFile("notes.txt")->GetDescription(), "Some notes");
+    EXPECT_EQ(upload->FindFile("old.txt")->GetDescription(), "Old things"); // its last line
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(TemporaryCopies(), before);
+
+    // Find from /pub; when Find Next reaches the upload folder it is due for a refresh, which
+    // lists the same files again: the matches still to show survive it.
+    CFTP_FolderBase* pub = Folder("/pub/");
+    ASSERT_TRUE(doc.SelectFolder(0, pub, pub->GetTreeItem(), true));
+    session->host.findAnswers = {{"*.txt", "", true}};
+    doc.FindFile(); // shows /pub/00-index.txt
+    ASSERT_EQ(doc.FoundFiles().size(), 3u);
+    doc.FindNext(); // /pub/readme.txt
+    upload->SetDate(kUnknownTime);
+    doc.FindNext(); // /pub/upload/notes.txt, after the folder's refresh
+    ASSERT_TRUE(session->PumpUntilIdle());
+    EXPECT_NE(upload->GetDate(), kUnknownTime);
+    ASSERT_EQ(doc.FoundFiles().size(), 1u);
+    doc.FindNext();
+    EXPECT_EQ(
+        session->host.hints.back(),
+        std::make_pair(int(HINT_SHOW_FOUND), static_cast<CFTP_Node*>(upload->FindFile("old.txt"))));
+    doc.FindNext();
+    EXPECT_EQ(session->host.MessageTexts(), "File Not Found\n");
 }
 
 TEST_P(DocumentSession, ATrackedRetrieveIsPendingThenSucceededThenForgotten) {
