@@ -77,6 +77,7 @@ IndexEntryName::IndexEntryName(std::string name) : full(std::move(name)) {
         path = std::string(base.substr(0, slash));
         shortName = std::string(base.substr(slash + 1));
     }
+    hasWildcard = std::any_of(shortName.begin(), shortName.end(), IsWildcard);
 }
 
 bool IndexWildcardMatch(std::string_view pattern, std::string_view file) {
@@ -117,7 +118,7 @@ int ScoreIndexMatch(const IndexEntryName& entry, const CFTP_FileBase& file, int 
         const std::string_view g = std::string_view(fileName).substr(0, fileName.rfind('.'));
         if (g == b) {
             score = kScoreSameBase;
-        } else if (best < kScoreSameBase && std::any_of(b.begin(), b.end(), IsWildcard)) {
+        } else if (best < kScoreSameBase && entry.hasWildcard) {
             if (IndexWildcardMatch(b, g))
                 score = kScoreWildcard;
         } else if (best < kScoreWildcard && g.size() < b.size() && b.ends_with(g)) {

@@ -13,6 +13,9 @@ struct IndexEntryName {
     std::string full;
     std::string path;      // before the last "/" of the name without its extension
     std::string shortName; // after it
+    // Whether the short name holds any of the wildcard characters; worked out once per entry
+    // because every candidate of the entry asks.
+    bool hasWildcard = false;
 };
 
 // Scores of a file for an entry: 0 no match, up to 100 the same name.

@@ -1,0 +1,434 @@
+// Cost of the index workers at the size of a large mirror: a master index applied onto a site
+// map of 200,000 files, a 1,000,000-line recursive listing imported into an empty server, and
+// Find over a site map of 1,000,000 files. Beside the two file readers, as a yardstick for
+// "as fast as a text tool", `awk '{n += length($0)} END {print n}'` over the same file.
+//
+//   build/ci/bench/index_bench [--benchmark_filter=REGEX]
+//
+// The index import scores every candidate file for every entry, so its time per line grows
+// with the site map, not with the index: BM_IndexImport/300 (KiB of index) gives the same time
+// per line as the full 30 MB of BM_IndexImport/30720, which runs for most of an hour (about
+// 550,000 lines at some milliseconds each). Leave it out with
+// --benchmark_filter='-BM_IndexImport/30720'. On so small a file awk's rate is mostly its
+// start-up, so compare with awk on the 30 MB one.
+
+#include <benchmark/benchmark.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <list>
+#include <memory>
+#include <random>
+#include <string>
+#include <system_error>
+
+#include <stdlib.h>
+
+#include "index/find_worker.h"
+#include "index/index_worker.h"
+#include "index/list_file_worker.h"
+#include "index/stepping_worker.h"
+#include "sitemap/ftp_file_base.h"
+#include "sitemap/ftp_folder_base.h"
+#include "sitemap/ftp_server.h"
+
+namespace {
+
+using FilePtr = std::unique_ptr<FILE, int (*)(FILE*)>;
+
+// A private folder for the generated files, removed with everything in it.
+class CTempDir {
+public:
+    CTempDir() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "ostrello-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr)
+            m_path = pattern;
+    }
+    ~CTempDir() {
+        std::error_code ignored;
+        if (!m_path.empty())
+            std::filesystem::remove_all(m_path, ignored);
+    }
+    CTempDir(const CTempDir&) = delete;
+    CTempDir& operator=(const CTempDir&) = delete;
+
+    bool ok() const { return !m_path.empty(); }
+    std::string File(const char* name) const { return (m_path / name).string(); }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// Seconds per item, printed as e.g. "212.5n".
+benchmark::Counter TimePer(std::int64_t items) {
+    return benchmark::Counter(static_cast<double>(items),
+                              benchmark::Counter::kIsIterationInvariantRate |
+                                  benchmark::Counter::kInvert);
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Seconds awk takes to read every line of `path`; negative when it fails.
+double AwkSeconds(const std::string& path) {
+    const std::string command = "awk '{n += length($0)} END {print n}' '" + path + "' > /dev/null";
+    const auto start = std::chrono::steady_clock::now();
+    if (std::system(command.c_str()) != 0)
+        return -1;
+    return SecondsSince(start);
+}
+
+// Our rate, awk's rate and their ratio (above 1: ours is faster), from the summed times.
+void ReportAgainstAwk(benchmark::State& state, std::int64_t lines, double oursSeconds,
+                      double awkSeconds) {
+    const double runs = static_cast<double>(state.iterations());
+    const double ourRate = static_cast<double>(lines) * runs / oursSeconds;
+    const double awkRate = static_cast<double>(lines) * runs / awkSeconds;
+    state.SetItemsProcessed(state.iterations() * lines);
+    state.counters["time_per_line"] = TimePer(lines);
+    state.counters["lines_per_second"] = ourRate;
+    state.counters["awk_lines_per_second"] = awkRate;
+    state.counters["ours_to_awk"] = ourRate / awkRate;
+}
+
+// ---- Index import ----------------------------------------------------------------------
+
+constexpr int kIndexFolders = 200;
+constexpr int kIndexFilesPerFolder = 1000;
+constexpr std::int64_t kIndexFiles = std::int64_t{kIndexFolders} * kIndexFilesPerFolder;
+
+// ABCD1234.ZIP for 0, ABCE1235.ZIP for 1 ...: four letters and four digits, unique per number.
+std::string IndexName(std::int64_t number) {
+    char name[16];
+    std::int64_t n = number;
+    for (int i = 3; i >= 0; --i, n /= 26)
+        name[i] = static_cast<char>('A' + n % 26);
+    std::snprintf(name + 4, sizeof name - 4, "%04lld.ZIP", static_cast<long long>(number % 10000));
+    return name;
+}
+
+// 200 folders of 1,000 files. Even numbers are the files the index names, odd ones are not in
+// it; every third name is in lower case, as a Unix mirror may show them.
+void BuildIndexSiteMap(CFTP_Server& server) {
+    char folderName[16];
+    std::int64_t number = 0;
+    server.BeginRefresh();
+    for (int f = 0; f < kIndexFolders; ++f) {
+        std::snprintf(folderName, sizeof folderName, "area%03d", f);
+        server.AddFolder(folderName, 0);
+    }
+    server.EndRefresh();
+    for (int f = 0; f < kIndexFolders; ++f) {
+        std::snprintf(folderName, sizeof folderName, "area%03d", f);
+        CFTP_FolderBase* folder = server.FindFolder(folderName);
+        folder->BeginRefresh();
+        for (int i = 0; i < kIndexFilesPerFolder; ++i, ++number) {
+            std::string name = IndexName(number);
+            if (number % 3 == 0)
+                for (char& c : name)
+                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            folder->AddFile(name)->SetSize(static_cast<std::uint32_t>(number * 7919 % 5'000'000));
+        }
+        folder->EndRefresh();
+    }
+}
+
+// A fixed-column index of about `bytes`: the name in column 0, the description from column
+// 15, one entry in five continued on a line of its own. Descriptions are words of varied
+// lengths, so that no column after the name holds a space in most lines. Returns its lines.
+std::int64_t WriteIndex(const std::string& path, std::int64_t bytes) {
+    const FilePtr out(std::fopen(path.c_str(), "wb"), &std::fclose);
+    if (!out)
+        return -1;
+    static const char* const kWords[] = {
+        "Shareware", "utility",     "to",       "list",   "compressed", "archives", "with",
+        "a",         "full-screen", "viewer;",  "needs",  "VGA",        "and",      "386",
+        "or",        "better.",     "Includes", "source", "code",       "(C)"};
+    constexpr int kWordCount = sizeof kWords / sizeof kWords[0];
+    std::mt19937 random(20261215);
+    std::int64_t written = 0;
+    std::int64_t lines = 0;
+    std::string line;
+    auto words = [&](std::size_t length) {
+        while (line.size() < length) {
+            line += kWords[random() % kWordCount];
+            line += ' ';
+        }
+        line.pop_back();
+    };
+    // Entries name every even file of the site map, in turn, and names it does not hold.
+    for (std::int64_t entry = 0; written < bytes; ++entry) {
+        const std::int64_t number =
+            entry % 4 == 3 ? kIndexFiles + entry : (entry * 2) % kIndexFiles;
+        line = IndexName(number);
+        line.resize(15, ' ');
+        words(15 + 20 + random() % 40);
+        line += '\n';
+        if (entry % 5 == 4) {
+            line += std::string(15, ' ');
+            words(line.size() + 20 + random() % 30);
+            line += '\n';
+            ++lines;
+        }
+        ++lines;
+        written += static_cast<std::int64_t>(line.size());
+        std::fputs(line.c_str(), out.get());
+    }
+    return std::ferror(out.get()) == 0 ? lines : -1;
+}
+
+// The master index onto the site map. Manual time is the worker's, from opening the file to
+// its end; awk reads the same file after it in every iteration.
+void BM_IndexImport(benchmark::State& state) {
+    CTempDir dir;
+    if (!dir.ok()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string path = dir.File("00-index.txt");
+    const std::int64_t lines = WriteIndex(path, state.range(0) * 1024);
+    if (lines <= 0) {
+        state.SkipWithError("could not write the index");
+        return;
+    }
+    CFTP_Server server;
+    BuildIndexSiteMap(server);
+
+    double oursSeconds = 0;
+    double awkSeconds = 0;
+    std::int64_t described = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        std::ifstream in(path, std::ios::binary);
+        CIndexWorker worker(in, &server, true);
+        if (!RunWorkerToEnd(worker) || !worker.ChangedSiteMap()) {
+            state.SkipWithError("the import failed or changed nothing");
+            return;
+        }
+        const double seconds = SecondsSince(start);
+        state.SetIterationTime(seconds);
+        oursSeconds += seconds;
+        const double awk = AwkSeconds(path);
+        if (awk < 0) {
+            state.SkipWithError("awk failed");
+            return;
+        }
+        awkSeconds += awk;
+
+        state.PauseTiming();
+        described = 0;
+        std::string name;
+        server.ResetFolderIteration();
+        while (CFTP_FolderBase* folder = server.GetNextFolder(name, false)) {
+            std::string fileName;
+            folder->ResetFileIteration();
+            while (CFTP_FileBase* file = folder->GetNextFile(fileName, false)) {
+                described += file->GetDescription().empty() ? 0 : 1;
+                file->SetDescription({}); // the next run gives them again
+            }
+        }
+        state.ResumeTiming();
+    }
+    ReportAgainstAwk(state, lines, oursSeconds, awkSeconds);
+    state.counters["index_lines"] = static_cast<double>(lines);
+    state.counters["files_described"] = static_cast<double>(described);
+}
+BENCHMARK(BM_IndexImport)
+    ->Arg(300)
+    ->Arg(30 * 1024)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseManualTime();
+
+// ---- List import -----------------------------------------------------------------------
+
+constexpr std::int64_t kListLines = 1'000'000;
+constexpr int kListFolders = 2000;
+
+// `ls -lR` of a tree of 2,000 folders: the root's section lists them, then each has a section
+// of files, headed "./dirN:" and "total N", ended by an empty line; kListLines lines in all.
+bool WriteListFile(const std::string& path) {
+    const FilePtr out(std::fopen(path.c_str(), "wb"), &std::fclose);
+    if (!out)
+        return false;
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::mt19937 random(20261216);
+    auto when = [&](char* text, std::size_t size) {
+        const char* month = kMonths[random() % 12];
+        const unsigned day = 1 + random() % 28;
+        if (random() % 10 < 6)
+            std::snprintf(text, size, "%s %2u %02u:%02u", month, day,
+                          static_cast<unsigned>(random() % 24),
+                          static_cast<unsigned>(random() % 60));
+        else
+            std::snprintf(text, size, "%s %2u  %u", month, day,
+                          static_cast<unsigned>(1995 + random() % 31));
+    };
+    char date[16];
+    std::int64_t lines = 0;
+    std::fprintf(out.get(), ".:\ntotal %d\n", kListFolders * 4);
+    for (int d = 0; d < kListFolders; ++d) {
+        when(date, sizeof date);
+        std::fprintf(out.get(), "drwxr-xr-x %3u user group %8u %s dir%04d\n", 2u, 4096u, date, d);
+    }
+    std::fputs("\n", out.get());
+    lines += 3 + kListFolders;
+
+    // Each section costs its files and three lines more.
+    const std::int64_t files = kListLines - lines - std::int64_t{kListFolders} * 3;
+    std::int64_t number = 0;
+    for (int d = 0; d < kListFolders; ++d) {
+        const std::int64_t inSection = files / kListFolders + (d < files % kListFolders ? 1 : 0);
+        std::fprintf(out.get(), "./dir%04d:\ntotal %lld\n", d, static_cast<long long>(inSection));
+        for (std::int64_t f = 0; f < inSection; ++f, ++number) {
+            when(date, sizeof date);
+            std::fprintf(out.get(), "-rw-r--r-- 1 user group %8u %s file-%07lld.%s\n",
+                         static_cast<unsigned>(random() % 50'000'000), date,
+                         static_cast<long long>(number), number % 4 == 0 ? "tar.gz" : "zip");
+        }
+        std::fputs("\n", out.get());
+        lines += 3 + inSection;
+    }
+    return lines == kListLines && std::ferror(out.get()) == 0;
+}
+
+// Manual time is the worker's, from opening the file to its end; the site map it built goes
+// untimed. awk reads the same file after it in every iteration.
+void BM_ListImport(benchmark::State& state) {
+    CTempDir dir;
+    if (!dir.ok()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string path = dir.File("ls-lR.txt");
+    if (!WriteListFile(path)) {
+        state.SkipWithError("could not write the list file");
+        return;
+    }
+    double oursSeconds = 0;
+    double awkSeconds = 0;
+    for (auto _ : state) {
+        auto server = std::make_unique<CFTP_Server>();
+        const auto start = std::chrono::steady_clock::now();
+        std::ifstream in(path, std::ios::binary);
+        CListFileWorker worker(in, server.get());
+        if (!RunWorkerToEnd(worker)) {
+            state.SkipWithError(("the import failed at: " + worker.FailingLine()).c_str());
+            return;
+        }
+        const double seconds = SecondsSince(start);
+        state.SetIterationTime(seconds);
+        oursSeconds += seconds;
+        const double awk = AwkSeconds(path);
+        if (awk < 0) {
+            state.SkipWithError("awk failed");
+            return;
+        }
+        awkSeconds += awk;
+
+        state.PauseTiming();
+        const bool complete = server->GetFolderCount() == kListFolders;
+        server.reset();
+        state.ResumeTiming();
+        if (!complete) {
+            state.SkipWithError("the import did not make every folder");
+            return;
+        }
+    }
+    ReportAgainstAwk(state, kListLines, oursSeconds, awkSeconds);
+}
+BENCHMARK(BM_ListImport)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+// ---- Find ------------------------------------------------------------------------------
+
+constexpr int kFindTopFolders = 10;
+constexpr int kFindSubfolders = 100;
+constexpr int kFindFilesPerFolder = 1000;
+constexpr std::int64_t kFindFiles =
+    std::int64_t{kFindTopFolders} * kFindSubfolders * kFindFilesPerFolder;
+
+// /pub0/dir000/file-0000000.zip ...: 10 folders of 100 folders of 1,000 files; one file in
+// four is a .tar.gz, and one in ten has a description that names a beta.
+void BuildFindSiteMap(CFTP_Server& server) {
+    char name[32];
+    std::int64_t number = 0;
+    server.BeginRefresh();
+    for (int top = 0; top < kFindTopFolders; ++top) {
+        std::snprintf(name, sizeof name, "pub%d", top);
+        server.AddFolder(name, 0);
+    }
+    server.EndRefresh();
+    for (int top = 0; top < kFindTopFolders; ++top) {
+        std::snprintf(name, sizeof name, "pub%d", top);
+        CFTP_FolderBase* pub = server.FindFolder(name);
+        pub->BeginRefresh();
+        for (int sub = 0; sub < kFindSubfolders; ++sub) {
+            std::snprintf(name, sizeof name, "dir%03d", sub);
+            pub->AddFolder(name, 0);
+        }
+        pub->EndRefresh();
+        for (int sub = 0; sub < kFindSubfolders; ++sub) {
+            std::snprintf(name, sizeof name, "dir%03d", sub);
+            CFTP_FolderBase* folder = pub->FindFolder(name);
+            folder->BeginRefresh();
+            for (int f = 0; f < kFindFilesPerFolder; ++f, ++number) {
+                std::snprintf(name, sizeof name, "file-%07lld.%s", static_cast<long long>(number),
+                              number % 4 == 0 ? "tar.gz" : "zip");
+                CFTP_FileBase* file = folder->AddFile(name);
+                file->SetDescription(number % 10 == 0 ? "Graphics toolkit, public Beta release"
+                                                      : "Graphics toolkit, stable release");
+            }
+            folder->EndRefresh();
+        }
+    }
+}
+
+CFTP_Server& FindSiteMap() {
+    static CFTP_Server* const server = [] {
+        auto* built = new CFTP_Server;
+        BuildFindSiteMap(*built);
+        return built;
+    }();
+    return *server;
+}
+
+// Every step of the worker, from the start folder's list to the last match appended.
+void FindFiles(benchmark::State& state, const char* pattern, const char* description) {
+    CFTP_Server& server = FindSiteMap();
+    std::size_t matches = 0;
+    for (auto _ : state) {
+        std::list<CFTP_FileBase*> found;
+        CFindWorker worker(&server, pattern, description, true, found);
+        if (!RunWorkerToEnd(worker)) {
+            state.SkipWithError("the search failed");
+            return;
+        }
+        matches = found.size();
+        state.PauseTiming();
+        found.clear();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kFindFiles);
+    state.counters["time_per_file"] = TimePer(kFindFiles);
+    state.counters["matches"] = static_cast<double>(matches);
+}
+BENCHMARK_CAPTURE(FindFiles, name, "*7*.zip", "")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(FindFiles, name_and_description, "*7*.zip", "beta")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+// Every name passes, so every description is searched.
+BENCHMARK_CAPTURE(FindFiles, description_only, "*", "beta")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+
+} // namespace
+
+BENCHMARK_MAIN();
