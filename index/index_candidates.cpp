@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "index/index_format.h"
 #include "sitemap/ftp_file_base.h"
 #include "sitemap/ftp_folder_base.h"
 
@@ -9,6 +10,7 @@ void CIndexCandidates::Clear() {
     m_files.clear();
     m_index.clear();
     m_pending.clear();
+    m_lookup.Clear();
 }
 
 void CIndexCandidates::Build(CFTP_FolderBase* start, bool master) {
@@ -37,6 +39,11 @@ void CIndexCandidates::Build(CFTP_FolderBase* start, bool master) {
         // Reversed onto the stack, so that folders are walked in the order they were listed.
         toWalk.insert(toWalk.end(), children.rbegin(), children.rend());
     }
+    std::vector<std::string> names;
+    names.reserve(m_files.size());
+    for (const Candidate& candidate : m_files)
+        names.push_back(UpperAscii(candidate.file->Name()));
+    m_lookup.Build(std::move(names));
 }
 
 void CIndexCandidates::AddFilesOf(CFTP_FolderBase& folder) {

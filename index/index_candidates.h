@@ -5,9 +5,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "index/index_name_lookup.h"
+
 class CFTP_FileBase;
 class CFTP_FolderBase;
 class CFTP_Node;
+struct IndexEntryName;
 
 // The files an index may describe, each with the best score an entry gave it so far, and the
 // files whose score the current entry raised (pending its description). Holds pointers into
@@ -25,6 +28,11 @@ public:
     // Candidate i, or null once it was deleted.
     CFTP_FileBase* File(std::size_t i) const { return m_files[i].file; }
     int Score(std::size_t i) const { return m_files[i].score; }
+    // Fills `out` with the candidates the entry may give a score, ascending; deleted ones
+    // are among them as null files.
+    void Narrow(const IndexEntryName& entry, std::vector<std::size_t>& out) {
+        m_lookup.Collect(entry, out);
+    }
     // Stores a better score and adds the file to the pending list.
     void Raise(std::size_t i, int score);
 
@@ -42,4 +50,5 @@ private:
     std::vector<Candidate> m_files;
     std::unordered_map<const CFTP_Node*, std::size_t> m_index;
     std::vector<std::size_t> m_pending;
+    CIndexNameLookup m_lookup;
 };

@@ -9,14 +9,13 @@
 
 namespace {
 
-constexpr std::string_view kWildcards = "%?*_-$@~#";
 constexpr int kScoreFolders = 70;
 constexpr int kScoreFoldersRanOut = 40;
 constexpr int kScoreSomeFolders = 30;
 constexpr int kScoreNameEnd = 60;
 
 bool IsWildcard(char c) {
-    return kWildcards.find(c) != std::string_view::npos;
+    return kIndexWildcards.find(c) != std::string_view::npos;
 }
 
 std::string FolderName(const CFTP_Node& folder) {

@@ -30,6 +30,9 @@ inline constexpr int kScoreWildcard = 80;
 // file's folders before the file's own, a short name that begins or ends the file's.
 int ScoreIndexMatch(const IndexEntryName& entry, const CFTP_FileBase& file, int best);
 
+// The characters that stand for any text in an entry's short name.
+inline constexpr std::string_view kIndexWildcards = "%?*_-$@~#";
+
 // Whether `file` fits `pattern` when each of "%?*_-$@~#" in the pattern stands for any text.
 // A single pass from the left that never backs up.
 bool IndexWildcardMatch(std::string_view pattern, std::string_view file);

@@ -90,7 +90,8 @@ void CIndexWorker::EndEntry() {
 
 void CIndexWorker::MatchEntry(const std::string& name) {
     const IndexEntryName entry(name);
-    for (std::size_t i = 0; i < m_candidates.Size(); ++i) {
+    m_candidates.Narrow(entry, m_toScore);
+    for (const std::size_t i : m_toScore) {
         const CFTP_FileBase* file = m_candidates.File(i);
         if (file == nullptr)
             continue;

@@ -2,6 +2,7 @@
 
 #include <istream>
 #include <string>
+#include <vector>
 
 #include "index/chunked_lines.h"
 #include "index/index_candidates.h"
@@ -12,8 +13,8 @@ class CFTP_FolderBase;
 
 // Copies the descriptions of an index file onto the matching files of the site map. Phase A
 // reads the file once to find its columns and collects the candidate files; phase B reads it
-// again, matching each entry's name against every candidate; phase C ends the last entry.
-// Each file ends with the description of the entry that scored it highest (the first among
+// again, matching each entry's name against the candidates its name may fit; phase C ends the last
+// entry. Each file ends with the description of the entry that scored it highest (the first among
 // equals). Nothing is added or deleted; descriptions change in place as entries end, so a
 // stopped or failed import keeps those already given.
 class CIndexWorker : public CSteppingWorker {
@@ -43,6 +44,7 @@ private:
     CIndexColumnCounter m_columns;
     IndexFormat m_format;
     CIndexCandidates m_candidates;
+    std::vector<std::size_t> m_toScore; // kept to reuse its storage from entry to entry
     std::string m_description;
     bool m_changed = false;
 };

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct IndexEntryName;
+
+// Finds, for an index entry, the candidate files that ScoreIndexMatch could give a score above
+// 0, from their names alone, so that an entry is scored against a few files instead of all of
+// them. The result may hold files that then score 0, never leaves out one that would not.
+// Built once per import from the names the files had then: a file renamed meanwhile is looked
+// up under its old name and may be missed; the scoring itself reads the current name.
+class CIndexNameLookup {
+public:
+    // `upperNames[i]` is candidate i's name in upper case, as ScoreIndexMatch compares it.
+    void Build(std::vector<std::string> upperNames);
+    void Clear();
+
+    // Fills `out` with the candidates the entry may score, each once, in ascending order.
+    void Collect(const IndexEntryName& entry, std::vector<std::size_t>& out);
+
+private:
+    using Range = std::pair<const std::size_t*, const std::size_t*>;
+
+    // The name without the text from its last "." on.
+    std::string_view Base(std::size_t i) const {
+        return std::string_view(m_names[i]).substr(0, m_baseLength[i]);
+    }
+    Range BaseEquals(std::string_view text) const;
+    Range BaseStartsWith(std::string_view text) const;
+    Range ReversedBaseStartsWith(std::string_view text) const;
+    void Add(Range range, std::vector<std::size_t>& out);
+    // Adds those of the range whose base is longer than `length` by less than 60 characters.
+    void AddLonger(Range range, std::size_t length, std::vector<std::size_t>& out);
+
+    std::vector<std::string> m_names;
+    std::vector<std::size_t> m_baseLength;
+    std::vector<std::string> m_reversedBases;
+    std::vector<std::size_t> m_byBase;         // candidates sorted by base
+    std::vector<std::size_t> m_byReversedBase; // candidates sorted by reversed base
+    // Marks the candidates already collected for the current entry: entry number + 1.
+    std::vector<std::uint64_t> m_seen;
+    std::uint64_t m_entry = 0;
+};

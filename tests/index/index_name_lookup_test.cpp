@@ -1,0 +1,206 @@
+// The candidates an entry is scored against are narrowed by name: no file the full scoring
+// would raise may be left out. Checked on generated site maps and entries over a tiny
+// alphabet, so that names begin, end and equal one another often.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "index/index_candidates.h"
+#include "index/index_format.h"
+#include "index/index_match.h"
+#include "index/index_worker.h"
+#include "sitemap/ftp_file_base.h"
+#include "sitemap/ftp_folder_base.h"
+#include "sitemap/ftp_server.h"
+
+namespace {
+
+class CNameMaker {
+public:
+    explicit CNameMaker(unsigned seed) : m_random(seed) {}
+
+    // Up to `maxLength` characters of `alphabet`.
+    std::string Text(std::string_view alphabet, std::size_t minLength, std::size_t maxLength) {
+        std::string text(Below(maxLength - minLength + 1) + minLength, ' ');
+        for (char& c : text)
+            c = alphabet[Below(alphabet.size())];
+        return text;
+    }
+    std::size_t Below(std::size_t n) { return m_random() % n; }
+    template <class T> const T& Pick(const std::vector<T>& from) {
+        return from[Below(from.size())];
+    }
+
+private:
+    std::mt19937 m_random;
+};
+
+// No server lists a file whose name holds a "/", yet the scoring takes one as it is.
+constexpr std::string_view kFileAlphabet = "ABab01.-_/";
+constexpr std::string_view kFolderAlphabet = "ABab01.-_";
+constexpr std::string_view kEntryAlphabet = "AB01.-_/";
+
+// A few folders, nested up to three deep, with files named over the tiny alphabet (the empty
+// name too). Returns the folder names, which entries then mention.
+std::vector<std::string> GenerateSiteMap(CFTP_Server& server, CNameMaker& make) {
+    std::vector<CFTP_FolderBase*> folders{&server};
+    std::vector<std::string> folderNames;
+    for (int i = 0; i < 4; ++i) {
+        const std::string name = make.Text(kFolderAlphabet, 1, 4);
+        if (CFTP_FolderBase* folder = make.Pick(folders)->AddFolder(name, 0)) {
+            folders.push_back(folder);
+            folderNames.push_back(UpperAscii(name));
+        }
+    }
+    for (CFTP_FolderBase* folder : folders)
+        for (int i = 0; i < 12; ++i)
+            folder->AddFile(make.Text(kFileAlphabet, 0, 8));
+    return folderNames;
+}
+
+// Names an entry may have: random text, or made of the site map's folder and file names,
+// whole or in part, so that the rules about folders and name ends are met often.
+std::string GenerateEntryName(CNameMaker& make, const std::vector<std::string>& folderNames,
+                              const std::vector<std::string>& fileNames) {
+    const std::string file = make.Pick(fileNames);
+    const std::string folder = folderNames.empty() ? "" : make.Pick(folderNames);
+    switch (make.Below(7)) {
+    case 0:
+        return make.Text(kEntryAlphabet, 0, 8);
+    case 1:
+        return file;
+    case 2:
+        return folder + file;
+    case 3:
+        return folder + "/" + file;
+    case 4:
+        return file.substr(0, make.Below(file.size() + 1)) + make.Text(kEntryAlphabet, 0, 2);
+    case 5:
+        return make.Text(kEntryAlphabet, 0, 2) + file.substr(make.Below(file.size() + 1));
+    default:
+        return make.Text("%?*_-$@~#AB0", 0, 3) + file.substr(make.Below(file.size() + 1)) +
+               make.Text("%?*_-$@~#AB0", 0, 3);
+    }
+}
+
+std::vector<std::string> UpperNames(const CIndexCandidates& candidates) {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < candidates.Size(); ++i)
+        names.push_back(UpperAscii(candidates.File(i)->Name()));
+    return names;
+}
+
+TEST(IndexNameLookup, NarrowedCandidatesHoldEveryFileTheEntryScores) {
+    const int kBests[] = {0, 1, 29, 30, 39, 40, 59, 60, 69, 70, 79, 80, 89, 90, 99};
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        CNameMaker make(seed);
+        CFTP_Server server;
+        const std::vector<std::string> folderNames = GenerateSiteMap(server, make);
+        CIndexCandidates candidates;
+        candidates.Build(&server, true);
+        const std::vector<std::string> fileNames = UpperNames(candidates);
+        std::vector<std::size_t> narrowed;
+        for (int e = 0; e < 250; ++e) {
+            const IndexEntryName entry(GenerateEntryName(make, folderNames, fileNames));
+            candidates.Narrow(entry, narrowed);
+            ASSERT_TRUE(std::is_sorted(narrowed.begin(), narrowed.end()));
+            ASSERT_EQ(std::adjacent_find(narrowed.begin(), narrowed.end()), narrowed.end());
+            for (std::size_t i = 0; i < candidates.Size(); ++i) {
+                if (std::binary_search(narrowed.begin(), narrowed.end(), i))
+                    continue;
+                for (const int best : kBests)
+                    ASSERT_EQ(ScoreIndexMatch(entry, *candidates.File(i), best), 0)
+                        << "seed " << seed << ": entry \"" << entry.full << "\" left out \""
+                        << fileNames[i] << "\" after " << best;
+            }
+        }
+    }
+}
+
+// What the import should give, scoring every candidate for every entry: each file ends with
+// the description of the first entry that scored it highest. The index has no continuations.
+std::map<const CFTP_FileBase*, std::string> DescribeByScoringAll(const std::string& index,
+                                                                 CFTP_FolderBase& start) {
+    CIndexCandidates candidates;
+    candidates.Build(&start, true);
+    std::map<const CFTP_FileBase*, std::string> descriptions;
+    std::vector<int> best(candidates.Size(), 0);
+    for (std::size_t i = 0; i < candidates.Size(); ++i)
+        descriptions[candidates.File(i)] = candidates.File(i)->GetDescription();
+
+    CIndexColumnCounter columns;
+    std::vector<std::string> lines;
+    std::istringstream in(index);
+    for (std::string line; std::getline(in, line);) {
+        TrimTrailingBlanks(line);
+        columns.AddLine(line);
+        lines.push_back(line);
+    }
+    const IndexFormat format = columns.Result();
+    for (std::string& line : lines) {
+        const IndexLine parsed = ParseIndexLine(std::move(line), format);
+        if (!parsed.IsEntry())
+            continue;
+        const IndexEntryName entry(parsed.name);
+        for (std::size_t i = 0; i < candidates.Size(); ++i) {
+            if (const int score = ScoreIndexMatch(entry, *candidates.File(i), best[i])) {
+                best[i] = score;
+                descriptions[candidates.File(i)] = parsed.description;
+            }
+        }
+    }
+    return descriptions;
+}
+
+TEST(IndexNameLookup, ImportGivesTheDescriptionsOfScoringEveryFile) {
+    for (unsigned seed = 1; seed <= 30; ++seed) {
+        CNameMaker make(1000 + seed);
+        CFTP_Server server;
+        const std::vector<std::string> folderNames = GenerateSiteMap(server, make);
+        CIndexCandidates all;
+        all.Build(&server, true);
+        const std::vector<std::string> fileNames = UpperNames(all);
+        for (std::size_t i = 0; i < all.Size(); i += 3)
+            all.File(i)->SetDescription("old");
+        all.Clear();
+
+        // The name in column 0, in upper or lower case, the description from column 10.
+        std::string index;
+        char description[16];
+        for (int e = 0; e < 200; ++e) {
+            std::string name = GenerateEntryName(make, folderNames, fileNames);
+            name = name.substr(0, 9);
+            if (name.empty())
+                name = "A";
+            if (e % 4 == 0)
+                for (char& c : name)
+                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            std::snprintf(description, sizeof description, "d%04d", e);
+            name.resize(10, ' ');
+            index += name + description + "\n";
+        }
+        const auto expected = DescribeByScoringAll(index, server);
+
+        std::istringstream in(index);
+        CIndexWorker worker(in, &server, true);
+        ASSERT_TRUE(RunWorkerToEnd(worker));
+        std::size_t described = 0;
+        for (const auto& [file, description] : expected) {
+            EXPECT_EQ(file->GetDescription(), description)
+                << "seed " << seed << ": " << UpperAscii(file->Name());
+            described += description.starts_with('d') ? 1 : 0;
+        }
+        // The generated index describes files, else the comparison shows nothing.
+        EXPECT_GT(described, expected.size() / 4) << "seed " << seed;
+    }
+}
+
+} // namespace
