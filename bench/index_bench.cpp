@@ -5,12 +5,12 @@
 //
 //   build/ci/bench/index_bench [--benchmark_filter=REGEX]
 //
-// The index import scores every candidate file for every entry, so its time per line grows
-// with the site map, not with the index: BM_IndexImport/300 (KiB of index) gives the same time
-// per line as the full 30 MB of BM_IndexImport/30720, which runs for most of an hour (about
-// 550,000 lines at some milliseconds each). Leave it out with
-// --benchmark_filter='-BM_IndexImport/30720'. On so small a file awk's rate is mostly its
-// start-up, so compare with awk on the 30 MB one.
+// The index import scores each entry only against the candidates its name may fit, found in
+// lookups built once over the candidates' names. Collecting the candidates and building the
+// lookups takes most of the time of BM_IndexImport/300 (KiB of index); the full 30 MB of
+// BM_IndexImport/30720 (about 550,000 lines) shows the time per line, some microseconds, and
+// runs in seconds. On so small a file awk's rate is mostly its start-up, so compare with awk
+// on the 30 MB one.
 
 #include <benchmark/benchmark.h>
 
