@@ -23,6 +23,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 class CNameMaker {
 public:
     explicit CNameMaker(unsigned seed) : m_random(seed) {}
@@ -98,8 +100,26 @@ std::vector<std::string> UpperNames(const CIndexCandidates& candidates) {
     return names;
 }
 
+// Fails on a candidate the lookups left out that the entry gives a score after any of
+// the best scores so far.
+void ExpectNarrowedHoldsScoredFiles(CIndexCandidates& candidates, const IndexEntryName& entry,
+                                    const std::string& context) {
+    static const int kBests[] = {0, 1, 29, 30, 39, 40, 59, 60, 69, 70, 79, 80, 89, 90, 99};
+    std::vector<std::size_t> narrowed;
+    candidates.Narrow(entry, narrowed);
+    ASSERT_TRUE(std::is_sorted(narrowed.begin(), narrowed.end())) << context;
+    ASSERT_EQ(std::adjacent_find(narrowed.begin(), narrowed.end()), narrowed.end()) << context;
+    for (std::size_t i = 0; i < candidates.Size(); ++i) {
+        if (std::binary_search(narrowed.begin(), narrowed.end(), i))
+            continue;
+        for (const int best : kBests)
+            ASSERT_EQ(ScoreIndexMatch(entry, *candidates.File(i), best), 0)
+                << context << ": entry \"" << entry.full << "\" left out \""
+                << candidates.File(i)->Name() << "\" after " << best;
+    }
+}
+
 TEST(IndexNameLookup, NarrowedCandidatesHoldEveryFileTheEntryScores) {
-    const int kBests[] = {0, 1, 29, 30, 39, 40, 59, 60, 69, 70, 79, 80, 89, 90, 99};
     for (unsigned seed = 1; seed <= 40; ++seed) {
         CNameMaker make(seed);
         CFTP_Server server;
@@ -107,22 +127,28 @@ TEST(IndexNameLookup, NarrowedCandidatesHoldEveryFileTheEntryScores) {
         CIndexCandidates candidates;
         candidates.Build(&server, true);
         const std::vector<std::string> fileNames = UpperNames(candidates);
-        std::vector<std::size_t> narrowed;
         for (int e = 0; e < 250; ++e) {
             const IndexEntryName entry(GenerateEntryName(make, folderNames, fileNames));
-            candidates.Narrow(entry, narrowed);
-            ASSERT_TRUE(std::is_sorted(narrowed.begin(), narrowed.end()));
-            ASSERT_EQ(std::adjacent_find(narrowed.begin(), narrowed.end()), narrowed.end());
-            for (std::size_t i = 0; i < candidates.Size(); ++i) {
-                if (std::binary_search(narrowed.begin(), narrowed.end(), i))
-                    continue;
-                for (const int best : kBests)
-                    ASSERT_EQ(ScoreIndexMatch(entry, *candidates.File(i), best), 0)
-                        << "seed " << seed << ": entry \"" << entry.full << "\" left out \""
-                        << fileNames[i] << "\" after " << best;
-            }
+            ExpectNarrowedHoldsScoredFiles(candidates, entry, "seed " + std::to_string(seed));
+            if (HasFatalFailure())
+                return;
         }
     }
+}
+
+// Names longer than the generated ones, at the limits of the rules.
+TEST(IndexNameLookup, LongNamesAtTheLimits) {
+    const std::string a59(59, 'A');
+    CFTP_Server server;
+    CFTP_FolderBase* folder = server.AddFolder(a59, 0);
+    for (const std::string& name : {a59 + ".zip", a59 + "A.zip", a59 + "/b.zip", a59 + "B"})
+        folder->AddFile(name);
+    CIndexCandidates candidates;
+    candidates.Build(&server, true);
+    // An empty short name ends every name shorter than 60; the same name, whose path names
+    // the file's folder, is too long for the short name to end it.
+    for (const std::string& entry : {".ZIP"s, a59 + "/B.ZIP", "B"s, a59 + "AB"})
+        ExpectNarrowedHoldsScoredFiles(candidates, IndexEntryName(entry), entry);
 }
 
 // What the import should give, scoring every candidate for every entry: each file ends with
