@@ -42,7 +42,7 @@ private:
     std::vector<std::string> m_reversedBases;
     std::vector<std::size_t> m_byBase;         // candidates sorted by base
     std::vector<std::size_t> m_byReversedBase; // candidates sorted by reversed base
-    // Marks the candidates already collected for the current entry: entry number + 1.
+    // The number of the entry that last collected each candidate, so that it is added once.
     std::vector<std::uint64_t> m_seen;
     std::uint64_t m_entry = 0;
 };
