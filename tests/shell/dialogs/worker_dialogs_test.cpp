@@ -46,6 +46,7 @@ public:
     int failAtB = -1;
     bool endless = false;
     std::function<void(int)> onStepA; // called with the step's number
+    std::string statusA = "status of A";
 
     std::vector<Seen> seen;
     int steps[3] = {0, 0, 0};
@@ -58,7 +59,7 @@ protected:
         const int n = steps[0]++;
         if (onStepA)
             onStepA(n);
-        SetStatus("status of A");
+        SetStatus(statusA);
         if (endless)
             return n % 100;
         return n < 2 ? 50 * n : kStepFinished;
@@ -273,6 +274,8 @@ void TestWorkerDialogs::fileDialogFilters() {
 void TestWorkerDialogs::screenshots() {
     CTestWorker worker;
     worker.endless = true;
+    worker.statusA = // a deep folder's path, as a search shows it
+        "/pub/simtel/msdos/astronomy/" + std::string(60, 'x') + "/zodiac/";
     CWorkerDialog progress(nullptr, worker);
     worker.onStepA = [&progress](int n) {
         if (n == 40)
