@@ -232,14 +232,15 @@ private slots:
             dialog->selectFile(QString::fromStdString(listFile));
             QMetaObject::invokeMethod(dialog, "accept");
         });
-        // "Stop" once the import is well into the long section, as a user's click.
+        // "Stop" once the import is into the long section (it starts in the first 1%), as a
+        // user's click; it is seen one run of steps later.
         bool stopped = false;
         int stoppedAt = -1;
         CModalAnswer<CWorkerDialog> progress([&](CWorkerDialog* dialog) {
             auto* bar = dialog->findChild<QProgressBar*>(QStringLiteral("progress"));
             auto* stop = dialog->findChild<QPushButton*>(QStringLiteral("stop"));
             connect(bar, &QProgressBar::valueChanged, stop, [&, stop](int value) {
-                if (value >= 30 && !stopped) {
+                if (value >= 5 && !stopped) {
                     stopped = true;
                     stoppedAt = value;
                     QMetaObject::invokeMethod(
