@@ -206,6 +206,7 @@ private slots:
     // folder it lists keeps what it had, and the window shows a site map that is whole.
     void stopDuringAListImportLeavesASoundSiteMap() {
         m_server->PutFile("/pub/readme.txt", "Read me first\n");
+        m_server->PutFile("/pub/gone.txt", "not in the list file\n");
         m_server->PutFile("/pub/docs/old.txt", "old\n");
         Connect();
         if (QTest::currentTestFailed())
@@ -215,6 +216,7 @@ private slots:
             return;
         CnavloDoc& doc = m_frame->Document();
         doc.SetModifiedFlag(false);
+        QTRY_VERIFY(Row("gone.txt") >= 0);
 
         // /pub itself, a short section for a new folder, then a long one for docs.
         const std::string listFile = m_f->File("pub.lst");
@@ -240,6 +242,7 @@ private slots:
             auto* bar = dialog->findChild<QProgressBar*>(QStringLiteral("progress"));
             auto* stop = dialog->findChild<QPushButton*>(QStringLiteral("stop"));
             connect(bar, &QProgressBar::valueChanged, stop, [&, stop](int value) {
+                m_frame->grab(); // the window drawn again meanwhile, gone.txt gone from /pub
                 if (value >= 5 && !stopped) {
                     stopped = true;
                     stoppedAt = value;
@@ -273,13 +276,14 @@ private slots:
         QVERIFY(docs->HasFile("old.txt"));
         QVERIFY(!docs->HasFile("file0.txt"));
         QVERIFY(doc.GetServer()->FindFolderByPath("/pub/extra/") != nullptr);
+        QVERIFY(!doc.GetCurrentFolder()->HasFile("gone.txt")); // shown while the import ran
         QVERIFY(doc.IsModified());
 
         // The views show /pub as it now is, and docs with its old contents.
         QTreeWidgetItem* pub = Tree()->currentItem();
         QCOMPARE(pub->text(0), QStringLiteral("pub"));
         QTRY_VERIFY(CFrameFixture::ChildNamed(pub, "extra") != nullptr);
-        QTRY_VERIFY(Row("readme.txt") >= 0);
+        QTRY_VERIFY(Row("readme.txt") >= 0 && Row("gone.txt") < 0);
         CFrameFixture::Click(Tree(), CFrameFixture::ChildNamed(pub, "docs"));
         QTRY_VERIFY(CFrameFixture::CurrentName(doc) == "docs");
         QTRY_COMPARE(List()->Model().rowCount(), 1);
