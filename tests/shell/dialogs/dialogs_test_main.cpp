@@ -10,5 +10,6 @@ int main(int argc, char** argv) {
     failures += RunMessageDialogTests(argc, argv);
     failures += RunSheetSystemTests(argc, argv);
     failures += RunDocumentDialogsTests(argc, argv);
+    failures += RunWorkerDialogsTests(argc, argv);
     return failures == 0 ? 0 : 1;
 }
