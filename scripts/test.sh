@@ -24,6 +24,6 @@ bash scripts/with-keyring.sh ctest --preset ci
 cmake --preset asan >/dev/null
 cmake --build --preset asan --target index_tests document_tests
 build/asan/tests/index_tests
-build/asan/tests/document_tests --gtest_filter='OfflineWork.*'
+build/asan/tests/document_tests --gtest_filter='OfflineWork.*:DocumentFind*'
 
 bash scripts/fuzz.sh "${OSTRELLO_FUZZ_SECONDS:-60}"

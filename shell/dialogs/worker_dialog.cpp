@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "index/stepping_worker.h"
 #include "shell/dialogs/dialog_support.h"
@@ -62,8 +63,12 @@ void CWorkerDialog::ShowHeading() {
 
 void CWorkerDialog::ShowProgress(int value) {
     const QString status = QString::fromStdString(m_worker.StatusText());
-    if (status != m_status->text())
-        m_status->setText(status);
+    if (status != m_status->toolTip()) {
+        // A deep folder's path loses its middle, so that the folder's own name stays in view.
+        const int width = std::max(m_status->width(), m_status->minimumWidth());
+        m_status->setText(m_status->fontMetrics().elidedText(status, Qt::ElideMiddle, width));
+        m_status->setToolTip(status);
+    }
     if (value != m_progress->value())
         m_progress->setValue(value);
 }

@@ -153,11 +153,16 @@ void CnavloDoc::FindNext() {
         return;
     }
     CFTP_FileBase* file = m_found.front();
-    m_found.pop_front();
-    m_foundSet.erase(file);
     CFTP_FolderBase* folder = file->GetParent();
     const std::uint32_t ref = RefOf(file);
-    SelectFolder(0, folder, folder->GetTreeItem(), false);
+    // A folder that cannot be shown now (due for a refresh while the connection is busy) keeps
+    // its match for the next Find Next.
+    if (!SelectFolder(0, folder, folder->GetTreeItem(), false))
+        return;
+    if (NodeOfRef(ref) != nullptr && !m_found.empty() && m_found.front() == file) {
+        m_found.pop_front();
+        m_foundSet.erase(file);
+    }
     // Selecting the folder may have refreshed it: show the file only if it is still there.
     if (CFTP_Node* found = NodeOfRef(ref))
         m_services.host->UpdateAllViews(HINT_SHOW_FOUND, found);

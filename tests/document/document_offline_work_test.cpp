@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "common/string_table.h"
+#include "engine/engine_status.h"
 #include "index/stepping_worker.h"
 #include "sitemap/ftp_file_base.h"
 #include "sitemap/server_file.h"
@@ -147,6 +148,25 @@ TEST_F(OfflineWork, FindShowsEachMatchThenSaysNotFound) {
     session.doc->FindFile();
     EXPECT_EQ(session.doc->FoundFiles().size(), 1u); // the first of two is shown
     session.doc->FindFile();                         // cancelled
+    EXPECT_TRUE(session.doc->FoundFiles().empty());
+}
+
+TEST_F(OfflineWork, AMatchWhoseFolderCannotBeShownYetIsKept) {
+    session.host.findAnswers = {{"readme", "", true}};
+    session.doc->FindFile(); // shows /pub/readme.txt; /pub/sub/old-readme.doc remains
+    // The subfolder is due for a refresh while the connection is busy: it cannot be shown.
+    session.doc->GetServer()->FindFolderByPath("/pub/sub")->SetDate(kUnknownTime);
+    session.comms->Status().SetCommsStatus(COMMS_TRANSFERRING);
+    session.doc->FindNext();
+    EXPECT_EQ(session.host.MessageTexts(),
+              std::string(LoadString(IDS_TRANSACTION_IN_PROGRESS)) + "\n");
+    EXPECT_EQ(session.doc->FoundFiles().size(), 1u);
+    EXPECT_TRUE(session.doc->IsFindActive());
+    session.comms->Status().SetCommsStatus(COMMS_OFFLINE);
+    session.doc->GetServer()->FindFolderByPath("/pub/sub")->SetDate(CurrentTime());
+    session.host.messages.clear();
+    session.doc->FindNext(); // now it can
+    EXPECT_EQ(session.host.hints.back().second, File("/pub/sub/old-readme.doc"));
     EXPECT_TRUE(session.doc->FoundFiles().empty());
 }
 
