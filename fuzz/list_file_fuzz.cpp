@@ -10,6 +10,7 @@
 #include <streambuf>
 #include <string>
 
+#include "index/forward_deletions.h"
 #include "index/list_file_worker.h"
 #include "sitemap/ftp_server.h"
 #include "sitemap/site_map_dump.h"
@@ -20,18 +21,6 @@ class CDiscardBuffer : public std::streambuf {
 protected:
     int_type overflow(int_type c) override { return traits_type::not_eof(c); }
     std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
-};
-
-class CForwardDeletions : public INodeDeletionListener {
-public:
-    explicit CForwardDeletions(CSteppingWorker& worker) : m_worker(worker) {
-        CFTP_Node::SetDeletionListener(this);
-    }
-    ~CForwardDeletions() override { CFTP_Node::SetDeletionListener(nullptr); }
-    void NodeDeleted(CFTP_Node* node) override { m_worker.NodeDeleted(node); }
-
-private:
-    CSteppingWorker& m_worker;
 };
 
 void Check(bool condition) {

@@ -11,6 +11,7 @@
 #include "common/escape_field.h"
 #include "common/string_table.h"
 #include "index/find_worker.h"
+#include "index/forward_deletions.h"
 #include "index/index_worker.h"
 #include "index/list_file_worker.h"
 #include "shell/tool/tool_commands.h"
@@ -29,23 +30,8 @@ void Report(std::ostream& err, unsigned message, const std::string& detail) {
     err << '\n';
 }
 
-// Passes the site map's deletions to the worker while it runs, as the document does.
-class CWorkerDeletions : public INodeDeletionListener {
-public:
-    explicit CWorkerDeletions(CSteppingWorker& worker) : m_worker(worker) {
-        CFTP_Node::SetDeletionListener(this);
-    }
-    ~CWorkerDeletions() override { CFTP_Node::SetDeletionListener(nullptr); }
-    CWorkerDeletions(const CWorkerDeletions&) = delete;
-    CWorkerDeletions& operator=(const CWorkerDeletions&) = delete;
-    void NodeDeleted(CFTP_Node* node) override { m_worker.NodeDeleted(node); }
-
-private:
-    CSteppingWorker& m_worker;
-};
-
 bool RunToEnd(CSteppingWorker& worker) {
-    CWorkerDeletions deletions(worker);
+    CForwardDeletions deletions(worker);
     return RunWorkerToEnd(worker);
 }
 

@@ -7,25 +7,13 @@
 #include <vector>
 
 #include "common/string_ids.h"
+#include "index/forward_deletions.h"
 #include "index/index_worker.h"
 #include "sitemap/ftp_server.h"
 
 namespace {
 
 using namespace std::string_literals;
-
-// Passes every deleted node on to the worker, as the document does while a worker runs.
-class CForwardDeletions : public INodeDeletionListener {
-public:
-    explicit CForwardDeletions(CSteppingWorker& worker) : m_worker(worker) {
-        CFTP_Node::SetDeletionListener(this);
-    }
-    ~CForwardDeletions() override { CFTP_Node::SetDeletionListener(nullptr); }
-    void NodeDeleted(CFTP_Node* node) override { m_worker.NodeDeleted(node); }
-
-private:
-    CSteppingWorker& m_worker;
-};
 
 // A site map to import into:
 //   /pub/          readme.txt readme.doc plotv1.exe plot-v1.zip plot.zip

@@ -2,24 +2,12 @@
 
 #include <string>
 
+#include "index/forward_deletions.h"
 #include "index/stepping_worker.h"
 #include "sitemap/ftp_directory_link.h"
 #include "sitemap/ftp_file_base.h"
 #include "sitemap/ftp_folder_base.h"
 #include "sitemap/ftp_node.h"
-
-// Passes every deletion in the site map to a worker while in scope, as the document does.
-class CForwardDeletions : public INodeDeletionListener {
-public:
-    explicit CForwardDeletions(CSteppingWorker& worker) : m_worker(worker) {
-        CFTP_Node::SetDeletionListener(this);
-    }
-    ~CForwardDeletions() override { CFTP_Node::SetDeletionListener(nullptr); }
-    void NodeDeleted(CFTP_Node* node) override { m_worker.NodeDeleted(node); }
-
-private:
-    CSteppingWorker& m_worker;
-};
 
 inline std::string PathOf(const CFTP_Node* node) {
     std::string path;
