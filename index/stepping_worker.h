@@ -44,6 +44,10 @@ public:
     // "Stop": runs the clean-up and ends with Cancelled. Nothing once ended.
     void Stop();
 
+    // True while the running phase only waits for something outside the worker (a reply from
+    // the server): a dialog then steps it again after a short pause instead of at once.
+    virtual bool IsWaiting() const { return false; }
+
     // A node of the site map is about to be deleted: forget every reference to it.
     virtual void NodeDeleted(CFTP_Node* /*node*/) {}
 

@@ -15,6 +15,8 @@ namespace {
 
 // How long one run of steps may hold the event loop.
 constexpr qint64 kSliceMilliseconds = 15;
+// How long a waiting worker rests between steps.
+constexpr int kWaitMilliseconds = 20;
 
 } // namespace
 
@@ -91,13 +93,17 @@ void CWorkerDialog::RunSteps() {
             ShowHeading(); // the next phase has begun
             break;
         }
+        if (m_worker.IsWaiting())
+            break;
     } while (slice.elapsed() < kSliceMilliseconds);
     if (value <= 100)
         ShowProgress(value);
     else
         ShowProgress(m_progress->value());
-    // Queued: the events that came meanwhile, "Stop" among them, are handled first.
-    QTimer::singleShot(0, this, &CWorkerDialog::RunSteps);
+    // Queued: the events that came meanwhile, "Stop" among them, are handled first. A worker
+    // that waits for a reply is asked again a little later rather than in a busy loop.
+    QTimer::singleShot(m_worker.IsWaiting() ? kWaitMilliseconds : 0, this,
+                       &CWorkerDialog::RunSteps);
 }
 
 void CWorkerDialog::Finish() {
