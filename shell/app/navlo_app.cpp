@@ -86,10 +86,16 @@ bool CnavloApp::Start(const Options& options) {
     QApplication::setWindowIcon(ProgramIcon());
     RegisterWithDesktop();
 
-    m_frame = std::make_unique<CMainFrame>(CMainFrame::Options{
-        options.startedHidden, options.unattended, m_profile.get(), m_credentials.get()});
-
     m_macroFile = MacroFileLocation();
+    m_frame = std::make_unique<CMainFrame>(CMainFrame::Options{
+        .compactMode = options.startedHidden,
+        .unattended = options.unattended,
+        .profile = m_profile.get(),
+        .credentials = m_credentials.get(),
+        .macros = &m_macros,
+        .macroFile = m_macroFile,
+    });
+
     const MacroFileResult macros = m_macros.LoadMacros(m_macroFile, *m_frame);
     if (macros.error == MacroFileResult::Error::InvalidFormat) {
         // The file is kept aside: saving at the end would otherwise replace it with nothing.

@@ -59,6 +59,9 @@ const std::vector<FrameMenu>& MainMenus() {
          {C(kFind, IDS_MENU_FIND, nullptr, IDS_TIP_FIND), C(kFindNext, IDS_MENU_FIND_NEXT, "F3"),
           Separator(),
           C(kSearchInternet, IDS_MENU_SEARCH_INTERNET, nullptr, IDS_TIP_SEARCH_INTERNET)}},
+        {IDS_MENU_MACRO,
+         {C(kStartRecording, IDS_MENU_START_RECORDING, nullptr, IDS_TIP_START_RECORDING),
+          C(kMacros, IDS_MENU_MACROS, nullptr, IDS_TIP_MACROS)}},
         {IDS_MENU_TOOLS,
          {C(kUseAsIndex, IDS_MENU_USE_AS_INDEX, nullptr, IDS_TIP_USE_AS_INDEX),
           C(kUseAsMasterIndex, IDS_MENU_USE_AS_MASTER_INDEX), C(kIndexFile, IDS_MENU_INDEX_FILE),
@@ -75,10 +78,22 @@ const std::vector<FrameMenu>& MainMenus() {
 const std::vector<unsigned>& ToolBarCommands() {
     using namespace Cmd;
     static const std::vector<unsigned> buttons = {
-        kNewConnection, kOpen,        kSave, 0,      kRefresh,        kUseAsIndex,
-        kRetrieve,      kView,        0,     kFind,  kSearchInternet, 0,
-        kAbout,         kContextHelp, 0,     kCancel};
+        kNewConnection,  kOpen,     kSave,           0, kRefresh,
+        kUseAsIndex,     kRetrieve, kView,           0, kFind,
+        kSearchInternet, 0,         kStartRecording, 0, kAbout,
+        kContextHelp,    0,         kCancel};
     return buttons;
+}
+
+const std::vector<FrameCommand>& RecordingCommands() {
+    using namespace Cmd;
+    static const std::vector<FrameCommand> commands = {
+        C(kPauseRecording, IDS_PROMPT_PAUSE_RECORDING, nullptr, IDS_PROMPT_PAUSE_RECORDING),
+        C(kRestartRecording, IDS_PROMPT_RESTART_RECORDING, nullptr, IDS_PROMPT_RESTART_RECORDING),
+        C(kEditMacro, IDS_PROMPT_EDIT_MACRO, nullptr, IDS_PROMPT_EDIT_MACRO),
+        C(kRunMacro, IDS_PROMPT_RUN_MACRO, nullptr, IDS_PROMPT_RUN_MACRO),
+    };
+    return commands;
 }
 
 const std::vector<FrameCommand>& KeyOnlyCommands() {

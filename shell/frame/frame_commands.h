@@ -23,6 +23,8 @@ struct FrameMenu {
 const std::vector<FrameMenu>& MainMenus();
 // The tool bar's buttons, in order (0: separator).
 const std::vector<unsigned>& ToolBarCommands();
+// The recording tool bar's commands that no menu holds (Start/Stop is in the Macro menu).
+const std::vector<FrameCommand>& RecordingCommands();
 // Commands the frame has keys for but no menu entry: the next and previous pane, and help.
 const std::vector<FrameCommand>& KeyOnlyCommands();
 // The key of the Delete command, which is off while a name is edited in place.

@@ -62,8 +62,14 @@ CMainFrame::CMainFrame(Options options) : m_options(options) {
     BuildPanes();
     m_comms = std::make_unique<CftpCommThread>(
         CftpCommThread::Options{m_logBar, &m_status, [] { return CurrentLogFileSettings(); }});
+    m_macros = m_options.macros;
+    if (m_macros == nullptr) {
+        m_ownMacros = std::make_unique<CMacroCollection>();
+        m_macros = m_ownMacros.get();
+    }
+    m_recording = std::make_unique<CMacroRecording>(*m_macros, static_cast<IRecordingHost&>(*this));
     m_doc = std::make_unique<CnavloDoc>(CnavloDoc::Services{
-        this, &m_status, m_comms->Queue(), m_options.credentials, nullptr, nullptr});
+        this, &m_status, m_comms->Queue(), m_options.credentials, m_recording.get(), nullptr});
     BuildViews();
     m_doc->ShowSiteMapIn(&m_tree->TreeControl());
     m_doc->OnNewDocument(); // the empty document of start-up
@@ -161,7 +167,7 @@ void CMainFrame::BuildViews() {
                                    std::string& path) { return AskSavePath(folder, name, path); };
     callbacks.frameCommand = [this](unsigned id) { OnCommand(id); };
     callbacks.frameCommandEnabled = [this](unsigned id) { return CommandEnabled(id); };
-    callbacks.isRecording = [] { return false; };
+    callbacks.isRecording = [this] { return m_recording->IsRecording(); };
     callbacks.isCompactMode = [this] { return m_options.compactMode; };
     callbacks.labelEditing = [this](bool editing) { SetLabelEditing(editing); };
     callbacks.profile = m_options.profile;
@@ -220,6 +226,8 @@ void CMainFrame::BuildMenus() {
         AddMenuItems(added, menu.items);
     }
     // Keys without a menu entry work anywhere in the window.
+    for (const FrameCommand& command : RecordingCommands())
+        MakeAction(command, TableText(command.text));
     for (const FrameCommand& key : KeyOnlyCommands()) {
         QAction* action = MakeAction(key, QString());
         addAction(action);
@@ -283,6 +291,7 @@ void CMainFrame::BuildToolBar() {
         {Cmd::kUseAsIndex, look->standardIcon(QStyle::SP_FileDialogDetailedView)},
         {Cmd::kFind, look->standardIcon(QStyle::SP_FileDialogContentsView)},
         {Cmd::kSearchInternet, look->standardIcon(QStyle::SP_DriveNetIcon)},
+        {Cmd::kStartRecording, look->standardIcon(QStyle::SP_DialogYesButton)},
         {Cmd::kAbout, look->standardIcon(QStyle::SP_MessageBoxInformation)},
         {Cmd::kContextHelp, look->standardIcon(QStyle::SP_TitleBarContextHelpButton)},
         {Cmd::kCancel, look->standardIcon(QStyle::SP_BrowserStop)},
@@ -457,6 +466,8 @@ void CMainFrame::DrainReplies() {
 }
 
 bool CMainFrame::CommandEnabled(unsigned id) const {
+    if (IsMacroCommand(id))
+        return MacroCommandEnabled(id);
     switch (id) {
     case Cmd::kCancel:
         return !m_status.IsCommsIdle() && m_status.GetCommsStatus() != COMMS_ENDED;
@@ -492,6 +503,7 @@ void CMainFrame::UpdateCommands() {
     }
     if (QAction* automatic = Action(Cmd::kAutoRefresh))
         automatic->setChecked(m_doc->IsAutoRefreshChecked());
+    UpdateMacroCommands();
     UpdateTitle();
     // The acknowledgement watchdog: a server that does not answer within ten seconds has its
     // wait cancelled, every ten seconds, until the state changes.
@@ -515,6 +527,11 @@ void CMainFrame::OnCommand(unsigned id) {
         m_list->CancelEdits();
     if (!CommandEnabled(id))
         return;
+    if (IsMacroCommand(id)) {
+        OnMacroCommand(id);
+        UpdateCommands();
+        return;
+    }
     switch (id) {
     case Cmd::kCancel:
         m_comms->Queue()->Post(ThreadMessage{WM_COMM_CANCEL, 0, nullptr});

@@ -10,6 +10,8 @@
 #include "engine/engine_status.h"
 #include "engine/ftp_comm_thread.h"
 #include "engine/message_queue.h"
+#include "macro/macro_collection.h"
+#include "macro/macro_recording.h"
 #include "macro/text_message_host.h"
 #include "sitemap/document/navlo_doc.h"
 #include "sitemap/document_host.h"
@@ -20,6 +22,7 @@ class QLabel;
 class QProgressBar;
 class QSocketNotifier;
 class QSplitter;
+class QToolBar;
 class CLogBar;
 class CCommsStatusWnd;
 class CColumnHeader;
@@ -40,7 +43,8 @@ class ICredentialStore;
 class CMainFrame : public QMainWindow,
                    public IDocumentHost,
                    public ITextMessageHost,
-                   public IEngineStatusListener {
+                   public IEngineStatusListener,
+                   private IRecordingHost {
     Q_OBJECT
 public:
     struct Options {
@@ -52,6 +56,10 @@ public:
         // How long a server may leave the engine waiting for its acknowledgement before the
         // wait is cancelled, again after each such period.
         int acknowledgementWatchdogMs = 10000;
+        // The program's macros and the file they are saved to; none: a collection of the
+        // window's own, never saved.
+        CMacroCollection* macros = nullptr;
+        std::string macroFile = {};
     };
 
     explicit CMainFrame(Options options);
@@ -161,6 +169,17 @@ private:
     bool ViewHandles(unsigned id);
     bool CommandEnabled(unsigned id) const;
 
+    // Macro recording and playback (frame_macros.cpp).
+    bool IsMacroCommand(unsigned id) const;
+    bool MacroCommandEnabled(unsigned id) const;
+    void OnMacroCommand(unsigned id);
+    void UpdateMacroCommands();
+    bool SaveModifiedDocuments() override;
+    std::string DocumentPath() const override;
+    void DiscardSiteMap() override;
+    void ShowRecordingToolBar(bool shown) override;
+    void SaveMacros() override;
+
     Options m_options;
     CEngineStatus m_status{this};
     CMessageQueue m_replies; // the comms thread's replies come here, in order
@@ -188,6 +207,11 @@ private:
     QAction* m_recentSeparator = nullptr;
     QTimer m_watchdog;
     QTimer m_commandRefresh;
+
+    std::unique_ptr<CMacroCollection> m_ownMacros; // when the program gave none
+    CMacroCollection* m_macros = nullptr;
+    std::unique_ptr<CMacroRecording> m_recording;
+    QToolBar* m_recordingBar = nullptr;
 
     std::unique_ptr<CftpCommThread> m_comms;
     std::unique_ptr<CnavloDoc> m_doc;

@@ -1,0 +1,113 @@
+// The main window's macro commands: recording (Start/Stop, Pause/Restart) with its floating
+// tool bar, and what recording needs of the window (the save offer, the document's path).
+
+#include <QAction>
+#include <QSplitter>
+#include <QStyle>
+#include <QToolBar>
+
+#include "common/command_ids.h"
+#include "shell/frame/main_frame.h"
+#include "shell/table_text.h"
+
+bool CMainFrame::IsMacroCommand(unsigned id) const {
+    switch (id) {
+    case Cmd::kStartRecording:
+    case Cmd::kRestartRecording:
+    case Cmd::kPauseRecording:
+    case Cmd::kRunMacro:
+    case Cmd::kEditMacro:
+    case Cmd::kMacros:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CMainFrame::MacroCommandEnabled(unsigned id) const {
+    const std::int32_t status = m_status.GetCommsStatus();
+    const bool offlineOrIdle = status == COMMS_OFFLINE || status == COMMS_IDLE;
+    switch (id) {
+    case Cmd::kPauseRecording:
+        return m_recording->IsRecording();
+    case Cmd::kRestartRecording:
+        return m_recording->RecordingMacro() != nullptr && !m_recording->IsActive() &&
+               offlineOrIdle;
+    case Cmd::kRunMacro:
+    case Cmd::kEditMacro:
+        return m_recording->RecordingMacro() != nullptr && offlineOrIdle;
+    default:
+        return offlineOrIdle;
+    }
+}
+
+void CMainFrame::OnMacroCommand(unsigned id) {
+    switch (id) {
+    case Cmd::kStartRecording:
+        m_recording->StartStop();
+        break;
+    case Cmd::kPauseRecording:
+    case Cmd::kRestartRecording:
+        m_recording->PauseRestart();
+        break;
+    default:
+        break;
+    }
+}
+
+void CMainFrame::UpdateMacroCommands() {
+    if (QAction* start = Action(Cmd::kStartRecording))
+        start->setText(TableText(m_recording->RecordingMacro() ? IDS_MENU_STOP_RECORDING
+                                                               : IDS_MENU_START_RECORDING));
+}
+
+bool CMainFrame::SaveModifiedDocuments() {
+    return SaveModified();
+}
+
+std::string CMainFrame::DocumentPath() const {
+    return m_doc->GetPathName();
+}
+
+void CMainFrame::DiscardSiteMap() {
+    m_doc->OnCloseDocument();
+}
+
+void CMainFrame::ShowRecordingToolBar(bool shown) {
+    if (!shown) {
+        if (m_recordingBar)
+            m_recordingBar->deleteLater();
+        m_recordingBar = nullptr;
+        return;
+    }
+    if (m_recordingBar || m_options.compactMode)
+        return;
+    m_recordingBar = new QToolBar(TableText(IDS_RECORDING_TOOLBAR_NAME), this);
+    m_recordingBar->setObjectName(QStringLiteral("recordingToolBar"));
+    QStyle* look = style();
+    const std::pair<unsigned, QStyle::StandardPixmap> icons[] = {
+        {Cmd::kPauseRecording, QStyle::SP_MediaPause},
+        {Cmd::kRestartRecording, QStyle::SP_MediaPlay},
+        {Cmd::kStartRecording, QStyle::SP_MediaStop},
+        {Cmd::kEditMacro, QStyle::SP_FileDialogDetailedView},
+        {Cmd::kRunMacro, QStyle::SP_MediaSeekForward}};
+    for (const auto& [button, icon] : icons)
+        if (QAction* action = Action(button)) {
+            if (action->icon().isNull() || button != Cmd::kStartRecording)
+                action->setIcon(look->standardIcon(icon));
+            m_recordingBar->addAction(action);
+        }
+    addToolBar(Qt::TopToolBarArea, m_recordingBar);
+    // Floated near the top right of the panes, where it covers the least.
+    m_recordingBar->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    const QWidget* panes = m_columns ? static_cast<QWidget*>(m_columns) : this;
+    const QPoint topRight = panes->mapToGlobal(panes->rect().topRight());
+    m_recordingBar->adjustSize();
+    m_recordingBar->move(topRight.x() - 120, topRight.y() + 50);
+    m_recordingBar->show();
+}
+
+void CMainFrame::SaveMacros() {
+    if (!m_options.macroFile.empty())
+        m_macros->SaveMacros(m_options.macroFile, *this);
+}
