@@ -50,6 +50,8 @@ public:
         viewport()->setAcceptDrops(true);
         setDragDropMode(QAbstractItemView::DragDrop);
         setDropIndicatorShown(false);
+        m_scroll.setParent(this);
+        m_scroll.setObjectName(QStringLiteral("dragScroll"));
         m_scroll.setInterval(100);
         QObject::connect(&m_scroll, &QTimer::timeout, this, [this] { ScrollOneItem(); });
     }
@@ -218,14 +220,24 @@ void CEditMacroDialog::OnCurrentItemChanged(QTreeWidgetItem* current) {
     if (m_filling)
         return;
     if (m_shownStep && !SaveRows()) {
-        // The shown step keeps the selection until its mandatory values are given.
-        m_filling = true;
-        m_tree->setCurrentItem(FindStepItem(m_tree, m_shownStep));
-        m_filling = false;
+        // The shown step keeps the selection until its mandatory values are given. A click
+        // goes on to select the clicked item after this returns, so it is put back once more
+        // when the click is done.
+        ReselectShownStep();
+        QTimer::singleShot(0, this, [this] { ReselectShownStep(); });
         return;
     }
     ShowStep(ItemStep(current));
     UpdateButtons();
+}
+
+void CEditMacroDialog::ReselectShownStep() {
+    QTreeWidgetItem* item = FindStepItem(m_tree, m_shownStep);
+    if (!item)
+        return;
+    m_filling = true;
+    m_tree->setCurrentItem(item, 0, QItemSelectionModel::ClearAndSelect);
+    m_filling = false;
 }
 
 void CEditMacroDialog::UpdateButtons() {
@@ -268,7 +280,13 @@ void CEditMacroDialog::ShowStep(CMacroStep* step) {
             row.choices->show();
         } else {
             row.value->setText(QString::fromStdString(value));
-            row.value->setReadOnly(!property || !property->editable);
+            const bool readOnly = !property || !property->editable;
+            row.value->setReadOnly(readOnly);
+            // A value that cannot be changed looks like it: on the dialog's own background.
+            QPalette colours = palette();
+            if (readOnly)
+                colours.setColor(QPalette::Base, colours.color(QPalette::Window));
+            row.value->setPalette(colours);
             row.value->setCursorPosition(0);
             row.value->show();
         }

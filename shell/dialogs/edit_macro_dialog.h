@@ -52,6 +52,7 @@ private:
     };
 
     void OnCurrentItemChanged(QTreeWidgetItem* current);
+    void ReselectShownStep();
     void OnCreateGroup();
     void OnDeleteStep();
     void ShowStep(CMacroStep* step);

@@ -8,6 +8,8 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
 #include <memory>
@@ -142,6 +144,7 @@ private slots:
     void createGroupAfterServer();
     void dragRetrieveOntoGroup();
     void foreignAndStaleDropsRefused();
+    void dragScrollsAtTheEdges();
     void macrosDialogButtons();
     void macrosDialogChoices();
     void screenshots();
@@ -299,6 +302,17 @@ void TestMacroDialogs::mandatoryEmptyValueRefused() {
     }
     // The step keeps the selection and its rows; nothing was stored.
     QCOMPARE(ItemStep(f.tree->currentItem()), f.sample.retrieve);
+    {
+        // The same by a click.
+        MessageCatcher message;
+        const QRect refresh = f.tree->visualItemRect(FindStepItem(f.tree, f.sample.refresh));
+        QTest::mouseClick(f.tree->viewport(), Qt::LeftButton, {}, refresh.center());
+        QVERIFY(message.answer.Answered());
+    }
+    QTRY_COMPARE(ItemStep(f.tree->selectedItems().value(0)), f.sample.retrieve);
+    QCOMPARE(f.tree->selectedItems().size(), 1);
+    QCOMPARE(ItemStep(f.tree->currentItem()), f.sample.retrieve);
+    QCOMPARE(f.Label(f.RowNamed("Retrieve As"))->text(), QStringLiteral("Retrieve As"));
     QCOMPARE(f.sample.retrieve->PropertyValue(IDS_PROP_RETRIEVE_AS), std::string("/home/me/r.zip"));
     {
         MessageCatcher message;
@@ -475,6 +489,40 @@ void TestMacroDialogs::foreignAndStaleDropsRefused() {
     QVERIFY(!f.dialog->DropStep(own.get(), groupItem));
     f.dialog->EndStepDrag();
     QCOMPARE(f.sample.Order(), before);
+}
+
+void TestMacroDialogs::dragScrollsAtTheEdges() {
+    EditFixture f;
+    for (int i = 0; i < 40; ++i)
+        f.sample.macro->AddStep<CMS_RefreshFolder>(f.sample.server);
+    f.dialog = std::make_unique<CEditMacroDialog>(nullptr, *f.sample.macro, f.others);
+    f.dialog->show();
+    f.tree = Child<QTreeWidget>(f.dialog.get(), "tree");
+    QScrollBar* bar = f.tree->verticalScrollBar();
+    QVERIFY(bar->maximum() > 2);
+    std::unique_ptr<QMimeData> data(f.dialog->BeginStepDrag(f.tree->topLevelItem(0)->child(3)));
+
+    const auto moveTo = [&](QPoint at) {
+        QDragMoveEvent move(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(f.tree->viewport(), &move);
+    };
+    const int x = f.tree->viewport()->width() / 2;
+    QDragEnterEvent enter(QPoint(x, 40), Qt::MoveAction, data.get(), Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(f.tree->viewport(), &enter);
+    QCOMPARE(bar->value(), 0);
+    moveTo(QPoint(x, f.tree->viewport()->height() - 1));
+    QCOMPARE(bar->value(), 1); // one item down at once, more while the pointer stays
+    QTRY_VERIFY(bar->value() >= 3);
+    moveTo(QPoint(x, f.tree->viewport()->height() / 2));
+    const int held = bar->value();
+    moveTo(QPoint(x, 0));
+    QCOMPARE(bar->value(), held - 1);
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(f.tree->viewport(), &leave);
+    // The scrolling stops with the drag gone.
+    QVERIFY(!f.tree->findChild<QTimer*>("dragScroll")->isActive());
+    f.dialog->EndStepDrag();
 }
 
 void TestMacroDialogs::macrosDialogButtons() {
