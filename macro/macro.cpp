@@ -40,6 +40,20 @@ bool CMacro::RemoveStep(const CMacroStep* step) {
     return true;
 }
 
+bool CMacro::MoveSteps(std::size_t first, std::size_t end, std::size_t before) {
+    if (first >= end || end > m_steps.size() || before > m_steps.size() ||
+        (before > first && before < end))
+        return false;
+    const auto at = [this](std::size_t i) {
+        return m_steps.begin() + static_cast<std::ptrdiff_t>(i);
+    };
+    if (before <= first)
+        std::rotate(at(before), at(first), at(end));
+    else
+        std::rotate(at(first), at(end), at(before));
+    return true;
+}
+
 namespace {
 
 template <class Steps> auto LastServer(Steps& steps) -> decltype(steps.begin()->get()) {

@@ -33,6 +33,10 @@ public:
     CMacroStep* AppendStep(std::unique_ptr<CMacroStep> step);
     // Unlinks and deletes the step; false when it is not a step of this macro.
     bool RemoveStep(const CMacroStep* step);
+    // Moves the steps [first, end) so that they stand just before the step at `before` (at the
+    // end when `before` is Steps().size()), keeping their order. False, and nothing moves, when
+    // the range is not in the list or `before` lies inside it.
+    bool MoveSteps(std::size_t first, std::size_t end, std::size_t before);
 
     // The display text of the last CMS_StartServer step; empty when there is none.
     std::string GetLastServerText() const;

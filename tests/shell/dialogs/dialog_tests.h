@@ -5,3 +5,4 @@ int RunMessageDialogTests(int argc, char** argv);
 int RunSheetSystemTests(int argc, char** argv);
 int RunDocumentDialogsTests(int argc, char** argv);
 int RunWorkerDialogsTests(int argc, char** argv);
+int RunMacroDialogsTests(int argc, char** argv);

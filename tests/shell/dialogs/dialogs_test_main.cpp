@@ -11,5 +11,6 @@ int main(int argc, char** argv) {
     failures += RunSheetSystemTests(argc, argv);
     failures += RunDocumentDialogsTests(argc, argv);
     failures += RunWorkerDialogsTests(argc, argv);
+    failures += RunMacroDialogsTests(argc, argv);
     return failures == 0 ? 0 : 1;
 }
