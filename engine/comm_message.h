@@ -62,6 +62,9 @@ struct CommMessage {
     std::uint8_t completionKind = 0;       // kind to come back under; 0: do not come back
     CMessageQueue* holderThread = nullptr;
     std::uint32_t spare = 0;
+    // The sender's mark of what the request was made for (a playing macro's step); 0 for none.
+    // The engine leaves it as it is and copies it onto the messages a request gives rise to.
+    std::uint32_t stepToken = 0;
     std::vector<CommItem> items;
     // Typed payloads: a retrieve's or send's record (a data chunk carries a copy of its
     // retrieve's), the totals the engine sets on a transfer's reply, a listing entry.

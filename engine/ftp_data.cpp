@@ -218,6 +218,7 @@ void CftpCommThread::PostToRequester(CommMessage& request, std::uint8_t kind,
                                      const std::function<void(CommMessage&)>& fill) {
     CommMessage* message = CommMessage::Create();
     message->Init(request.senderThread, 0, kind, 0, request.replyWindow);
+    message->stepToken = request.stepToken;
     fill(*message);
     // Post frees a message it could not build; one whose requester is gone stays with us.
     const bool built = message->ok;

@@ -80,6 +80,9 @@ public:
                              std::string& path) = 0;
     // The "Find Files" dialog under a heading; false on Cancel.
     virtual bool AskFindFiles(const std::string& heading, FindFilesValues& values) = 0;
+    // The usual "save changes" prompt, before a site map with changes is replaced: true when it
+    // was saved or may be dropped, false on Cancel.
+    virtual bool OfferSaveChanges() { return true; }
     // Runs a stepping worker in its modal progress dialog, which shows its title, headings,
     // status and progress and offers "Stop"; true when the worker ended with OK.
     virtual bool RunWorker(CSteppingWorker& worker) = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,13 +25,19 @@ public:
 
 // The macro player, as the document's reply handling sees it: while a macro plays, errors go
 // to the running step instead of a dialog.
+//
+// Every request the document posts while a macro plays carries the player's step token of that
+// moment, and its outcome comes back with it: the player ignores an outcome whose token is not
+// the running step's (a reply left over from a stopped run or from another request).
 class IMacroPlayer {
 public:
     virtual ~IMacroPlayer() = default;
     virtual bool IsPlaying() const = 0;
+    // The token of the running step; never 0 while playing.
+    virtual std::uint32_t StepToken() const = 0;
     // A failed transfer that could go on from `restartOffset`: true when the step restarts it
     // (the document then posts the same request again).
-    virtual bool OfferRestart(int restartOffset) = 0;
-    virtual void StepSucceeded() = 0;
-    virtual void StepFailed(const std::string& errorText) = 0;
+    virtual bool OfferRestart(std::uint32_t token, int restartOffset) = 0;
+    virtual void StepSucceeded(std::uint32_t token) = 0;
+    virtual void StepFailed(std::uint32_t token, const std::string& errorText) = 0;
 };

@@ -86,14 +86,14 @@ void CnavloDoc::RefreshFolder(CFTP_FolderBase* folder, HTREEITEM item) {
     StartRefresh(folder, item, 0, DONE_REFRESH);
 }
 
-void CnavloDoc::RefreshSubfolders(CFTP_FolderBase* folder, HTREEITEM item, int depth) {
+bool CnavloDoc::RefreshSubfolders(CFTP_FolderBase* folder, HTREEITEM item, int depth) {
     if (!IsCommsIdle() || folder == nullptr || !m_server)
-        return;
+        return false;
     UntagAll();
-    StartRefresh(folder, item, depth, DONE_SUBFOLDER_REFRESH);
+    return StartRefresh(folder, item, depth, DONE_SUBFOLDER_REFRESH);
 }
 
-void CnavloDoc::StartRefresh(CFTP_FolderBase* folder, HTREEITEM item, int depth,
+bool CnavloDoc::StartRefresh(CFTP_FolderBase* folder, HTREEITEM item, int depth,
                              std::uint8_t completion) {
     SetRefreshTarget(folder, item);
     std::string path;
@@ -102,7 +102,7 @@ void CnavloDoc::StartRefresh(CFTP_FolderBase* folder, HTREEITEM item, int depth,
         m_refreshFolder = nullptr;
         Record("CMS_RefreshFolder",
                {{"Refresh Folder", path}, {"Refresh Depth", std::to_string(depth)}});
-        return;
+        return true;
     }
     if (completion == DONE_SUBFOLDER_REFRESH)
         m_remainingDepth = depth;
@@ -112,7 +112,9 @@ void CnavloDoc::StartRefresh(CFTP_FolderBase* folder, HTREEITEM item, int depth,
     if (!Post(request)) {
         m_refreshFolder->CancelRefresh();
         m_refreshFolder = nullptr;
+        return false;
     }
+    return true;
 }
 
 void CnavloDoc::ContinueSubfolderRefresh(bool queueChildren) {
@@ -180,34 +182,34 @@ void CnavloDoc::DeleteFolder(CFTP_FolderBase* folder) {
     Post(request);
 }
 
-void CnavloDoc::DeleteFile(CFTP_FileBase* file) {
+bool CnavloDoc::DeleteFile(CFTP_FileBase* file) {
     if (file == nullptr)
-        return;
+        return false;
     const std::string path = FilePath(file);
     if (Recording()) {
         Record("CMS_DeleteFile", {{"File Path", path}});
-        return;
+        return true;
     }
     CommMessage* request = NewRequest(MsgDeleteFile, DONE_DELETE_FILE);
     request->AddU32(ItemArg1, RefOf(file));
     request->AddText(ItemArg2, path);
-    Post(request);
+    return Post(request);
 }
 
-void CnavloDoc::RenameObject(CFTP_Node* object, const std::string& newName) {
+bool CnavloDoc::RenameObject(CFTP_Node* object, const std::string& newName) {
     if (object == nullptr || object->GetParent() == nullptr || newName.empty() ||
         newName == object->Name())
-        return;
+        return false;
     const std::string path = OwnPath(object);
     if (Recording()) {
         Record("CMS_RenameFile", {{"File Path", path}, {"Rename To", newName}});
-        return;
+        return true;
     }
     CommMessage* request = NewRequest(MsgRename, DONE_RENAME);
     request->AddU32(ItemArg1, RefOf(object));
     request->AddText(ItemArg2, path);
     request->AddText(ItemArg3, newName);
-    Post(request);
+    return Post(request);
 }
 
 // Replies: success.
@@ -336,8 +338,7 @@ CnavloDoc::FailureAnswer CnavloDoc::AnswerSubfolderFailure(std::uint8_t /*kind*/
     return FailureAnswer::Report;
 }
 
-void CnavloDoc::RefreshFailed(std::uint8_t kind, CommMessage& /*message*/,
-                              const RequestError& error) {
+void CnavloDoc::RefreshFailed(std::uint8_t kind, CommMessage& message, const RequestError& error) {
     if (m_refreshFolder)
         m_refreshFolder->CancelRefresh();
     if (kind == DONE_REFRESH) {
@@ -355,7 +356,7 @@ void CnavloDoc::RefreshFailed(std::uint8_t kind, CommMessage& /*message*/,
     else
         m_refreshQueue.clear();
     if (Playing() && m_refreshQueue.empty() && m_refreshFolder == nullptr)
-        m_services.player->StepFailed(error.text);
+        m_services.player->StepFailed(message.stepToken, error.text);
 }
 
 void CnavloDoc::RenameFailed(std::uint8_t /*kind*/, CommMessage& message,

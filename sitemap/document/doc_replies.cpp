@@ -14,11 +14,29 @@ std::string ErrorText(std::int32_t id) {
     return std::string(text.empty() ? LoadString(IDS_COMMUNICATIONS_ERROR) : text);
 }
 
+// Marks the reply being handled, for the requests its handling posts; nested replies (a
+// worker's dialog runs the event loop) put the outer one back.
+class CReplyTokenScope {
+public:
+    CReplyTokenScope(std::optional<std::uint32_t>& slot, std::uint32_t token)
+        : m_slot(slot), m_saved(slot) {
+        m_slot = token;
+    }
+    ~CReplyTokenScope() { m_slot = m_saved; }
+    CReplyTokenScope(const CReplyTokenScope&) = delete;
+    CReplyTokenScope& operator=(const CReplyTokenScope&) = delete;
+
+private:
+    std::optional<std::uint32_t>& m_slot;
+    std::optional<std::uint32_t> m_saved;
+};
+
 } // namespace
 
 void CnavloDoc::OnRequestComplete(std::uint8_t kind, CommMessage* message) {
     if (message == nullptr)
         return;
+    const CReplyTokenScope scope(m_replyToken, message->stepToken);
     std::int32_t errorClass = 0, id = 0;
     if (message->GetError(errorClass, id)) {
         OnRequestFailed(kind, *message, id);
@@ -29,9 +47,9 @@ void CnavloDoc::OnRequestComplete(std::uint8_t kind, CommMessage* message) {
         handlers && handlers->succeeded ? (this->*handlers->succeeded)(kind, *message) : 0;
     if (Playing() && result != -1) {
         if (result == 0)
-            m_services.player->StepSucceeded();
+            m_services.player->StepSucceeded(message->stepToken);
         else
-            m_services.player->StepFailed(ErrorText(result));
+            m_services.player->StepFailed(message->stepToken, ErrorText(result));
     } else if (result > 0) {
         m_services.host->ShowMessage(static_cast<unsigned>(result), MSG_OK | MSG_ICON_EXCLAMATION,
                                      {});
@@ -59,7 +77,7 @@ void CnavloDoc::OnRequestFailed(std::uint8_t kind, CommMessage& message, std::in
         return;
     if (answer == FailureAnswer::Report) {
         if (Playing())
-            m_services.player->StepFailed(error.text);
+            m_services.player->StepFailed(message.stepToken, error.text);
         else
             m_services.host->ShowMessageText(error.text, MSG_OK | MSG_ICON_STOP, error.reply);
     }

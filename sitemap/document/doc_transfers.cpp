@@ -181,31 +181,33 @@ std::string CnavloDoc::NewTemporaryTarget() {
     return pattern;
 }
 
-void CnavloDoc::UseAsIndex(CFTP_FileBase* file, bool withSubfolders) {
+bool CnavloDoc::UseAsIndex(CFTP_FileBase* file, bool withSubfolders) {
     if (!m_server || file == nullptr)
-        return;
+        return false;
     const std::string temporary = NewTemporaryTarget();
     if (temporary.empty())
-        return;
-    if (RetrieveFile(file, temporary,
+        return false;
+    const bool posted =
+        RetrieveFile(file, temporary,
                      {.completion = withSubfolders ? DONE_MASTER_INDEX : DONE_INDEX})
-            .posted &&
-        !Recording())
-        return;
+            .posted;
+    if (posted && !Recording())
+        return true;
     m_temporaryTargets.erase(temporary);
     std::filesystem::remove(temporary);
+    return posted;
 }
 
-void CnavloDoc::ManualGet(const std::string& remotePath, const std::string& localPath, char type,
+bool CnavloDoc::ManualGet(const std::string& remotePath, const std::string& localPath, char type,
                           std::int32_t restartOffset) {
     if (!m_server)
-        return;
+        return false;
     std::string remote = remotePath;
     if (remote.empty()) {
         std::string typed;
         if (!m_currentFolder ||
             !m_services.host->AskText(std::string(LoadString(IDS_MANUAL_GET_PROMPT)), typed))
-            return;
+            return false;
         m_currentFolder->GetPath(remote);
         remote += typed;
     }
@@ -213,16 +215,17 @@ void CnavloDoc::ManualGet(const std::string& remotePath, const std::string& loca
     if (local.empty() && !m_services.host->AskSavePath(
                              m_server->Settings().downloadDirectory,
                              SafeLocalFileName(remote.substr(remote.rfind('/') + 1)), local))
-        return;
+        return false;
     if (type != 'A' && type != 'I')
         type = TransferTypeFor(local);
     if (Recording()) {
         Record("CMS_RetrieveNamedFile", {{"File Path", remote},
                                          {"Retrieve As", local},
                                          {"Transfer Type", std::string(1, type)}});
-        return;
+        return true;
     }
-    PostTransfer(0, DONE_RETRIEVE, {.type = type, .restartOffset = restartOffset}, remote, local);
+    return PostTransfer(0, DONE_RETRIEVE, {.type = type, .restartOffset = restartOffset}, remote,
+                        local);
 }
 
 TransferPost CnavloDoc::RetrieveByPath(const std::string& remotePath,
@@ -423,7 +426,8 @@ CnavloDoc::FailureAnswer CnavloDoc::OfferRestart(std::uint8_t kind, CommMessage&
         return FailureAnswer::Report;
     if (Playing()) {
         // The macro step's own restart attempts decide; a launch is not restarted by a macro.
-        if (kind == DONE_LAUNCH || !m_services.player->OfferRestart(restartOffset))
+        if (kind == DONE_LAUNCH ||
+            !m_services.player->OfferRestart(message.stepToken, restartOffset))
             return FailureAnswer::Report;
         Repost(message);
         return FailureAnswer::Reposted;

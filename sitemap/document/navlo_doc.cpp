@@ -128,6 +128,13 @@ bool CnavloDoc::IsCommandEnabled(unsigned command) const {
 CommMessage* CnavloDoc::NewRequest(std::uint8_t kind, std::uint8_t completion) {
     CommMessage* request = CommMessage::Create();
     request->Init(m_services.comms, 0, kind, completion, nullptr);
+    // A request posted while a reply is handled follows on from that reply's request (a
+    // restart, the next folder of a walk) and belongs to the same step; any other belongs to
+    // the step playing now.
+    if (m_replyToken)
+        request->stepToken = *m_replyToken;
+    else if (Playing())
+        request->stepToken = m_services.player->StepToken();
     return request;
 }
 
@@ -323,6 +330,12 @@ bool CnavloDoc::SaveTo(const std::string& path) {
     m_path = path;
     m_modified = false;
     return true;
+}
+
+bool CnavloDoc::OfferToSaveUnnamed() {
+    if (!m_server || !m_modified || !m_path.empty())
+        return true;
+    return m_services.host->OfferSaveChanges();
 }
 
 bool CnavloDoc::OnFileSave() {

@@ -6,6 +6,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -80,6 +81,9 @@ public:
     // Saves to `path` (the framework's save, after a path was chosen).
     bool SaveTo(const std::string& path);
     void OnCloseDocument();
+    // Before the site map is replaced: one with changes and no path is offered for saving
+    // (the host's usual prompt). False when the user cancelled.
+    bool OfferToSaveUnnamed();
     const std::string& GetPathName() const { return m_path; }
     bool IsModified() const { return m_modified; }
     void SetModifiedFlag(bool modified = true) { m_modified = modified; }
@@ -116,8 +120,9 @@ public:
     void RetrieveTagged();
     void RetrieveAndLaunch(CFTP_FileBase* file);
     void RetrieveAndView(CFTP_FileBase* file);
-    void UseAsIndex(CFTP_FileBase* file, bool withSubfolders);
-    void ManualGet(const std::string& remotePath = {}, const std::string& localPath = {},
+    // These say whether they posted their request (or recorded it as a macro step).
+    bool UseAsIndex(CFTP_FileBase* file, bool withSubfolders);
+    bool ManualGet(const std::string& remotePath = {}, const std::string& localPath = {},
                    char type = 0, std::int32_t restartOffset = 0);
     // A tracked retrieve of a file the site map knows.
     TransferPost RetrieveByPath(const std::string& remotePath, const std::string& localPath = {});
@@ -143,11 +148,12 @@ public:
     // Folders and their maintenance.
     bool SelectFolder(int sender, CFTP_FolderBase* folder, HTREEITEM item, bool quiet);
     void RefreshFolder(CFTP_FolderBase* folder, HTREEITEM item);
-    void RefreshSubfolders(CFTP_FolderBase* folder, HTREEITEM item, int depth);
+    // These three say whether they posted their request (or recorded it as a macro step).
+    bool RefreshSubfolders(CFTP_FolderBase* folder, HTREEITEM item, int depth);
     void MakeFolder(CFTP_FolderBase* folder);
     void DeleteFolder(CFTP_FolderBase* folder);
-    void DeleteFile(CFTP_FileBase* file);
-    void RenameObject(CFTP_Node* object, const std::string& newName);
+    bool DeleteFile(CFTP_FileBase* file);
+    bool RenameObject(CFTP_Node* object, const std::string& newName);
 
     // Index files, list files and finding files (doc_index.cpp). Each runs its worker in the
     // host's progress dialog. ApplyIndex and ImportListFile say whether the work ended with OK;
@@ -219,7 +225,7 @@ private:
     void SetRefreshTarget(CFTP_FolderBase* folder, HTREEITEM item);
     // Lists the refresh target of `folder` (completion DONE_REFRESH, or DONE_SUBFOLDER_REFRESH
     // with `depth` levels below it), or records the step while a macro is being recorded.
-    void StartRefresh(CFTP_FolderBase* folder, HTREEITEM item, int depth, std::uint8_t completion);
+    bool StartRefresh(CFTP_FolderBase* folder, HTREEITEM item, int depth, std::uint8_t completion);
     void ExpandRefreshItem();
     void ContinueSubfolderRefresh(bool queueChildren);
 
@@ -322,4 +328,6 @@ private:
     std::unordered_map<std::uint32_t, CFTP_Node*> m_refs;
     std::unordered_map<const CFTP_Node*, std::uint32_t> m_refOf;
     std::uint32_t m_nextRef = 0;
+    // While a reply is handled: the step token of its request (NewRequest).
+    std::optional<std::uint32_t> m_replyToken;
 };

@@ -80,12 +80,21 @@ class CPlayingMacro : public IMacroPlayer {
 public:
     explicit CPlayingMacro(bool restart) : m_restart(restart) {}
     bool IsPlaying() const override { return true; }
-    bool OfferRestart(int restartOffset) override {
+    std::uint32_t StepToken() const override { return 7; }
+    // Every request is made while the token is 7: each outcome carries it.
+    bool OfferRestart(std::uint32_t token, int restartOffset) override {
+        EXPECT_EQ(token, 7u);
         offers.push_back(restartOffset);
         return m_restart;
     }
-    void StepSucceeded() override { ++succeeded; }
-    void StepFailed(const std::string& errorText) override { failures.push_back(errorText); }
+    void StepSucceeded(std::uint32_t token) override {
+        EXPECT_EQ(token, 7u);
+        ++succeeded;
+    }
+    void StepFailed(std::uint32_t token, const std::string& errorText) override {
+        EXPECT_EQ(token, 7u);
+        failures.push_back(errorText);
+    }
 
     std::vector<int> offers;
     int succeeded = 0;
