@@ -123,9 +123,13 @@ bool CnavloApp::Start(const Options& options) {
         });
         break;
     case StartRequest::Kind::Run:
-        // Macro playback comes with the macro windows; a name that finds nothing says so.
-        QTimer::singleShot(0, m_frame.get(), [this, name = request.rest] {
-            m_frame->ShowMessageText(FormatString(IDS_MACRO_NOT_FOUND, {name}), 0, {});
+        // Run once the window is up and the comms thread started. Unattended, the program
+        // ends after the run, its exit status saying how the run went.
+        m_runRequest = true;
+        QTimer::singleShot(0, m_frame.get(), [this, name = request.rest, options] {
+            m_runOutcome = m_frame->RunNamedMacro(name);
+            if (options.unattended)
+                m_frame->close();
         });
         break;
     case StartRequest::Kind::OpenServerFile:
@@ -142,6 +146,15 @@ bool CnavloApp::Start(const Options& options) {
 }
 
 int CnavloApp::ExitStatus() const {
+    if (m_runRequest)
+        switch (m_runOutcome) {
+        case MacroRunOutcome::AllSucceeded:
+            return 0;
+        case MacroRunOutcome::SomeFailed:
+            return 1;
+        case MacroRunOutcome::NotRun:
+            return 2;
+        }
     if (!m_getRequest || !m_frame)
         return 0;
     return m_frame->Document().GetRequestOutcome() == RequestOutcome::Succeeded ? 0 : 1;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "macro/macro_collection.h"
+#include "shell/frame/main_frame.h"
 
 class CMainFrame;
 class CQSettingsProfile;
@@ -25,7 +26,8 @@ public:
     // Brings the program up; false when it is to end at once (a rejected "-get" request).
     bool Start(const Options& options);
     // The exit status once the event loop has ended: for a "-get" run, 0 only when the file
-    // arrived; otherwise 0.
+    // arrived; for a "-run" run, 0 when no step failed, 1 when one did, 2 when nothing ran (no
+    // such macro, or its log could not be made); otherwise 0.
     int ExitStatus() const;
     // Saves the macros, as every end of the program does.
     void Finish();
@@ -39,6 +41,8 @@ private:
     std::string m_macroFile;
     std::unique_ptr<CMainFrame> m_frame;
     bool m_getRequest = false;
+    bool m_runRequest = false;
+    MacroRunOutcome m_runOutcome = MacroRunOutcome::NotRun;
 };
 
 // How a starter says "hidden": OSTRELLO_START_HIDDEN=1 in the environment.

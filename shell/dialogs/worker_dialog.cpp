@@ -37,16 +37,16 @@ CWorkerDialog::CWorkerDialog(QWidget* parent, CSteppingWorker& worker)
     m_status->setObjectName(QStringLiteral("status"));
     m_status->setTextFormat(Qt::PlainText);
     m_status->setMinimumWidth(DialogUnitsX(this, 200));
-    auto* stop = new QPushButton(TableText(IDS_WORKER_STOP), this);
-    stop->setObjectName(QStringLiteral("stop"));
-    stop->setDefault(true);
-    connect(stop, &QPushButton::clicked, this, &CWorkerDialog::reject);
+    m_stop = new QPushButton(TableText(IDS_WORKER_STOP), this);
+    m_stop->setObjectName(QStringLiteral("stop"));
+    m_stop->setDefault(true);
+    connect(m_stop, &QPushButton::clicked, this, &CWorkerDialog::reject);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_heading);
-    layout->addWidget(m_status);
-    layout->addWidget(m_progress);
-    layout->addWidget(stop, 0, Qt::AlignHCenter);
+    m_layout = new QVBoxLayout(this);
+    m_layout->addWidget(m_heading);
+    m_layout->addWidget(m_status);
+    m_layout->addWidget(m_progress);
+    m_layout->addWidget(m_stop, 0, Qt::AlignHCenter);
     ShowHeading();
 }
 

@@ -5,6 +5,8 @@
 class CSteppingWorker;
 class QLabel;
 class QProgressBar;
+class QPushButton;
+class QVBoxLayout;
 
 // The modal progress dialog of a stepping worker: its title, the running phase's heading, the
 // status text the worker wants shown, a progress bar and "Stop". Steps run from queued calls,
@@ -21,6 +23,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // For dialogs built on this one: its layout (heading, status, progress, Stop) and Stop.
+    QVBoxLayout* Layout() const { return m_layout; }
+    QPushButton* StopButton() const { return m_stop; }
 
 private:
     void RunSteps();
@@ -32,6 +37,8 @@ private:
     QLabel* m_heading = nullptr;
     QLabel* m_status = nullptr;
     QProgressBar* m_progress = nullptr;
+    QVBoxLayout* m_layout = nullptr;
+    QPushButton* m_stop = nullptr;
     bool m_started = false;
 };
 

@@ -7,6 +7,12 @@
 #include <QToolBar>
 
 #include "common/command_ids.h"
+#include "common/settings.h"
+#include "common/string_table.h"
+#include "macro/run/run_log.h"
+#include "shell/dialogs/edit_macro_dialog.h"
+#include "shell/dialogs/macro_run_dialog.h"
+#include "shell/dialogs/macros_dialog.h"
 #include "shell/frame/main_frame.h"
 #include "shell/table_text.h"
 
@@ -50,9 +56,88 @@ void CMainFrame::OnMacroCommand(unsigned id) {
     case Cmd::kRestartRecording:
         m_recording->PauseRestart();
         break;
+    case Cmd::kRunMacro:
+        if (CMacro* macro = m_recording->RecordingMacro()) {
+            m_recording->SetActive(false);
+            RunOneMacro(*macro);
+            m_recording->SetActive(true);
+            m_recording->StartStop(); // stored
+        }
+        break;
+    case Cmd::kEditMacro:
+        if (CMacro* macro = m_recording->RecordingMacro()) {
+            const std::string serverBefore = macro->GetLastServerText();
+            EditMacro(this, *macro, *m_macros);
+            m_recording->KeepServerAfterEdit(serverBefore);
+        }
+        break;
+    case Cmd::kMacros:
+        ShowMacrosDialog();
+        break;
     default:
         break;
     }
+}
+
+void CMainFrame::ShowMacrosDialog() {
+    const MacrosDialogResult result =
+        RunMacrosDialog(this, *m_macros, m_recording->RecordingMacro());
+    SaveMacros();
+    if (result.recordingChosen) {
+        if (result.recording == nullptr) {
+            if (m_recording->RecordingMacro())
+                m_recording->StartStop(); // stop and store
+        } else if (m_recording->RecordingMacro() == nullptr) {
+            m_recording->Resume(m_macros->Take(result.recording));
+        }
+        return;
+    }
+    if (result.run && !m_player.IsPlaying())
+        RunOneMacro(*result.run);
+}
+
+MacroRunResult CMainFrame::RunOneMacro(CMacro& macro) {
+    const std::string serverDirectory = Settings().serverDirectory;
+    const std::string logPath = MacroLogPath(serverDirectory, macro.GetName());
+    const bool closeAtEnd = m_options.unattended;
+    MacroRunResult result =
+        RunMacro(macro, *m_doc, m_player, serverDirectory, [&](CMacroRunWorker& worker) {
+            CMacroRunDialog dialog(this, worker, macro, logPath, closeAtEnd);
+            return dialog.exec() == QDialog::Accepted;
+        });
+    if (!result.started && !result.errorText.empty())
+        ShowMessageText(result.errorText, MSG_OK, {});
+    UpdateCommands();
+    return result;
+}
+
+MacroRunOutcome CMainFrame::RunNamedMacro(const std::string& name) {
+    const auto trimmed = [](std::string text) {
+        const char* blanks = " \t\r\n";
+        text.erase(0, text.find_first_not_of(blanks));
+        text.erase(text.find_last_not_of(blanks) + 1);
+        return text;
+    };
+    if (m_player.IsPlaying())
+        return MacroRunOutcome::NotRun;
+    const std::string wanted = trimmed(name);
+    std::vector<CMacro*> matches;
+    for (const auto& macro : m_macros->Macros())
+        if (trimmed(macro->GetName()) == wanted)
+            matches.push_back(macro.get());
+    if (matches.empty()) {
+        ShowMessageText(FormatString(IDS_MACRO_NOT_FOUND, {wanted}), MSG_OK, {});
+        return MacroRunOutcome::NotRun;
+    }
+    MacroRunOutcome outcome = MacroRunOutcome::AllSucceeded;
+    for (CMacro* macro : matches) {
+        const MacroRunResult result = RunOneMacro(*macro);
+        if (!result.started)
+            return MacroRunOutcome::NotRun;
+        if (result.anyStepFailed)
+            outcome = MacroRunOutcome::SomeFailed;
+    }
+    return outcome;
 }
 
 void CMainFrame::UpdateMacroCommands() {

@@ -12,6 +12,8 @@
 #include "engine/message_queue.h"
 #include "macro/macro_collection.h"
 #include "macro/macro_recording.h"
+#include "macro/run/macro_player.h"
+#include "macro/run/run_macro.h"
 #include "macro/text_message_host.h"
 #include "sitemap/document/navlo_doc.h"
 #include "sitemap/document_host.h"
@@ -40,6 +42,10 @@ class ICredentialStore;
 //
 // Threads: everything runs on the user-interface thread except the IEngineStatusListener calls,
 // which the comms thread makes; those only queue work for this thread.
+// How the runs of a named macro went: none ran (not found, or its log could not be made), all
+// ran without a failed step, or some step failed.
+enum class MacroRunOutcome { NotRun, AllSucceeded, SomeFailed };
+
 class CMainFrame : public QMainWindow,
                    public IDocumentHost,
                    public ITextMessageHost,
@@ -63,6 +69,10 @@ public:
     };
 
     explicit CMainFrame(Options options);
+
+    // Runs every macro whose name is `name` (blanks around either ignored; letter case counts),
+    // one after another; "Macro %s Not Found" when there is none.
+    MacroRunOutcome RunNamedMacro(const std::string& name);
     ~CMainFrame() override;
 
     // Opens a server file and keeps it in the recent files; false when it could not be read.
@@ -174,6 +184,9 @@ private:
     bool MacroCommandEnabled(unsigned id) const;
     void OnMacroCommand(unsigned id);
     void UpdateMacroCommands();
+    void ShowMacrosDialog();
+    // Runs one macro with the run window (closing by itself at the end when unattended).
+    MacroRunResult RunOneMacro(CMacro& macro);
     bool SaveModifiedDocuments() override;
     std::string DocumentPath() const override;
     void DiscardSiteMap() override;
@@ -211,6 +224,7 @@ private:
     std::unique_ptr<CMacroCollection> m_ownMacros; // when the program gave none
     CMacroCollection* m_macros = nullptr;
     std::unique_ptr<CMacroRecording> m_recording;
+    CMacroPlayer m_player;
     QToolBar* m_recordingBar = nullptr;
 
     std::unique_ptr<CftpCommThread> m_comms;
