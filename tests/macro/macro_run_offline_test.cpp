@@ -46,6 +46,9 @@ TEST(MacroRunLog, LineFormat) {
     when.tm_mday = 31;
     when.tm_hour = 23;
     EXPECT_EQ(FormatLogLine(when, ""), "31 Jan 2026 - 23:07:03\t\r\n");
+    // A server's reply with line ends of its own stays on the line.
+    EXPECT_EQ(FormatLogLine(when, "Refused: 550-No\r\n550 really\r\n"),
+              "31 Jan 2026 - 23:07:03\tRefused: 550-No  550 really\r\n");
 }
 
 TEST(MacroRunLog, WrittenLinesCarryTheLocalTime) {
