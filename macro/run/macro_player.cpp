@@ -8,8 +8,10 @@
 
 void CMacroPlayer::SetRunning(bool running) {
     m_running = running;
-    if (!running)
+    if (!running) {
         ForgetStep();
+        m_unnamedMayGo = false;
+    }
 }
 
 void CMacroPlayer::ForgetStep() {
@@ -29,7 +31,7 @@ bool CMacroPlayer::Execute(CMacroStep& step, CnavloDoc& document, std::int32_t r
         step.SetErrorText(std::string(LoadString(IDS_STEP_MANDATORY_MISSING)));
         return false;
     }
-    return ExecuteStepAction(step, document, restartOffset);
+    return ExecuteStepAction(step, document, restartOffset, !m_unnamedMayGo);
 }
 
 bool CMacroPlayer::RetryStep(CMacroStep& step, int restartOffset) {

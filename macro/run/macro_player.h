@@ -19,6 +19,9 @@ public:
     bool IsPlaying() const override { return m_running; }
     std::uint32_t StepToken() const override { return m_token; }
     CMacroStep* CurrentStep() const { return m_step; }
+    // The user let the unnamed site map go before this run: its start-server steps do not ask
+    // again. Cleared with the running flag.
+    void SetUnnamedMayGo(bool mayGo) { m_unnamedMayGo = mayGo; }
     // No step is running any more (the run was stopped): its outcomes are ignored from now on.
     void ForgetStep();
 
@@ -39,6 +42,7 @@ private:
     CMacroStep* WaitingStep(std::uint32_t token) const;
 
     bool m_running = false;
+    bool m_unnamedMayGo = false;
     CMacroStep* m_step = nullptr;
     std::uint32_t m_token = 0; // 0 while no step runs
     std::uint32_t m_lastToken = 0;

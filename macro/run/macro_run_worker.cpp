@@ -17,7 +17,7 @@ bool CMacroRunWorker::IsWaiting() const {
     case Phase::B:
         return m_current != nullptr && m_current->GetState() == STEP_RUNNING;
     case Phase::C:
-        return true;
+        return m_waitAtEnd;
     default:
         return false;
     }

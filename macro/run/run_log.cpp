@@ -13,6 +13,21 @@ std::string MacroLogPath(const std::string& serverDirectory, const std::string& 
     return JoinLocalPath(serverDirectory, SafeLocalFileName(macroName) + ".log");
 }
 
+namespace {
+
+// A text on one line: a server's reply may end with, or hold, line ends of its own.
+std::string OneLine(const std::string& text) {
+    std::string line = text;
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+        line.pop_back();
+    for (char& c : line)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    return line;
+}
+
+} // namespace
+
 std::string FormatLogLine(const std::tm& when, const std::string& text) {
     // Month names by hand: the log reads the same whatever locale the program runs in.
     static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -21,7 +36,7 @@ std::string FormatLogLine(const std::tm& when, const std::string& text) {
     char stamp[64];
     std::snprintf(stamp, sizeof stamp, "%02d %s %04d - %02d:%02d:%02d", when.tm_mday,
                   kMonths[month], when.tm_year + 1900, when.tm_hour, when.tm_min, when.tm_sec);
-    return std::string(stamp) + "\t" + text + "\r\n";
+    return std::string(stamp) + "\t" + OneLine(text) + "\r\n";
 }
 
 std::string LogCreateErrorText(const std::string& path) {

@@ -10,7 +10,7 @@
 std::string MacroLogPath(const std::string& serverDirectory, const std::string& macroName);
 
 // One line of the log: the time "%d %b %Y - %H:%M:%S" (English month names), a tab, the text
-// and CR LF.
+// and CR LF. Line ends within the text (a server's reply) become spaces.
 std::string FormatLogLine(const std::tm& when, const std::string& text);
 
 // The message shown when the log cannot be created: "Error Creating Log File\n" + path.

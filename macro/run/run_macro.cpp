@@ -1,5 +1,7 @@
 #include "macro/run/run_macro.h"
 
+#include <algorithm>
+
 #include "macro/macro.h"
 #include "macro/run/macro_player.h"
 #include "macro/run/macro_run_worker.h"
@@ -11,7 +13,15 @@ MacroRunResult RunMacro(CMacro& macro, CnavloDoc& document, CMacroPlayer& player
                         const std::function<bool(CMacroRunWorker&)>& runWindow) {
     MacroRunResult result;
     result.logPath = MacroLogPath(serverDirectory, macro.GetName());
-    if (player.IsPlaying() || !document.OfferToSaveUnnamed())
+    if (player.IsPlaying())
+        return result;
+    // A macro that opens servers replaces the site map: one with changes and no path is
+    // offered for saving before anything runs.
+    const bool replaces = std::any_of(macro.Steps().begin(), macro.Steps().end(),
+                                      [](const std::unique_ptr<CMacroStep>& step) {
+                                          return step->GetStepKind() == STEP_KIND_START_SERVER;
+                                      });
+    if (replaces && !document.OfferToSaveUnnamed())
         return result;
     CMacroLog log;
     if (!log.Open(result.logPath)) {
@@ -21,6 +31,7 @@ MacroRunResult RunMacro(CMacro& macro, CnavloDoc& document, CMacroPlayer& player
     result.started = true;
     CMacroRunWorker worker(macro, document, player, log);
     player.SetRunning(true);
+    player.SetUnnamedMayGo(replaces);
     runWindow(worker);
     player.SetRunning(false);
     result.anyStepFailed = worker.AnyStepFailed();

@@ -16,10 +16,11 @@ struct MacroRunResult {
     std::string errorText; // why it did not start, to show; empty after a cancelled save prompt
 };
 
-// Runs `macro` on `document`: a site map with changes and no path is offered for saving
-// first; the log is created in `serverDirectory`; `runWindow` runs the worker modally (the run
-// window, or a loop when unattended); afterwards the site map is saved to its own path. The
-// player's running flag is set for the run.
+// Runs `macro` on `document`: when the macro opens servers, a site map with changes and no
+// path is offered for saving first (Cancel: the run does not start); the log is created in
+// `serverDirectory`; `runWindow` runs the worker modally (the run window, or a loop when
+// unattended); afterwards the site map is saved to its own path. The player's running flag is set
+// for the run.
 MacroRunResult RunMacro(CMacro& macro, CnavloDoc& document, CMacroPlayer& player,
                         const std::string& serverDirectory,
                         const std::function<bool(CMacroRunWorker&)>& runWindow);

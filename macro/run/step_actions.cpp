@@ -29,9 +29,9 @@ char TypeLetter(const CMacroStep& step) {
     return type.empty() ? 0 : type[0];
 }
 
-bool StartServer(CMacroStep& step, CnavloDoc& document) {
+bool StartServer(CMacroStep& step, CnavloDoc& document, bool askToSave) {
     // The site map being replaced is kept: saved to its own path, or offered for saving.
-    if (!document.OfferToSaveUnnamed())
+    if (askToSave && !document.OfferToSaveUnnamed())
         return Fail(step, IDS_STEP_SAVE_FAILED);
     if (document.GetServer() && !document.GetPathName().empty() &&
         !document.SaveTo(document.GetPathName()))
@@ -48,9 +48,10 @@ CFTP_FileBase* FindFile(CnavloDoc& document, const CMacroStep& step) {
 
 } // namespace
 
-bool ExecuteStepAction(CMacroStep& step, CnavloDoc& document, std::int32_t restartOffset) {
+bool ExecuteStepAction(CMacroStep& step, CnavloDoc& document, std::int32_t restartOffset,
+                       bool askToSave) {
     if (Is(step, CMS_StartServer::kClass))
-        return StartServer(step, document);
+        return StartServer(step, document, askToSave);
     if (Is(step, CMS_StartGroup::kClass) || Is(step, CMS_EndGroup::kClass)) {
         step.SetState(STEP_SUCCEEDED);
         return true;

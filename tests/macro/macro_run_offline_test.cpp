@@ -46,6 +46,9 @@ TEST(MacroRunLog, LineFormat) {
     when.tm_mday = 31;
     when.tm_hour = 23;
     EXPECT_EQ(FormatLogLine(when, ""), "31 Jan 2026 - 23:07:03\t\r\n");
+    // A server's reply with line ends of its own stays on the line.
+    EXPECT_EQ(FormatLogLine(when, "Refused: 550-No\r\n550 really\r\n"),
+              "31 Jan 2026 - 23:07:03\tRefused: 550-No  550 really\r\n");
 }
 
 TEST(MacroRunLog, WrittenLinesCarryTheLocalTime) {
@@ -171,6 +174,57 @@ TEST(MacroRunSteps, AStepThatCannotPostFails) {
                   "Error Executing Step: The request for this step could not be sent (another "
                   "request may be in progress)",
                   "Starting Step: after", "Step Completed Successfully", "Macro Completed"}));
+}
+
+// A site map with changes and no path is offered for saving before a macro that opens a
+// server replaces it: Cancel keeps it and runs nothing; once the user let it go the start-server
+// step does not ask again.
+TEST(MacroRunSteps, AnUnnamedSiteMapIsOfferedForSaving) {
+    for (const bool answer : {false, true}) {
+        SCOPED_TRACE(answer ? "let go" : "cancelled");
+        CTempDir files;
+        const std::string serverFile = files.File("A.svr");
+        {
+            CDocumentSession maker;
+            OfflineMap(maker, 1);
+            ASSERT_TRUE(maker.doc->SaveTo(serverFile));
+        }
+        CMacroPlayer player;
+        CDocumentSession session(&player);
+        OfflineMap(session, 2);
+        session.doc->SetModifiedFlag(true);
+        ASSERT_TRUE(session.doc->GetPathName().empty());
+        session.host.saveChangesAnswer = answer;
+
+        CMacro macro("open");
+        AddStep<CMS_StartServer>(macro, {{IDS_PROP_SERVER, serverFile}});
+        CTempDir logs;
+        const MacroRunResult result =
+            RunMacro(macro, *session.doc, player, logs.Path().string(),
+                     [&](CMacroRunWorker& w) { return DriveRun(session, w); });
+        EXPECT_EQ(session.host.saveChangesOffers, 1);
+        EXPECT_EQ(result.started, answer);
+        EXPECT_TRUE(result.errorText.empty());
+        EXPECT_FALSE(result.anyStepFailed);
+        EXPECT_EQ(std::filesystem::exists(result.logPath), answer);
+        EXPECT_EQ(session.doc->GetPathName(), answer ? serverFile : "");
+    }
+}
+
+TEST(MacroRunSteps, AStartServerStepCancelledAtTheSavePromptFails) {
+    CMacroPlayer player;
+    CDocumentSession session(&player);
+    OfflineMap(session, 1);
+    session.doc->SetModifiedFlag(true);
+    session.host.saveChangesAnswer = false;
+    CMacro macro("open");
+    auto* open = AddStep<CMS_StartServer>(macro, {{IDS_PROP_SERVER, session.Scratch("A.svr")}});
+    player.SetRunning(true);
+    EXPECT_FALSE(player.Execute(*open, *session.doc, 0));
+    EXPECT_EQ(open->GetErrorText(),
+              "The open server file could not be saved before opening the next one");
+    EXPECT_EQ(session.host.saveChangesOffers, 1);
+    EXPECT_NE(session.doc->GetServer(), nullptr); // still the site map it had
 }
 
 // A player that notes each failure the document reports: its token, and the step's state

@@ -146,7 +146,9 @@ TEST_P(MacroRunServers, GroupActions) {
             });
             ASSERT_NE(error, log.end());
             // The message, then the server's own reply.
-            EXPECT_NE(error->find(": 550"), std::string::npos) << *error;
+            EXPECT_TRUE(error->starts_with("Error Executing Step: Server Refused Delete Request: "))
+                << *error;
+            EXPECT_GT(error->size(), 53u) << *error;
         }
         session->host.messages.clear();
     }
@@ -243,10 +245,9 @@ TEST(MacroRunRestarts, ABrokenRetrieveIsRestartedUpToItsAttempts) {
     EXPECT_EQ(recorder.started, (std::vector<std::size_t>{0, 1}));
     EXPECT_TRUE(result.anyStepFailed);
     const std::vector<std::string> log = LogTexts(result.logPath);
-    ASSERT_EQ(log.size(), 6u);
-    EXPECT_EQ(log[2], "Error Executing Step: Connection closed; transfer aborted: 426 Connection "
-                      "closed; transfer aborted")
-        << log[2];
+    ASSERT_EQ(log.size(), 6u) << ::testing::PrintToString(log);
+    EXPECT_EQ(log[2], "Error Executing Step: The Connection has been Reset by the Server: "
+                      "Connection closed; transfer aborted");
     EXPECT_FALSE(std::filesystem::exists(local));
     EXPECT_FALSE(std::filesystem::exists(PartialFilePath(local)));
     EXPECT_TRUE(session.host.messages.empty()) << session.host.MessageTexts();

@@ -86,6 +86,12 @@ public:
         return programStarts;
     }
     bool IsCompactMode() const override { return compactMode; }
+    bool OfferSaveChanges() override {
+        ++saveChangesOffers;
+        return saveChangesAnswer;
+    }
+    bool saveChangesAnswer = true; // false: Cancel
+    int saveChangesOffers = 0;
 
     // The texts of every message shown, one per line.
     std::string MessageTexts() const;
