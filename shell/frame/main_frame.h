@@ -118,6 +118,7 @@ public:
                      std::string& path) override;
     bool AskFindFiles(const std::string& heading, FindFilesValues& values) override;
     bool RunWorker(CSteppingWorker& worker) override;
+    bool OfferSaveChanges() override { return SaveModified(); }
     void UpdateAllViews(int hint, CFTP_Node* object) override;
     void PostCommand(unsigned commandId) override;
     void SetTitle(const std::string& title) override;
