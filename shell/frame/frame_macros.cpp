@@ -14,6 +14,7 @@
 #include "shell/dialogs/macro_run_dialog.h"
 #include "shell/dialogs/macros_dialog.h"
 #include "shell/frame/main_frame.h"
+#include "shell/help/help_window.h"
 #include "shell/table_text.h"
 
 bool CMainFrame::IsMacroCommand(unsigned id) const {
@@ -67,7 +68,7 @@ void CMainFrame::OnMacroCommand(unsigned id) {
     case Cmd::kEditMacro:
         if (CMacro* macro = m_recording->RecordingMacro()) {
             const std::string serverBefore = macro->GetLastServerText();
-            EditMacro(this, *macro, *m_macros);
+            EditMacro(this, *macro, *m_macros, [this] { ShowHelp(CHelpWindow::IndexPage()); });
             m_recording->KeepServerAfterEdit(serverBefore);
         }
         break;
@@ -81,7 +82,8 @@ void CMainFrame::OnMacroCommand(unsigned id) {
 
 void CMainFrame::ShowMacrosDialog() {
     const MacrosDialogResult result =
-        RunMacrosDialog(this, *m_macros, m_recording->RecordingMacro());
+        RunMacrosDialog(this, *m_macros, m_recording->RecordingMacro(),
+                        [this] { ShowHelp(CHelpWindow::IndexPage()); });
     SaveMacros();
     if (result.recordingChosen) {
         if (result.recording == nullptr) {
