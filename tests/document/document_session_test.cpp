@@ -19,12 +19,6 @@
 
 namespace {
 
-struct ServerKind {
-    const char* name;
-    std::function<std::string()> unavailable;
-    std::function<std::unique_ptr<CFtpTestServer>()> start;
-};
-
 const ServerKind kServers[] = {
     {"vsftpd", &CVsftpdServer::Unavailable,
      [] {

@@ -13,13 +13,13 @@
 
 namespace {
 
-struct ServerKind {
+struct BannerServerKind {
     const char* name;
     std::function<std::string()> unavailable;
     std::function<std::unique_ptr<CFtpTestServer>(const std::string& banner)> start;
 };
 
-const ServerKind kServers[] = {
+const BannerServerKind kServers[] = {
     {"vsftpd", &CVsftpdServer::Unavailable,
      [](const std::string& banner) {
          VsftpdOptions options;
@@ -37,7 +37,7 @@ const ServerKind kServers[] = {
      }},
 };
 
-class CommsRealServer : public ::testing::TestWithParam<ServerKind> {
+class CommsRealServer : public ::testing::TestWithParam<BannerServerKind> {
 protected:
     void Start(const std::string& banner = {}) {
         if (const std::string why = GetParam().unavailable(); !why.empty())

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,6 +87,14 @@ private:
     FtpTestFolder m_writable;
     std::uint16_t m_port = 0;
     pid_t m_pid = -1;
+};
+
+// A kind of real server for tests run once per kind: its name, why it cannot run on this
+// machine (empty when it can), and how to start one.
+struct ServerKind {
+    const char* name;
+    std::function<std::string()> unavailable;
+    std::function<std::unique_ptr<CFtpTestServer>()> start;
 };
 
 struct VsftpdOptions {
