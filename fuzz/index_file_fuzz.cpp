@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_support.h"
 #include "index/index_candidates.h"
 #include "index/index_format.h"
 #include "index/index_match.h"
@@ -16,11 +17,6 @@
 #include "sitemap/ftp_server.h"
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
 
 const char* const kFiles[] = {"readme.txt", "README.DOC", "plot-v1.zip", "plotv1.exe",
                               "a",          ".profile",   "x.y.z",       "00-index.txt"};

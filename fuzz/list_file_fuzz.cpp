@@ -10,25 +10,11 @@
 #include <streambuf>
 #include <string>
 
+#include "fuzz/fuzz_support.h"
 #include "index/forward_deletions.h"
 #include "index/list_file_worker.h"
 #include "sitemap/ftp_server.h"
 #include "sitemap/site_map_dump.h"
-
-namespace {
-
-class CDiscardBuffer : public std::streambuf {
-protected:
-    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-    std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
-};
-
-void Check(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     CFTP_Server server;

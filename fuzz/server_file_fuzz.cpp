@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_support.h"
 #include "sitemap/ftp_directory.h"
 #include "sitemap/ftp_directory_link.h"
 #include "sitemap/ftp_file_link.h"
@@ -20,18 +21,6 @@
 #include "sitemap/site_map_dump.h"
 
 namespace {
-
-// Takes the dump's characters and keeps none of them.
-class CDiscardBuffer : public std::streambuf {
-protected:
-    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-    std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
-};
-
-void Check(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
 
 void ExerciseFolderLink(CFTP_DirectoryLink& link) {
     std::string path;
