@@ -1,8 +1,6 @@
 // navlo-tool's commands that change or search a site map without a connection: the document's
 // workers (index files, list files, finding files) run to their end without a window.
 
-#include <algorithm>
-#include <cctype>
 #include <fstream>
 #include <list>
 #include <memory>
@@ -120,11 +118,8 @@ int FindCommand(const std::string& in, const std::string& folder, const std::str
     const auto server = ReadSiteMap(in, folder, nullptr, err, start);
     if (!server)
         return 1;
-    std::string filter = description;
-    std::transform(filter.begin(), filter.end(), filter.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     std::list<CFTP_FileBase*> found;
-    CFindWorker worker(start, FindNamePattern(named), filter, subfolders, found);
+    CFindWorker worker(start, FindNamePattern(named), description, subfolders, found);
     RunToEnd(worker);
     for (const CFTP_FileBase* file : found) {
         std::string path;

@@ -3,7 +3,6 @@
 // by one. Each runs a stepping worker in the host's progress dialog.
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 
@@ -56,11 +55,12 @@ void CnavloDoc::ApplyLocalIndex(bool master) {
     std::string path;
     if (!AskLocalTextFile(path))
         return;
-    if (!std::ifstream(path, std::ios::binary).is_open()) {
+    std::ifstream index(path, std::ios::binary);
+    if (!index.is_open()) {
         m_services.host->ShowMessage(IDS_ERROR_READING_FILE, MSG_OK | MSG_ICON_EXCLAMATION, path);
         return;
     }
-    if (!ApplyIndexFile(path, m_currentFolder, master))
+    if (!ApplyIndex(index, m_currentFolder, master))
         m_services.host->ShowMessage(IDS_INDEX_FORMAT_FAILED, MSG_OK, {});
 }
 
@@ -138,10 +138,7 @@ void CnavloDoc::FindFiles(CFTP_FolderBase* folder, const std::string& namePatter
     m_foundSet.clear();
     if (folder == nullptr)
         return;
-    std::string filter = description;
-    std::transform(filter.begin(), filter.end(), filter.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    CFindWorker worker(folder, namePattern, filter, includeSubfolders, m_found);
+    CFindWorker worker(folder, namePattern, description, includeSubfolders, m_found);
     RunWorker(worker); // a stopped search keeps what it found
     m_foundSet.insert(m_found.begin(), m_found.end());
 }
