@@ -32,3 +32,12 @@ OkCancelButtons(QDialog* dialog,
     buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancel"));
     return buttons;
 }
+
+// A button labelled from the string table and named `name`; Enter presses it only when it is
+// made the default.
+inline QPushButton* DialogButton(QWidget* parent, unsigned textId, const char* name) {
+    auto* button = new QPushButton(TableText(textId), parent);
+    button->setObjectName(QLatin1String(name));
+    button->setAutoDefault(false);
+    return button;
+}

@@ -149,10 +149,7 @@ CEditMacroDialog::CEditMacroDialog(QWidget* parent, CMacro& macro,
     m_tree->setMinimumSize(DialogUnitsX(this, 200), DialogUnitsY(this, 110));
 
     const auto button = [this](unsigned textId, const char* name) {
-        auto* b = new QPushButton(TableText(textId), this);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(false);
-        return b;
+        return DialogButton(this, textId, name);
     };
     QPushButton* ok = button(IDS_MSGDLG_BUTTON_OK, "ok");
     ok->setDefault(true);

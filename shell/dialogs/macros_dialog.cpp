@@ -29,10 +29,7 @@ CMacrosDialog::CMacrosDialog(QWidget* parent, CMacroCollection& macros, CMacro* 
     label->setBuddy(m_list);
 
     const auto button = [this](unsigned textId, const char* name) {
-        auto* b = new QPushButton(TableText(textId), this);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(false);
-        return b;
+        return DialogButton(this, textId, name);
     };
     QPushButton* ok = button(IDS_MSGDLG_BUTTON_OK, "ok");
     ok->setDefault(true);
