@@ -395,7 +395,9 @@ QVariant CFileListModel::headerData(int section, Qt::Orientation orientation, in
 Qt::ItemFlags CFileListModel::flags(const QModelIndex& index) const {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    // Rows can be dragged: the file list makes the drag (CFileListDrag).
+    Qt::ItemFlags flags =
+        Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren | Qt::ItemIsDragEnabled;
     if (index.column() == kName)
         flags |= Qt::ItemIsEditable;
     return flags;

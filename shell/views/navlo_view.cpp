@@ -10,6 +10,7 @@
 
 #include "common/command_ids.h"
 #include "common/string_table.h"
+#include "shell/views/view_drop_target.h"
 #include "shell/views/view_menu.h"
 #include "sitemap/document/navlo_doc.h"
 #include "sitemap/ftp_folder_base.h"
@@ -32,6 +33,8 @@ CnavloView::CnavloView(CnavloDoc& doc, CViewCallbacks callbacks, QWidget* parent
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     connect(this, &QTreeWidget::itemExpanded, this, &CnavloView::OnItemExpanded);
+    // Local files dropped on a folder are sent into it; an address dropped connects to it.
+    (new CViewDropTarget(m_doc, m_callbacks.frameCommand, this, this))->Watch(viewport());
 }
 
 CnavloView::~CnavloView() {

@@ -16,8 +16,10 @@
 #include "common/settings.h"
 #include "common/string_table.h"
 #include "platform/profile.h"
+#include "shell/views/file_list_drag.h"
 #include "shell/views/file_list_model.h"
 #include "shell/views/file_mark_delegate.h"
+#include "shell/views/view_drop_target.h"
 #include "shell/views/view_menu.h"
 #include "sitemap/document/navlo_doc.h"
 #include "sitemap/ftp_folder_base.h"
@@ -88,7 +90,8 @@ Cnavlov2::Cnavlov2(CnavloDoc& doc, CViewCallbacks callbacks, QWidget* parent)
     layout->addWidget(m_stack);
 
     const auto triggers = QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked;
-    m_details = new QTreeView(m_stack);
+    auto* details = new CDragSourceView<QTreeView>(m_stack);
+    m_details = details;
     m_details->setModel(m_model);
     m_details->setRootIsDecorated(false);
     m_details->setItemsExpandable(false);
@@ -100,7 +103,8 @@ Cnavlov2::Cnavlov2(CnavloDoc& doc, CViewCallbacks callbacks, QWidget* parent)
     m_details->header()->setStretchLastSection(false);
     connect(m_details->header(), &QHeaderView::sectionClicked, this, &Cnavlov2::SortBy);
 
-    m_icons = new QListView(m_stack);
+    auto* icons = new CDragSourceView<QListView>(m_stack);
+    m_icons = icons;
     m_icons->setModel(m_model);
     // One selection for both: it stays as it was when the mode changes.
     QItemSelectionModel* own = m_icons->selectionModel();
@@ -112,8 +116,16 @@ Cnavlov2::Cnavlov2(CnavloDoc& doc, CViewCallbacks callbacks, QWidget* parent)
     m_icons->setResizeMode(QListView::Adjust);
     m_icons->setWrapping(true);
 
+    // Drags of the selected files out to the desktop, and of local files or addresses in.
+    auto* drag = new CFileListDrag(m_doc, m_callbacks.isRecording, this);
+    details->onStartDrag = [this, drag] { drag->Start(m_details, SelectedFiles()); };
+    icons->onStartDrag = [this, drag] { drag->Start(m_icons, SelectedFiles()); };
+    auto* drop = new CViewDropTarget(m_doc, m_callbacks.frameCommand, nullptr, this);
+
     for (QAbstractItemView* view :
          {static_cast<QAbstractItemView*>(m_details), static_cast<QAbstractItemView*>(m_icons)}) {
+        view->setDragEnabled(true);
+        drop->Watch(view->viewport());
         auto* delegate = new CFileMarkDelegate(view);
         view->setItemDelegate(delegate);
         connect(delegate, &CFileMarkDelegate::editingStarted, this, [this] {

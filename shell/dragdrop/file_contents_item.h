@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "shell/dragdrop/file_fetcher.h"
+
+class QEventLoop;
+
+// One remote file of a drag out: its "ftp://" URL, name and size, and how to fetch its
+// contents when the drop target asks for them. User-interface thread only.
+class CFileContentsItem {
+public:
+    static constexpr int kWaitIntervalMs = 2000;
+
+    CFileContentsItem() = default;
+    CFileContentsItem(const CFileContentsItem&) = delete;
+    CFileContentsItem& operator=(const CFileContentsItem&) = delete;
+
+    void SetSource(const std::string& url, std::uint64_t size);
+    void SetName(const std::string& name) { m_name = name; }
+    // Who fetches; none (the default) fails every fetch. Must outlive the item's fetches.
+    void SetFetcher(IFileFetcher* fetcher) { m_fetcher = fetcher; }
+    void SetWaitInterval(int milliseconds) { m_waitInterval = milliseconds; }
+
+    const std::string& Url() const { return m_url; }
+    const std::string& Name() const { return m_name; }
+    std::uint64_t Size() const { return m_size; }
+
+    // Refuses fetching from now on, and breaks off a fetch being waited for.
+    void Cancel();
+    bool IsCancelled() const { return m_cancelled; }
+
+    // Fetches the file into the run's private folder and returns the local copy's path, or
+    // empty when the fetch failed or was broken off. The program's windows keep working
+    // meanwhile: events are handled in waits of the wait interval each.
+    std::string Produce();
+
+private:
+    // One wait: false when it was broken off (cancelled, or the program is ending).
+    bool WaitOneTick();
+    // Ends the running wait early (the fetch has ended).
+    void EndTick();
+
+    std::string m_url;
+    std::string m_name;
+    std::uint64_t m_size = 0;
+    IFileFetcher* m_fetcher = nullptr;
+    int m_waitInterval = kWaitIntervalMs;
+    bool m_cancelled = false;
+    QEventLoop* m_wait = nullptr; // the running wait, if any
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QPixmap>
+#include <QPoint>
+#include <Qt>
+
+class CFileGroupSource;
+class QObject;
+
+// Drags remote files out of `source` until the drop or cancel, with `image` under the cursor
+// (the cursor at `hotspot` in it; a null image shows the platform's cursors alone). Only the
+// move effect is offered. Takes `data`; returns the effect the drop target chose.
+Qt::DropAction ExecFileDrag(QObject* source, CFileGroupSource* data, const QPixmap& image,
+                            const QPoint& hotspot);
