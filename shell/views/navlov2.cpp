@@ -266,6 +266,9 @@ void Cnavlov2::SetDisplayMode(Mode mode) {
         FitIconGrid();
         m_icons->setMovement(QListView::Static);
         m_icons->setWrapping(true);
+        // A static list view stops dragging and taking drops: the file list does both itself.
+        m_icons->setDragEnabled(true);
+        m_icons->viewport()->setAcceptDrops(true);
         m_stack->setCurrentWidget(m_icons);
     }
     QAbstractItemView* view = CurrentView();

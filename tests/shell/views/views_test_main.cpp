@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     int failed = 0;
     for (auto run : {RunTreeControlTests, RunFileListModelTests, RunFolderTreeViewTests,
-                     RunFileListViewTests, RunViewsSessionTests})
+                     RunFileListViewTests, RunViewsSessionTests, RunViewDropTests})
         failed += run(argc, argv) != 0;
     return failed;
 }

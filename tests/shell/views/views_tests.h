@@ -6,3 +6,4 @@ int RunFileListModelTests(int argc, char** argv);
 int RunFolderTreeViewTests(int argc, char** argv);
 int RunFileListViewTests(int argc, char** argv);
 int RunViewsSessionTests(int argc, char** argv);
+int RunViewDropTests(int argc, char** argv);
