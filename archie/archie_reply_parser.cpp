@@ -98,10 +98,9 @@ void CArchieReplyParser::ParseLinkInfo(const std::string& line) {
 
 void CArchieReplyParser::ParseLink(const std::string& line) {
     // LINK type target-type NAME host-type HOST name-type PATH ...: fields apart by single
-    // spaces. Nothing is carried over from the LINK line before.
-    m_current.name.clear();
-    m_current.host.clear();
-    m_current.url.clear();
+    // spaces. A LINK line begins a record: nothing of the one before carries over, neither its
+    // host and path nor a size or date it never completed with.
+    m_current = ArchieResult{};
     std::string_view rest(line);
     // Takes the field before the next space; false when there is none or it is empty.
     auto field = [&rest](std::string_view* taken) {

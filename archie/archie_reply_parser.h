@@ -4,8 +4,9 @@
 
 #include "archie/archie_result.h"
 
-// Reads the lines of a Prospero reply and assembles result records: a LINK line gives the name,
-// host and path (the URL), the LINK-INFO lines after it the size and the last-modified date.
+// Reads the lines of a Prospero reply and assembles result records: a LINK line begins a record
+// with the name, host and path (the URL), the LINK-INFO lines after it give the size and the
+// last-modified date.
 class CArchieReplyParser {
 public:
     // Reads one line. True when it completed a record, which is then in `result`; the name,
