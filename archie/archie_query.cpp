@@ -270,7 +270,7 @@ void CArchieQuery::End(ArchieOutcome outcome, const std::string& status) {
 std::uint16_t CArchieQuery::DrawConnectionId() {
     // Ids the server's other clients, or someone watching, cannot guess; never the last one, so
     // a late reply to it is told apart.
-    static std::random_device source;
+    std::random_device source;
     std::uniform_int_distribution<int> range(0, 32767);
     std::uint16_t id = 0;
     do {

@@ -124,6 +124,10 @@ struct ReplyCase {
     std::vector<int> acks;
 };
 
+void PrintTo(const ReplyCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ArchieReply : public ArchieQueryTest, public ::testing::WithParamInterface<ReplyCase> {};
 
 TEST_P(ArchieReply, Replies) {
