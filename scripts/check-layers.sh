@@ -14,9 +14,9 @@ report() {
 }
 
 report "Qt used below the windows" "$(grep -rnE '^\s*#\s*include\s*[<"]Q|qt6|QtCore|QtWidgets' \
-    common sitemap engine index macro platform/*.h 2>/dev/null || true)"
+    common sitemap engine index macro archie platform/*.h 2>/dev/null || true)"
 report "Window or Qt-platform headers included below the windows" \
-    "$(grep -rnE '^\s*#\s*include\s*"(shell|platform/qt)/' common engine sitemap index macro \
+    "$(grep -rnE '^\s*#\s*include\s*"(shell|platform/qt)/' common engine sitemap index macro archie \
         2>/dev/null || true)"
 report "Document headers included by the engine" \
     "$(grep -rnE '^\s*#\s*include\s*"sitemap/' engine 2>/dev/null || true)"

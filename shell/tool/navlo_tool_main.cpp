@@ -19,7 +19,9 @@ int Usage() {
                  "       navlo-tool copy-macros IN OUT\n"
                  "       navlo-tool apply-index IN.svr FOLDER INDEXFILE OUT.svr [--master]\n"
                  "       navlo-tool import-list IN.svr FOLDER LISTFILE OUT.svr\n"
-                 "       navlo-tool find IN.svr FOLDER NAMED DESCRIPTION [--no-subfolders]\n";
+                 "       navlo-tool find IN.svr FOLDER NAMED DESCRIPTION [--no-subfolders]\n"
+                 "       navlo-tool archie SERVER PATTERN [--mode substring|case|exact|regex]\n"
+                 "                  [--timeout SECONDS]\n";
     return 64;
 }
 
@@ -30,6 +32,42 @@ bool TakeFlag(std::vector<std::string>& arguments, const std::string& flag) {
         return false;
     arguments.erase(found);
     return true;
+}
+
+// Takes `option` and the value after it out of the arguments. False when the option is there
+// without a value; `value` keeps its default when the option is not there.
+bool TakeOption(std::vector<std::string>& arguments, const std::string& option,
+                std::string& value) {
+    const auto found = std::find(arguments.begin(), arguments.end(), option);
+    if (found == arguments.end())
+        return true;
+    if (found + 1 == arguments.end())
+        return false;
+    value = *(found + 1);
+    arguments.erase(found, found + 2);
+    return true;
+}
+
+int Archie(std::vector<std::string> arguments) {
+    std::string mode = "substring";
+    std::string timeout = "30";
+    if (!TakeOption(arguments, "--mode", mode) || !TakeOption(arguments, "--timeout", timeout) ||
+        arguments.size() != 2)
+        return Usage();
+    static const std::pair<const char*, ArchieMatchMode> kModes[] = {
+        {"substring", ArchieMatchMode::Substring},
+        {"case", ArchieMatchMode::CaseSensitive},
+        {"exact", ArchieMatchMode::Exact},
+        {"regex", ArchieMatchMode::Regex},
+    };
+    const auto chosen = std::find_if(std::begin(kModes), std::end(kModes),
+                                     [&mode](const auto& m) { return mode == m.first; });
+    const bool digits = !timeout.empty() && timeout.size() <= 6 &&
+                        timeout.find_first_not_of("0123456789") == std::string::npos;
+    if (chosen == std::end(kModes) || !digits || std::stoi(timeout) == 0)
+        return Usage();
+    return ArchieCommand(arguments[0], arguments[1], chosen->second, std::stoi(timeout), std::cout,
+                         std::cerr);
 }
 
 } // namespace
@@ -47,6 +85,8 @@ int main(int argc, char** argv) {
     if (command == "copy-macros" && argc == 4)
         return CopyMacrosCommand(argv[2], argv[3], std::cerr);
     std::vector<std::string> arguments(argv + 2, argv + argc);
+    if (command == "archie")
+        return Archie(arguments);
     if (command == "find") {
         const bool subfolders = !TakeFlag(arguments, "--no-subfolders");
         if (arguments.size() != 4)

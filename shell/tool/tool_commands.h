@@ -3,6 +3,8 @@
 #include <iosfwd>
 #include <string>
 
+#include "archie/archie_request.h"
+
 class ICredentialStore;
 
 // navlo-tool's commands. Each returns the process exit status.
@@ -47,3 +49,11 @@ int ImportListCommand(const std::string& in, const std::string& folder, const st
 int FindCommand(const std::string& in, const std::string& folder, const std::string& named,
                 const std::string& description, bool subfolders, std::ostream& out,
                 std::ostream& err);
+
+// Searches the Archie server SERVER ("host" or "host:port", 1525 unless given) for PATTERN as
+// solvane's search window does, and prints each file not printed before (by URL) as one line:
+// NAME HOST SIZE YYYY-MM-DD URL (TAB-separated, escaped as above), the search's notices on
+// `err`. 0 when the reply completed, 1 when the host was not found or the request could not be
+// sent, 2 when no complete reply came within `timeoutSeconds`.
+int ArchieCommand(const std::string& server, const std::string& pattern, ArchieMatchMode mode,
+                  int timeoutSeconds, std::ostream& out, std::ostream& err);

@@ -14,11 +14,13 @@ struct ToolRun {
     std::string out;
 };
 
-// `environment`: assignments put before the command, as "TZ=UTC".
-inline ToolRun RunTool(const std::string& arguments, const std::string& environment = "") {
+// `environment`: assignments put before the command, as "TZ=UTC". The error output joins the
+// output unless `errorPath` names a file to write it to.
+inline ToolRun RunTool(const std::string& arguments, const std::string& environment = "",
+                       const std::string& errorPath = "") {
     ToolRun run;
-    const std::string command =
-        environment + " " + std::string(NAVLO_TOOL) + " " + arguments + " 2>&1";
+    const std::string command = environment + " " + std::string(NAVLO_TOOL) + " " + arguments +
+                                (errorPath.empty() ? " 2>&1" : " 2>'" + errorPath + "'");
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr)
         return run;
