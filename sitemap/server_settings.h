@@ -21,6 +21,8 @@ struct ServerSettings {
     std::uint32_t refreshDays = 0;
     std::uint32_t transferType = TRANSFER_AS_APPROPRIATE;
     std::uint32_t confirmTransfers = 0;
+
+    bool operator==(const ServerSettings&) const = default;
 };
 
 // Transfers made while one server document was open, newest first in the server's list. The
