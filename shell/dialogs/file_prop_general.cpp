@@ -58,9 +58,9 @@ CFilePropGeneral::CFilePropGeneral(QWidget* parent, const FilePropFacts& facts)
     m_descriptionEdit = new QPlainTextEdit(this);
     m_descriptionEdit->setObjectName(QStringLiteral("description"));
     label->setBuddy(m_descriptionEdit);
-    m_shownDescription = QString::fromUtf8(facts.description.data(),
-                                           static_cast<qsizetype>(facts.description.size()));
-    m_descriptionEdit->setPlainText(m_shownDescription);
+    m_descriptionEdit->setPlainText(QString::fromUtf8(
+        facts.description.data(), static_cast<qsizetype>(facts.description.size())));
+    m_shownDescription = m_descriptionEdit->toPlainText();
     m_descriptionEdit->setTabChangesFocus(true);
     grid->addWidget(label, 8, 0, 1, 2);
     grid->addWidget(m_descriptionEdit, 9, 0, 1, 2);

@@ -8,7 +8,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdio>
 
+#include "common/string_table.h"
 #include "shell/dialogs/dialog_support.h"
 #include "shell/dialogs/file_prop_general.h"
 #include "shell/dialogs/file_prop_server.h"
@@ -22,6 +24,14 @@ namespace {
 
 QString ToQt(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The table's text `id`, a printf format, filled in with `args`.
+template <class... Args> QString FormatTable(unsigned id, Args... args) {
+    const std::string format(LoadString(id));
+    char text[256] = {};
+    std::snprintf(text, sizeof text, format.c_str(), args...);
+    return QString::fromUtf8(text);
 }
 
 // A node's date as the sheets show it; empty when it is not known.
@@ -66,8 +76,7 @@ FilePropFacts CSheetFile::FactsOf(CnavloDoc& doc, CFTP_Node* object, const QIcon
         facts.type = fileType;
         facts.location = FolderPath(file->GetParent());
         facts.sizeLabel = IDS_PROP_SIZE_LABEL;
-        facts.size = TableText(IDS_PROP_SIZE_BYTES)
-                         .replace(QStringLiteral("%ld"), QString::number(file->GetSize()));
+        facts.size = FormatTable(IDS_PROP_SIZE_BYTES, static_cast<long>(file->GetSize()));
         facts.dateLabel = IDS_PROP_DATE_LABEL;
         return facts;
     }
@@ -89,8 +98,8 @@ FilePropFacts CSheetFile::FactsOf(CnavloDoc& doc, CFTP_Node* object, const QIcon
     else if (const CFTP_Server* server = doc.GetServer())
         facts.location = ToQt(server->Settings().address);
     facts.sizeLabel = IDS_PROP_CONTAINS_LABEL;
-    facts.size =
-        TableText(IDS_PROP_CONTENTS).arg(folder->GetFolderCount()).arg(folder->GetFileCount());
+    facts.size = FormatTable(IDS_PROP_CONTENTS, static_cast<int>(folder->GetFolderCount()),
+                             static_cast<int>(folder->GetFileCount()));
     facts.dateLabel = IDS_PROP_REFRESHED_LABEL;
     return facts;
 }
