@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "shell/dialogs/dialog_support.h"
 
@@ -36,7 +37,6 @@ CFilePropStatistics::CFilePropStatistics(QWidget* parent,
     m_report->header()->setStretchLastSection(false);
     m_report->header()->setSectionsClickable(false);
     for (int column = 0; column < 3; ++column) {
-        m_report->setColumnWidth(column, kColumnWidth);
         m_report->headerItem()->setTextAlignment(column, column == 0
                                                              ? Qt::AlignLeft | Qt::AlignVCenter
                                                              : Qt::AlignRight | Qt::AlignVCenter);
@@ -98,4 +98,9 @@ void CFilePropStatistics::ShowView(int view) {
         items.append(item);
     }
     m_report->addTopLevelItems(items);
+    // 100 pixels each, wider where this font needs more for a value.
+    for (int column = 0; column < m_report->columnCount(); ++column) {
+        m_report->resizeColumnToContents(column);
+        m_report->setColumnWidth(column, std::max(kColumnWidth, m_report->columnWidth(column)));
+    }
 }
