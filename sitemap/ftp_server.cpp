@@ -6,9 +6,9 @@ namespace {
 
 constexpr char kServerName[] = "_SERVER_";
 
-std::uint32_t SaturatingAdd(std::uint32_t a, std::uint32_t b) {
-    const std::uint32_t room = std::numeric_limits<std::uint32_t>::max() - a;
-    return b > room ? std::numeric_limits<std::uint32_t>::max() : a + b;
+std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) {
+    const std::uint64_t room = std::numeric_limits<std::uint64_t>::max() - a;
+    return b > room ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
 
 } // namespace
@@ -43,7 +43,7 @@ void CFTP_Server::DetachTree() {
     m_tree = nullptr;
 }
 
-void CFTP_Server::AddTransferStatistic(std::uint32_t bytes, std::uint32_t seconds) {
+void CFTP_Server::AddTransferStatistic(std::uint64_t bytes, std::uint64_t seconds) {
     if (!m_statistics.empty() && m_statistics.front().openedAt == m_openedAt) {
         TransferStatistic& current = m_statistics.front();
         current.bytes = SaturatingAdd(current.bytes, bytes);

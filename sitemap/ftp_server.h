@@ -24,7 +24,7 @@ public:
     const ServerSettings& Settings() const { return m_settings; }
 
     // Adds a transfer to the statistics record of this opening of the server.
-    void AddTransferStatistic(std::uint32_t bytes, std::uint32_t seconds);
+    void AddTransferStatistic(std::uint64_t bytes, std::uint64_t seconds);
     const std::deque<TransferStatistic>& Statistics() const { return m_statistics; }
     std::deque<TransferStatistic>& Statistics() { return m_statistics; }
 

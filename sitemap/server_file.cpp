@@ -1,5 +1,8 @@
 #include "sitemap/server_file.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -11,6 +14,12 @@
 #include "sitemap/ftp_file_link.h"
 
 namespace {
+
+// A statistics sum as the file's 32-bit field holds it: what does not fit is the largest value.
+std::uint32_t SaturateToU32(std::uint64_t value) {
+    return static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(value, std::numeric_limits<std::uint32_t>::max()));
+}
 
 // Node dates in the first twelve hours of 1970 are unknown dates written by older versions.
 constexpr CTime kLatestUnknownDate = 43200;
@@ -149,8 +158,8 @@ void WriteServer(CArchiveWriter& out, const CFTP_Server& server) {
     out.WriteU32(static_cast<std::uint32_t>(server.Statistics().size()));
     for (const TransferStatistic& record : server.Statistics()) {
         out.WriteTime(record.openedAt);
-        out.WriteU32(record.bytes);
-        out.WriteU32(record.seconds);
+        out.WriteU32(SaturateToU32(record.bytes));
+        out.WriteU32(SaturateToU32(record.seconds));
     }
     WriteFolderBody(out, server);
 }

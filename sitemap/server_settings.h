@@ -21,11 +21,15 @@ struct ServerSettings {
     std::uint32_t refreshDays = 0;
     std::uint32_t transferType = TRANSFER_AS_APPROPRIATE;
     std::uint32_t confirmTransfers = 0;
+
+    bool operator==(const ServerSettings&) const = default;
 };
 
-// Transfers made while one server document was open, newest first in the server's list.
+// Transfers made while one server document was open, newest first in the server's list. The
+// sums are kept in 64 bits so that they never wrap; the server file keeps 32 bits of each and
+// saturates what does not fit.
 struct TransferStatistic {
     CTime openedAt = kUnknownTime;
-    std::uint32_t bytes = 0;
-    std::uint32_t seconds = 0;
+    std::uint64_t bytes = 0;
+    std::uint64_t seconds = 0;
 };

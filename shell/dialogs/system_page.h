@@ -33,15 +33,17 @@ public:
 signals:
     void Modified();
 
-protected:
-    void MarkModified();
-
+public:
+    // Field checks, shared with the server's Connection page.
     // A field holding a whole number of at least 0 ("Please enter a positive integer.").
     static std::optional<PageRefusal> ReadCount(QLineEdit* field, int& value);
     // A field holding a whole number, signed ("Please enter an integer.").
     static std::optional<PageRefusal> ReadInteger(QLineEdit* field, int& value);
     // "Please enter an integer between `min` and `max`." unless `value` is within them.
     static std::optional<PageRefusal> CheckRange(QLineEdit* field, int value, int min, int max);
+
+protected:
+    void MarkModified();
 
 private:
     bool m_modified = false;

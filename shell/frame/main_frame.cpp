@@ -165,6 +165,9 @@ void CMainFrame::BuildViews() {
     };
     callbacks.askSavePath = [this](const std::string& folder, const std::string& name,
                                    std::string& path) { return AskSavePath(folder, name, path); };
+    callbacks.showProperties = [this](CFTP_Node* object, std::string& description) {
+        return ShowProperties(object, description);
+    };
     callbacks.frameCommand = [this](unsigned id) { OnCommand(id); };
     callbacks.frameCommandEnabled = [this](unsigned id) { return CommandEnabled(id); };
     callbacks.isRecording = [this] { return m_recording->IsRecording(); };

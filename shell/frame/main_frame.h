@@ -171,6 +171,8 @@ private:
     // with the command states.
     void UpdateTitle();
     void ShowSystemOptions();
+    // The property sheet of a file, folder or the server, for the views (their showProperties).
+    bool ShowProperties(CFTP_Node* object, std::string& description);
     void AddMenuItems(QMenu* menu, const std::vector<FrameCommand>& items);
     QAction* MakeAction(const FrameCommand& item, const QString& text);
     void ShowHelp(const QString& page);

@@ -162,6 +162,18 @@ bool CnavloDoc::SendServerDetails(const std::string& address, const std::string&
     return Post(request);
 }
 
+bool CnavloDoc::ApplyServerSettings(const ServerSettings& settings) {
+    if (!m_server)
+        return false;
+    const ServerSettings before = m_server->Settings();
+    m_server->Settings() = settings;
+    SetModifiedFlag();
+    if (settings.address != before.address || settings.userName != before.userName ||
+        settings.password != before.password || settings.port != before.port)
+        SendServerDetails(settings.address, settings.userName, settings.password, settings.port);
+    return true;
+}
+
 void CnavloDoc::ResetForNewServer() {
     m_currentFolder = nullptr;
     m_refreshFolder = nullptr;

@@ -95,6 +95,11 @@ public:
     bool IsCommsIdle() const;
     bool SendServerDetails(const std::string& address, const std::string& user,
                            const std::string& password, std::uint32_t port);
+    // The server's own options from its property sheet: they replace the server's settings and
+    // mark the document modified. When the address, user name, password or port changed, the
+    // comms thread is given the new details so that the next connection uses them; nothing
+    // reconnects now. False when there is no server.
+    bool ApplyServerSettings(const ServerSettings& settings);
     void CreateSiteMap(bool select);
     bool ParseFtpUrl(const std::string& text);
     bool ProcessGetRequest(const std::string& text);

@@ -104,6 +104,22 @@ TEST(ServerFile, EmptyServerLayout) {
     EXPECT_EQ(ReadBytes(dir.File("e.svr")), expected);
 }
 
+TEST(ServerFile, StatisticsBeyond32BitsAreSavedSaturated) {
+    CTempDir dir;
+    CFTP_Server server;
+    server.Settings().address = "host";
+    server.Statistics() = {{900000000, 0x1'0000'0005ull, 7}, {800000000, 12, 0x2'0000'0000ull}};
+    ASSERT_TRUE(WriteServerFile(server, dir.File("s.svr"), nullptr).ok());
+    ServerFileResult result;
+    auto again = ReadServerFile(dir.File("s.svr"), nullptr, result);
+    ASSERT_TRUE(again) << result.detail;
+    ASSERT_EQ(again->Statistics().size(), 2u);
+    EXPECT_EQ(again->Statistics()[0].bytes, 0xFFFFFFFFu);
+    EXPECT_EQ(again->Statistics()[0].seconds, 7u);
+    EXPECT_EQ(again->Statistics()[1].bytes, 12u);
+    EXPECT_EQ(again->Statistics()[1].seconds, 0xFFFFFFFFu);
+}
+
 TEST(ServerFile, TextLengthForms) {
     CTempDir dir;
     const struct {

@@ -415,6 +415,16 @@ TEST(TransferStatistics, OneRecordPerOpening) {
     EXPECT_EQ(server.Statistics().back().bytes, 150u);
 }
 
+TEST(TransferStatistics, SumsBeyond32BitsDoNotWrap) {
+    CFTP_Server server;
+    server.SetOpenedAt(1000);
+    server.AddTransferStatistic(0xFFFFFF00u, 4000);
+    server.AddTransferStatistic(0x200u, 1);
+    ASSERT_EQ(server.Statistics().size(), 1u);
+    EXPECT_EQ(server.Statistics().front().bytes, 0x1'0000'0100ull);
+    EXPECT_EQ(server.Statistics().front().seconds, 4001u);
+}
+
 class FakeFileTypes : public IFileTypeRegistry {
 public:
     bool Describe(const std::string& extension, std::string& description) const override {

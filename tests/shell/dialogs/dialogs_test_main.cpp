@@ -9,6 +9,7 @@ int main(int argc, char** argv) {
     int failures = 0;
     failures += RunMessageDialogTests(argc, argv);
     failures += RunSheetSystemTests(argc, argv);
+    failures += RunSheetFileTests(argc, argv);
     failures += RunDocumentDialogsTests(argc, argv);
     failures += RunWorkerDialogsTests(argc, argv);
     failures += RunMacroDialogsTests(argc, argv);

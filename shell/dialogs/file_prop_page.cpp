@@ -1,0 +1,1 @@
+#include "shell/dialogs/file_prop_page.h"

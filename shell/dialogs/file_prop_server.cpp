@@ -1,0 +1,196 @@
+#include "shell/dialogs/file_prop_server.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "shell/dialogs/dialog_support.h"
+#include "sitemap/document/navlo_doc.h"
+
+namespace {
+
+constexpr int kDefaultPort = 21;
+constexpr int kLowestPort = 1;
+constexpr int kHighestPort = 65535;
+constexpr int kMostRefreshDays = 9999;
+
+QString ToQt(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QLineEdit* NamedEdit(QWidget* parent, const std::string& text, const char* name) {
+    auto* edit = new QLineEdit(ToQt(text), parent);
+    edit->setObjectName(QLatin1String(name));
+    return edit;
+}
+
+// The edit's text, or `original` itself when the edit still shows it: bytes that are not UTF-8
+// survive a sheet that did not touch them.
+std::string TextOf(const QLineEdit* edit, const std::string& original) {
+    return edit->text() == ToQt(original) ? original : edit->text().toStdString();
+}
+
+} // namespace
+
+CFilePropServer::CFilePropServer(QWidget* parent, CnavloDoc& doc)
+    : CFilePropPage(parent), m_doc(doc), m_copy(doc.GetServer()->Settings()) {
+    m_address = NamedEdit(this, m_copy.address, "serverAddress");
+    m_userName = NamedEdit(this, m_copy.userName, "userName");
+    m_password = NamedEdit(this, m_copy.password, "password");
+    m_password->setEchoMode(QLineEdit::Password);
+    m_useDefaultPort = new QCheckBox(TableText(IDS_OPT_CONNECT_PORT_21), this);
+    m_useDefaultPort->setObjectName(QStringLiteral("useDefaultPort"));
+    m_useDefaultPort->setChecked(m_copy.port == kDefaultPort);
+    m_port = NamedEdit(this, std::to_string(m_copy.port), "port");
+    m_port->setMaximumWidth(DialogUnitsX(this, 40));
+    m_downloadDirectory = NamedEdit(this, m_copy.downloadDirectory, "downloadDirectory");
+    m_downloadDirectory->setReadOnly(true);
+    auto* browse = DialogButton(this, IDS_OPT_BROWSE, "browse");
+    m_confirmTransfers = new QCheckBox(TableText(IDS_OPT_CONFIRM_TRANSFERS), this);
+    m_confirmTransfers->setObjectName(QStringLiteral("confirmTransfers"));
+    m_confirmTransfers->setChecked(m_copy.confirmTransfers != 0);
+    m_refreshDays = NamedEdit(this, std::to_string(m_copy.refreshDays), "refreshDays");
+    m_refreshDays->setMaximumWidth(DialogUnitsX(this, 40));
+
+    auto* logins = new QGridLayout;
+    auto addRow = [&](int row, unsigned label, QLineEdit* edit) {
+        auto* caption = new QLabel(TableText(label), this);
+        caption->setBuddy(edit);
+        logins->addWidget(caption, row, 0);
+        logins->addWidget(edit, row, 1);
+    };
+    addRow(0, IDS_PROP_SERVER_ADDRESS, m_address);
+    addRow(1, IDS_PROP_USER_NAME, m_userName);
+    addRow(2, IDS_PROP_PASSWORD, m_password);
+    logins->setColumnStretch(1, 1);
+
+    auto* port = new QHBoxLayout;
+    port->addWidget(m_useDefaultPort);
+    port->addSpacing(DialogUnitsX(this, 12));
+    auto* portLabel = new QLabel(TableText(IDS_OPT_PORT), this);
+    portLabel->setBuddy(m_port);
+    port->addWidget(portLabel);
+    port->addWidget(m_port);
+    port->addStretch(1);
+
+    auto* download = new QGroupBox(TableText(IDS_OPT_DEFAULT_DOWNLOAD_DIRECTORY), this);
+    auto* downloadLayout = new QHBoxLayout(download);
+    downloadLayout->addWidget(m_downloadDirectory, 1);
+    downloadLayout->addWidget(browse);
+
+    auto* types = new QGroupBox(TableText(IDS_OPT_TRANSFER_OPTIONS), this);
+    auto* typesLayout = new QVBoxLayout(types);
+    m_transferType = new QButtonGroup(this);
+    const struct {
+        unsigned text;
+        const char* name;
+        int type;
+    } choices[] = {{IDS_OPT_TRANSFER_ALL_ASCII, "transferAscii", TRANSFER_ALL_ASCII},
+                   {IDS_OPT_TRANSFER_ALL_BINARY, "transferBinary", TRANSFER_ALL_BINARY},
+                   {IDS_OPT_TRANSFER_APPROPRIATE, "transferAppropriate", TRANSFER_AS_APPROPRIATE}};
+    for (const auto& choice : choices) {
+        auto* button = new QRadioButton(TableText(choice.text), types);
+        button->setObjectName(QLatin1String(choice.name));
+        m_transferType->addButton(button, choice.type);
+        typesLayout->addWidget(button);
+        button->setChecked(static_cast<std::uint32_t>(choice.type) == m_copy.transferType);
+    }
+
+    auto* refresh = new QHBoxLayout;
+    auto* refreshLabel = new QLabel(TableText(IDS_OPT_REFRESH_AFTER), this);
+    refreshLabel->setBuddy(m_refreshDays);
+    refresh->addWidget(refreshLabel);
+    refresh->addWidget(m_refreshDays);
+    refresh->addWidget(new QLabel(TableText(IDS_OPT_DAYS), this));
+    refresh->addStretch(1);
+
+    auto* options = new QHBoxLayout;
+    options->addWidget(types, 1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(m_confirmTransfers);
+    right->addLayout(refresh);
+    right->addStretch(1);
+    options->addLayout(right, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(logins);
+    layout->addLayout(port);
+    layout->addWidget(download);
+    layout->addLayout(options);
+    layout->addStretch(1);
+
+    for (QLineEdit* edit : {m_address, m_userName, m_password, m_port, m_refreshDays})
+        connect(edit, &QLineEdit::textEdited, this, [this] { emit Modified(); });
+    for (QCheckBox* box : {m_useDefaultPort, m_confirmTransfers})
+        connect(box, &QCheckBox::clicked, this, [this] {
+            UpdateEnabling();
+            emit Modified();
+        });
+    connect(m_transferType, &QButtonGroup::idClicked, this, [this] { emit Modified(); });
+    connect(browse, &QPushButton::clicked, this, [this] {
+        const QString folder = QFileDialog::getExistingDirectory(this, TableText(IDS_SELECT_FOLDER),
+                                                                 m_downloadDirectory->text());
+        if (folder.isEmpty())
+            return;
+        m_downloadDirectory->setText(folder);
+        emit Modified();
+    });
+    UpdateEnabling();
+}
+
+void CFilePropServer::UpdateEnabling() {
+    m_port->setEnabled(!m_useDefaultPort->isChecked());
+}
+
+std::optional<PageRefusal> CFilePropServer::Check() const {
+    // A checked box stands for port 21: the greyed field is not read.
+    if (!m_useDefaultPort->isChecked()) {
+        int port = 0;
+        if (auto refusal = CSystemPage::ReadCount(m_port, port))
+            return refusal;
+        if (auto refusal = CSystemPage::CheckRange(m_port, port, kLowestPort, kHighestPort))
+            return refusal;
+    }
+    int days = 0;
+    if (auto refusal = CSystemPage::ReadInteger(m_refreshDays, days))
+        return refusal;
+    return CSystemPage::CheckRange(m_refreshDays, days, 0, kMostRefreshDays);
+}
+
+ServerSettings CFilePropServer::FieldValues() const {
+    ServerSettings settings = m_copy;
+    settings.address = TextOf(m_address, m_copy.address);
+    settings.userName = TextOf(m_userName, m_copy.userName);
+    settings.password = TextOf(m_password, m_copy.password);
+    settings.port = kDefaultPort;
+    if (!m_useDefaultPort->isChecked()) {
+        int port = kDefaultPort;
+        CSystemPage::ReadCount(m_port, port);
+        settings.port = static_cast<std::uint32_t>(port);
+    }
+    settings.downloadDirectory = TextOf(m_downloadDirectory, m_copy.downloadDirectory);
+    settings.confirmTransfers = m_confirmTransfers->isChecked() ? 1 : 0;
+    if (m_transferType->checkedId() >= 0)
+        settings.transferType = static_cast<std::uint32_t>(m_transferType->checkedId());
+    int days = 0;
+    if (!CSystemPage::ReadInteger(m_refreshDays, days))
+        settings.refreshDays = static_cast<std::uint32_t>(days);
+    return settings;
+}
+
+void CFilePropServer::Apply() {
+    // An unchanged page leaves the document as it was: OK alone is no edit to save.
+    const ServerSettings values = FieldValues();
+    if (values == m_doc.GetServer()->Settings())
+        return;
+    m_copy = values;
+    m_doc.ApplyServerSettings(m_copy);
+}
