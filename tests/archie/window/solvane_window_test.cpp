@@ -162,12 +162,20 @@ void SolvaneWindowTest::searchesListDistinctFiles() {
     CTempDir folder;
     WriteLocal(folder.File("archie hosts"), server.Server() + " the test server\n");
     auto window = MakeWindow({folder.Path().string()});
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     window->ServerBox()->setCurrentIndex(0);
+    // Search by the button, or by Enter in the pattern or the server box.
+    QWidget* const enterIn[] = {nullptr, window->PatternEdit(), window->ServerBox()->lineEdit()};
+    int searches = 0;
     const auto search = [&](const std::string& pattern, int mode, const std::string& reply,
                             const char* letter) {
         window->PatternEdit()->setText(QString::fromStdString(pattern));
         window->ModeGroup()->button(mode)->setChecked(true);
-        window->SearchButton()->click();
+        if (QWidget* field = enterIn[searches++ % 3])
+            QTest::keyClick(field, Qt::Key_Return);
+        else
+            window->SearchButton()->click();
         const auto request = server.Receive();
         QVERIFY(request.has_value());
         QVERIFY(request->Payload().find(std::string("MATCH(100,0,") + letter + ")/" + pattern +
