@@ -29,6 +29,7 @@ IFileFetcher::Handle CNavloFileFetcher::Start(const std::string& url, std::uint6
     process->setProcessEnvironment(HiddenStartEnvironment());
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel); // navlo's reasons
     m_fetches[handle] = Fetch{process, FetchState::Pending, std::move(ended)};
     connect(process, &QProcess::finished, this,
             [this, handle, process](int code, QProcess::ExitStatus status) {
