@@ -21,6 +21,13 @@ bool IsReadable(int fd) {
     return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLERR | POLLHUP)) != 0;
 }
 
+bool HasControlCharacter(const std::string& text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            return true;
+    return false;
+}
+
 } // namespace
 
 std::string DistinctFilesText(int count) {
@@ -64,6 +71,11 @@ bool CArchieQuery::Start(const std::string& serverText, const std::string& patte
     m_mode = mode;
     if (!valid) {
         End(ArchieOutcome::HostNotFound, std::string(LoadString(IDS_ARCHIE_HOST_NOT_FOUND)));
+        return true;
+    }
+    // A line end in the pattern would add lines of the pattern's choosing to the request.
+    if (HasControlCharacter(pattern)) {
+        End(ArchieOutcome::NotSent, std::string(LoadString(IDS_ARCHIE_PATTERN_REFUSED)));
         return true;
     }
     in_addr address{};

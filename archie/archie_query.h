@@ -59,7 +59,8 @@ public:
     int LookupFd() const;
 
     // Searches `serverText`'s host (see ParseArchieServer) for `pattern`, ending a running
-    // search first. Does nothing and returns false when the host is empty.
+    // search first. Does nothing and returns false when the host is empty. A pattern holding a
+    // control character is refused before anything is sent: the search ends as not sent.
     bool Start(const std::string& serverText, const std::string& pattern, ArchieMatchMode mode);
     // Handles a finished lookup and every datagram waiting on the socket.
     void OnReadable();

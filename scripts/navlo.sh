@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 cmake --preset dev >/dev/null
-cmake --build --preset dev --target navlo
+# solvane too: navlo's "Search the Internet" starts it from navlo's own folder.
+cmake --build --preset dev --target navlo solvane
 navlo=build/dev/shell/app/navlo
 
 if [ "${1:-}" != --demo ]; then

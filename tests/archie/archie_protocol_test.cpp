@@ -8,6 +8,7 @@
 #include "archie/archie_server.h"
 #include "archie/ardp_header.h"
 #include "archie/packet_store.h"
+#include "archie/result_order.h"
 #include "tests/archie/fake_ardp_server.h"
 #include "tests/support/temp_dir.h"
 
@@ -307,6 +308,35 @@ TEST(ArchieHostsFile, Lines) {
     }
     std::vector<std::string> lines;
     EXPECT_EQ(ReadArchieHostsFile(dir.File("missing"), lines), HostsFileResult::NotOpened);
+}
+
+} // namespace
+
+namespace {
+
+// The size column's order: the leading digits' values, past 32 bits and saturating beyond 64.
+TEST(ArchieSizeOrder, LeadingDigitsAsNumbers) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int order;
+    };
+    const Case cases[] = {
+        {"900", "10000", -1},
+        {"1234 bytes", "1234", 0},
+        {"5000000000", "4294967296", 1},
+        {"18446744073709551615", "18446744073709551614", 1},
+        {"99999999999999999999999", "18446744073709551615", 0},
+        {"99999999999999999999999", "1", 1},
+        {"", "0", 0},
+        {"bytes", "1", -1},
+        {"007", "7k", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
+        EXPECT_EQ(CompareSizeTexts(c.a, c.b), c.order);
+        EXPECT_EQ(CompareSizeTexts(c.b, c.a), -c.order);
+    }
 }
 
 } // namespace

@@ -324,6 +324,23 @@ TEST_F(ArchieQueryTest, StopThenSearchListensToTheNewSearchOnly) {
     EXPECT_EQ(Acknowledgements(), std::vector<int>{1});
 }
 
+// A control character would let the pattern add lines of its own to the request.
+TEST_F(ArchieQueryTest, PatternWithAControlCharacterIsNeverSent) {
+    for (const std::string& pattern :
+         {std::string("emacs\nLIST X"), std::string("a\rb"), std::string("a\tb"),
+          std::string("a\x7f"), std::string("a\0b", 3)}) {
+        SCOPED_TRACE(testing::PrintToString(pattern));
+        listener.outcomes.clear();
+        EXPECT_TRUE(query.Start(server.Server(), pattern, ArchieMatchMode::Substring));
+        EXPECT_FALSE(query.IsSearching());
+        EXPECT_EQ(listener.outcomes, std::vector<ArchieOutcome>{ArchieOutcome::NotSent});
+        EXPECT_EQ(listener.statuses.back(), "The search pattern may not hold control characters");
+        EXPECT_FALSE(server.Receive(50).has_value());
+    }
+    EXPECT_EQ(StartSearch("emacs-\xc3\xa9").Payload(),
+              BuildArchieRequest("emacs-\xc3\xa9", ArchieMatchMode::Substring));
+}
+
 TEST_F(ArchieQueryTest, DistinctAcrossSearchesUntilCleared) {
     for (int search = 0; search < 3; ++search) {
         SCOPED_TRACE(search);

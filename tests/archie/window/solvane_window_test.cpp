@@ -1,0 +1,451 @@
+// solvane's window on the offscreen platform: the hosts file, searches of a fake Archie server,
+// the results' order, the clipboard, and files fetched by the real navlo from a real FTP server.
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QClipboard>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTest>
+#include <QUrl>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "archie/window/archie_search_dlg.h"
+#include "archie/window/navlo_start.h"
+#include "archie/window/results_list.h"
+#include "shell/dragdrop/file_group_source.h"
+#include "tests/archie/fake_ardp_server.h"
+#include "tests/support/ftp_test_servers.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+std::string ReadLocal(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteLocal(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A reply's lines for one file.
+std::string Record(const std::string& name, const std::string& size = "1234 bytes") {
+    return "LINK L FILE " + name + " INTERNET-D srv1 ASCII /pub/" + name + " 0 0\n" +
+           "LINK-INFO L SIZE ASCII " + size + "\n" +
+           "LINK-INFO L LAST-MODIFIED ASCII 19940315120000Z\n";
+}
+
+ArchieResult Row(const std::string& name, const std::string& size, const std::string& url = {}) {
+    return {name, "srv1", size, {1994, 3, 15}, url.empty() ? "ftp://srv1/pub/" + name : url};
+}
+
+std::vector<std::string> Column(const CResultsList* list, int column) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        texts.push_back(list->topLevelItem(i)->text(column).toStdString());
+    return texts;
+}
+
+// A window whose hosts file is looked for in `folders`; start-up messages land in `messages`.
+std::unique_ptr<CArchieSearchDlg> MakeWindow(std::vector<std::string> folders,
+                                             QStringList* messages = nullptr,
+                                             const std::string& navlo = {}) {
+    return std::make_unique<CArchieSearchDlg>(
+        CArchieSearchDlg::Options{.hostsFolders = std::move(folders),
+                                  .navloPath = navlo,
+                                  .showMessage = [messages](const QString& text) {
+                                      if (messages != nullptr)
+                                          messages->append(text);
+                                  }});
+}
+
+} // namespace
+
+class SolvaneWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void hostsFile_data();
+    void hostsFile();
+    void searchesListDistinctFiles();
+    void stopThenSearchHearsTheNewSearchOnly();
+    void columnClicksSort();
+    void copyUrlsEndsEachWithCrLf();
+    void navloArguments_data();
+    void navloArguments();
+    void getFileStartsNavlo();
+    void dragOutFetchesThroughNavlo();
+    void closingDuringADragHidesTheWindow();
+    void screenshot();
+
+private:
+    // navlo's home for the whole run: its settings, and the download folder of Get File.
+    CTempDir m_home;
+    std::string m_navlo;
+};
+
+void SolvaneWindowTest::initTestCase() {
+    // navlo as started by the window inherits this environment: a home of its own, and
+    // messages on standard error rather than in dialogs.
+    qputenv("HOME", QByteArray::fromStdString(m_home.Path().string()));
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(m_home.File("config")));
+    qputenv("OSTRELLO_UNATTENDED", "1");
+    std::filesystem::create_directories(m_home.File("bin"));
+    m_navlo = m_home.File("bin/navlo");
+    std::filesystem::copy_file(NAVLO, m_navlo);
+}
+
+void SolvaneWindowTest::hostsFile_data() {
+    QTest::addColumn<QByteArray>("startUp"); // the start-up directory's file; null: none
+    QTest::addColumn<QByteArray>("program"); // the program folder's file; null: none
+    QTest::addColumn<QStringList>("servers");
+    QTest::addColumn<bool>("missing");
+
+    const QByteArray none;
+    QTest::newRow("lines whole, sorted")
+        << QByteArray("beta.host\nalpha.host the alpha server\n") << none
+        << QStringList{"alpha.host the alpha server", "beta.host"} << false;
+    QTest::newRow("empty lines and other line ends")
+        << QByteArray("\r\n\r\ngamma.host\r\n\nAlpha.host\x0c") << none
+        << QStringList{"Alpha.host", "gamma.host"} << false;
+    QTest::newRow("last line without a line end")
+        << QByteArray("alpha.host\nbeta.host") << none << QStringList{"alpha.host", "beta.host"}
+        << false;
+    QTest::newRow("a NUL byte") << QByteArray("alpha.host\n\0beta.host\n", 22) << none
+                                << QStringList{} << false;
+    QTest::newRow("the program folder's")
+        << none << QByteArray("gamma.host\n") << QStringList{"gamma.host"} << false;
+    QTest::newRow("the start-up directory's first")
+        << QByteArray("alpha.host\n") << QByteArray("gamma.host\n") << QStringList{"alpha.host"}
+        << false;
+    QTest::newRow("none") << none << none << QStringList{} << true;
+}
+
+void SolvaneWindowTest::hostsFile() {
+    QFETCH(QByteArray, startUp);
+    QFETCH(QByteArray, program);
+    QFETCH(QStringList, servers);
+    QFETCH(bool, missing);
+    CTempDir startUpDir;
+    CTempDir programDir;
+    if (!startUp.isNull())
+        WriteLocal(startUpDir.File("archie hosts"), startUp.toStdString());
+    if (!program.isNull())
+        WriteLocal(programDir.File("archie hosts"), program.toStdString());
+
+    QStringList messages;
+    auto window = MakeWindow({startUpDir.Path().string(), programDir.Path().string()}, &messages);
+    QStringList shown;
+    for (int i = 0; i < window->ServerBox()->count(); ++i)
+        shown << window->ServerBox()->itemText(i);
+    QCOMPARE(shown, servers);
+    QCOMPARE(window->ServerBox()->currentText(), QString()); // none chosen for the user
+    QCOMPARE(messages, missing ? QStringList{"The Archie Hosts file is not in the start-up "
+                                             "directory"}
+                               : QStringList{});
+    QVERIFY(!window->GetFileButton()->isEnabled());
+    QVERIFY(!window->ClearButton()->isEnabled());
+    QVERIFY(!window->CopyButton()->isEnabled());
+}
+
+// Rows accumulate across searches, one per URL, until Clear Results; the search button reads
+// Stop while a search runs; the chosen server line's first word is the host searched.
+void SolvaneWindowTest::searchesListDistinctFiles() {
+    CFakeArdpServer server;
+    CTempDir folder;
+    WriteLocal(folder.File("archie hosts"), server.Server() + " the test server\n");
+    auto window = MakeWindow({folder.Path().string()});
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->ServerBox()->setCurrentIndex(0);
+    // Search by the button, or by Enter in the pattern or the server box.
+    QWidget* const enterIn[] = {nullptr, window->PatternEdit(), window->ServerBox()->lineEdit()};
+    int searches = 0;
+    const auto search = [&](const std::string& pattern, int mode, const std::string& reply,
+                            const char* letter) {
+        window->PatternEdit()->setText(QString::fromStdString(pattern));
+        window->ModeGroup()->button(mode)->setChecked(true);
+        if (QWidget* field = enterIn[searches++ % 3])
+            QTest::keyClick(field, Qt::Key_Return);
+        else
+            window->SearchButton()->click();
+        const auto request = server.Receive();
+        QVERIFY(request.has_value());
+        QVERIFY(request->Payload().find(std::string("MATCH(100,0,") + letter + ")/" + pattern +
+                                        "\n") != std::string::npos);
+        QCOMPARE(window->SearchButton()->text(), QString("Stop"));
+        QCOMPARE(window->StatusLine()->text(), QString("Waiting for a Response"));
+        server.Send(
+            ArdpPacket{.id = request->Id(), .sequence = 1, .total = 1, .text = reply}.Bytes());
+        QTRY_COMPARE(window->SearchButton()->text(), QString("Search"));
+        QCOMPARE(window->StatusLine()->text(), QString("Request Completed SuccessFully"));
+    };
+    CResultsList* list = window->Results();
+
+    search("emacs", 0, Record("a") + Record("b"), "S");
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(Column(list, CResultsList::kUrl),
+             (std::vector<std::string>{"ftp://srv1/pub/a", "ftp://srv1/pub/b"}));
+    QCOMPARE(window->CountLine()->text(), QString("2 Distinct Files Found"));
+    QVERIFY(window->GetFileButton()->isEnabled());
+    QVERIFY(window->ClearButton()->isEnabled());
+    QVERIFY(window->CopyButton()->isEnabled());
+    const QTreeWidgetItem* first = list->topLevelItem(0);
+    QCOMPARE(first->text(CResultsList::kName), QString("a"));
+    QCOMPARE(first->text(CResultsList::kServer), QString("srv1"));
+    QCOMPARE(first->text(CResultsList::kSize), QString("1234 bytes"));
+    QCOMPARE(first->text(CResultsList::kModified), QString("15/03/94"));
+    QVERIFY(!first->icon(CResultsList::kName).isNull());
+
+    search("vi", 2, Record("a") + Record("c"), "E");
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(Column(list, CResultsList::kName), (std::vector<std::string>{"a", "b", "c"}));
+    QCOMPARE(CResultsList::SortKey(list->topLevelItem(2)), 3);
+    QCOMPARE(window->CountLine()->text(), QString("3 Distinct Files Found"));
+
+    window->ClearButton()->click();
+    QCOMPARE(list->topLevelItemCount(), 0);
+    QCOMPARE(window->CountLine()->text(), QString());
+    QVERIFY(!window->GetFileButton()->isEnabled());
+    QVERIFY(!window->ClearButton()->isEnabled());
+    QVERIFY(!window->CopyButton()->isEnabled());
+
+    search("emacs", 3, Record("a"), "R");
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(Column(list, CResultsList::kName), std::vector<std::string>{"a"});
+    QCOMPARE(window->CountLine()->text(), QString("1 Distinct Files Found"));
+}
+
+// Stop at once followed by Search: the first search's late reply is not listed, and the
+// second's is, once.
+void SolvaneWindowTest::stopThenSearchHearsTheNewSearchOnly() {
+    CFakeArdpServer server;
+    auto window = MakeWindow({});
+    window->ServerBox()->setEditText(QString::fromStdString(server.Server()));
+    window->PatternEdit()->setText("x");
+    window->SearchButton()->click();
+    const auto first = server.Receive();
+    QVERIFY(first.has_value());
+    window->SearchButton()->click();
+    QCOMPARE(window->SearchButton()->text(), QString("Search"));
+    QCOMPARE(window->StatusLine()->text(), QString());
+    window->SearchButton()->click();
+    const auto second = server.Receive();
+    QVERIFY(second.has_value());
+    QVERIFY(first->Id() != second->Id());
+    server.Send(
+        ArdpPacket{.id = first->Id(), .sequence = 1, .total = 1, .text = Record("old")}.Bytes());
+    server.Send(
+        ArdpPacket{.id = second->Id(), .sequence = 1, .total = 1, .text = Record("new")}.Bytes());
+    QTRY_COMPARE(window->SearchButton()->text(), QString("Search"));
+    QTest::qWait(0);
+    QCOMPARE(Column(window->Results(), CResultsList::kName), std::vector<std::string>{"new"});
+
+    // A pattern that would add lines to the request is not sent.
+    window->PatternEdit()->setText("x\nLIST");
+    window->SearchButton()->click();
+    QCOMPARE(window->SearchButton()->text(), QString("Search"));
+    QCOMPARE(window->StatusLine()->text(),
+             QString("The search pattern may not hold control characters"));
+    QVERIFY(!server.Receive(100).has_value());
+}
+
+// Clicks on a heading: ascending, descending, ascending; sizes by number, names in any case.
+void SolvaneWindowTest::columnClicksSort() {
+    auto window = MakeWindow({});
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    CResultsList* list = window->Results();
+    list->AddResult(Row("readme", "10000"), 1, QIcon());
+    list->AddResult(Row("README", "900"), 2, QIcon());
+    list->AddResult(Row("a.tar", "1234 bytes"), 3, QIcon());
+    list->AddResult(Row("huge", "99999999999999999999999"), 4, QIcon());
+    QHeaderView* header = list->header();
+    const auto click = [&](int column) {
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+    };
+    using Names = std::vector<std::string>;
+
+    click(CResultsList::kSize);
+    QCOMPARE(Column(list, CResultsList::kName), (Names{"README", "a.tar", "readme", "huge"}));
+    click(CResultsList::kSize);
+    QCOMPARE(Column(list, CResultsList::kName), (Names{"huge", "readme", "a.tar", "README"}));
+    click(CResultsList::kSize);
+    QCOMPARE(Column(list, CResultsList::kName), (Names{"README", "a.tar", "readme", "huge"}));
+
+    // readme and README are equal: they keep the order they had.
+    click(CResultsList::kName);
+    QCOMPARE(Column(list, CResultsList::kName), (Names{"a.tar", "huge", "README", "readme"}));
+    click(CResultsList::kName);
+    QCOMPARE(Column(list, CResultsList::kName), (Names{"README", "readme", "huge", "a.tar"}));
+    QVERIFY(!list->LastSortAscending());
+    // Another column starts ascending again.
+    click(CResultsList::kSize);
+    QVERIFY(list->LastSortAscending());
+    QCOMPARE(Column(list, CResultsList::kName), (Names{"README", "a.tar", "readme", "huge"}));
+
+    // A row found later goes after the rows there are.
+    list->AddResult(Row("b", "1"), 5, QIcon());
+    QCOMPARE(Column(list, CResultsList::kName).back(), std::string("b"));
+}
+
+void SolvaneWindowTest::copyUrlsEndsEachWithCrLf() {
+    auto window = MakeWindow({});
+    window->Results()->AddResult(Row("a", "1", "u1"), 1, QIcon());
+    window->Results()->AddResult(Row("b", "2", "u2"), 2, QIcon());
+    QApplication::clipboard()->setText("before");
+    window->CopyUrls();
+    QCOMPARE(QApplication::clipboard()->text(), QString("u1\r\nu2\r\n"));
+}
+
+void SolvaneWindowTest::navloArguments_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("sizeText");
+    QTest::addColumn<QString>("localPath");
+    QTest::addColumn<QStringList>("arguments");
+
+    const QString url = "ftp://srv1/pub/a.tar";
+    QTest::newRow("size with a unit")
+        << url << "1234 bytes" << QString() << QStringList{"-get", url, "size:1234"};
+    QTest::newRow("leading blanks")
+        << url << " \t1234" << QString() << QStringList{"-get", url, "size:1234"};
+    QTest::newRow("no size") << url << "" << QString() << QStringList{"-get", url, "size:"};
+    QTest::newRow("with a local path")
+        << url << "7"
+        << "/tmp/x/a.tar" << QStringList{"-get", url, "size:7", "as:/tmp/x/a.tar"};
+    // navlo reads its arguments word by word: a blank would let the server add an "as:".
+    QTest::newRow("tab after the size")
+        << url << "1234\tas:/home/u/.profile" << QString() << QStringList{"-get", url, "size:1234"};
+    QTest::newRow("tab in the URL") << "ftp://srv1/pub/a\tas:/home/u/.profile"
+                                    << "1" << QString() << QStringList{};
+    QTest::newRow("space in the local path") << url << "1"
+                                             << "/tmp/a b" << QStringList{};
+}
+
+void SolvaneWindowTest::navloArguments() {
+    QFETCH(QString, url);
+    QFETCH(QString, sizeText);
+    QFETCH(QString, localPath);
+    QFETCH(QStringList, arguments);
+    QCOMPARE(NavloGetArguments(url.toStdString(), SizeArgument(sizeText.toStdString()),
+                               localPath.toStdString()),
+             arguments);
+}
+
+// Get File starts navlo hidden, which fetches the file into its download folder and ends.
+void SolvaneWindowTest::getFileStartsNavlo() {
+    if (const std::string why = CPyftpdlibServer::Unavailable(); !why.empty())
+        QSKIP(why.c_str());
+    CPyftpdlibServer server;
+    const std::string contents(100000, 'g');
+    server.PutFile("/pub/tool.bin", contents);
+    auto window = MakeWindow({}, nullptr, m_navlo);
+    const std::string url = "ftp://127.0.0.1:" + std::to_string(server.Port()) + "/pub/tool.bin";
+    window->Results()->AddResult(Row("tool.bin", "100000 bytes", url), 1, QIcon());
+
+    window->GetFileButton()->click(); // no row selected: nothing
+    window->Results()->setCurrentItem(window->Results()->topLevelItem(0));
+    window->GetFileButton()->click();
+    const std::string arrived = m_home.File("Downloads/Ostrello FTP/tool.bin");
+    QTRY_VERIFY_WITH_TIMEOUT(ReadLocal(arrived) == contents, 60000);
+}
+
+// A drag's files are fetched by a hidden navlo each when the drop target asks for them; a
+// fetch that navlo reports as failed delivers no file.
+void SolvaneWindowTest::dragOutFetchesThroughNavlo() {
+    if (const std::string why = CPyftpdlibServer::Unavailable(); !why.empty())
+        QSKIP(why.c_str());
+    CPyftpdlibServer server;
+    const std::string contents(30000, 'd');
+    server.PutFile("/pub/data.bin", contents);
+    auto window = MakeWindow({}, nullptr, m_navlo);
+    const std::string base = "ftp://127.0.0.1:" + std::to_string(server.Port()) + "/pub/";
+    CResultsList* list = window->Results();
+    list->AddResult(Row("data.bin", "30000", base + "data.bin"), 1, QIcon());
+    list->AddResult(Row("gone.bin", "500", base + "gone.bin"), 2, QIcon());
+
+    QVERIFY(window->MakeDragData() == nullptr); // nothing selected
+    list->setCurrentItem(list->topLevelItem(0));
+    std::unique_ptr<CFileGroupSource> data = window->MakeDragData();
+    QVERIFY(data != nullptr);
+    QCOMPARE(data->FileCount(), std::size_t{1});
+    const QList<QByteArray> uris = data->data("text/uri-list").split('\n');
+    QVERIFY(!uris.isEmpty());
+    const QString local = QUrl::fromEncoded(uris.first().trimmed()).toLocalFile();
+    QVERIFY(local.endsWith("/data.bin"));
+    QCOMPARE(ReadLocal(local.toStdString()), contents);
+    QCOMPARE(data->data("text/plain"), QByteArray(base.c_str()) + "data.bin\n");
+
+    list->setCurrentItem(list->topLevelItem(1));
+    data = window->MakeDragData();
+    QCOMPARE(data->data("text/uri-list"), QByteArray());
+}
+
+void SolvaneWindowTest::closingDuringADragHidesTheWindow() {
+    auto window = MakeWindow({});
+    bool finished = false;
+    connect(window.get(), &CArchieSearchDlg::Finished, this, [&finished] { finished = true; });
+    window->show();
+    bool hiddenDuring = false;
+    bool finishedDuring = true;
+    window->HoldOpenDuring([&] {
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        hiddenDuring = window->isHidden();
+        finishedDuring = finished;
+    });
+    QVERIFY(hiddenDuring);
+    QVERIFY(!finishedDuring);
+    QVERIFY(finished);
+
+    auto other = MakeWindow({});
+    bool otherFinished = false;
+    connect(other.get(), &CArchieSearchDlg::Finished, this,
+            [&otherFinished] { otherFinished = true; });
+    other->show();
+    QVERIFY(other->close());
+    QVERIFY(otherFinished);
+}
+
+void SolvaneWindowTest::screenshot() {
+    CFakeArdpServer server;
+    CTempDir folder;
+    WriteLocal(folder.File("archie hosts"), server.Server() + " Example Archie server\n");
+    auto window = MakeWindow({folder.Path().string()});
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->PatternEdit()->setText("emacs");
+    window->ServerBox()->setCurrentIndex(0);
+    window->SearchButton()->click();
+    const auto request = server.Receive();
+    QVERIFY(request.has_value());
+    server.Send(ArdpPacket{.id = request->Id(),
+                           .sequence = 1,
+                           .total = 1,
+                           .text = Record("emacs-19.28.tar.gz", "10913813 bytes") +
+                                   Record("emacs.txt", "2048 bytes") + Record("emacs-faq")}
+                    .Bytes());
+    QTRY_COMPARE(window->Results()->topLevelItemCount(), 3);
+    window->Results()->setCurrentItem(window->Results()->topLevelItem(1));
+    QVERIFY(window->grab().save(SCREENSHOT_DIR "/solvane_window.png"));
+}
+
+int main(int argc, char** argv) {
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    SolvaneWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "solvane_window_test.moc"
