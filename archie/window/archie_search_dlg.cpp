@@ -23,8 +23,8 @@
 #include "archie/window/navlo_start.h"
 #include "archie/window/results_list.h"
 #include "common/string_table.h"
-#include "shell/dragdrop/file_drag.h"
-#include "shell/dragdrop/file_group_source.h"
+#include "shell/shared/file_drag.h"
+#include "shell/shared/file_group_source.h"
 
 namespace {
 

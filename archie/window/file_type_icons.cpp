@@ -1,21 +1,10 @@
 #include "archie/window/file_type_icons.h"
 
 #include <QApplication>
-#include <QMimeDatabase>
 #include <QStyle>
 
 #include "common/string_table.h"
-
-std::string CFileTypeIcons::ExtensionKey(const std::string& fileName) {
-    const std::size_t dot = fileName.rfind('.');
-    if (dot == std::string::npos)
-        return {};
-    std::string key = fileName.substr(dot + 1);
-    for (char& c : key)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return key;
-}
+#include "shell/shared/file_type_icon.h"
 
 const CFileTypeIcons::Type& CFileTypeIcons::Plain() {
     if (m_plain.icon.isNull()) {
@@ -26,22 +15,18 @@ const CFileTypeIcons::Type& CFileTypeIcons::Plain() {
 }
 
 const CFileTypeIcons::Type& CFileTypeIcons::ForName(const std::string& fileName) {
-    const std::string key = ExtensionKey(fileName);
+    const std::string key = FileExtensionKey(fileName);
     if (key.empty())
         return Plain();
     if (const auto it = m_types.find(key); it != m_types.end())
         return it->second;
-    // Asked by name alone, in small letters as the database's patterns are mostly written.
-    static const QMimeDatabase database;
-    const QList<QMimeType> types = database.mimeTypesForFileName(
-        QStringLiteral("ftptype.") + QString::fromStdString(key).toLower());
     Type type = Plain();
-    if (!types.isEmpty()) {
-        const QMimeType& mime = types.first();
+    const QMimeType mime = MimeTypeForExtension(key);
+    if (mime.isValid()) {
         if (!mime.comment().isEmpty())
             type.name = mime.comment();
-        type.icon = QIcon::fromTheme(mime.iconName(),
-                                     QIcon::fromTheme(mime.genericIconName(), Plain().icon));
+        if (const QIcon icon = IconOfMimeType(mime); !icon.isNull())
+            type.icon = icon;
     }
     return m_types.emplace(key, std::move(type)).first->second;
 }

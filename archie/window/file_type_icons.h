@@ -19,9 +19,6 @@ public:
     const Type& Plain();
     std::size_t CachedCount() const { return m_types.size(); }
 
-    // "TAR" for "a.tar", empty for "README" and "a.".
-    static std::string ExtensionKey(const std::string& fileName);
-
 private:
     std::unordered_map<std::string, Type> m_types;
     Type m_plain;

@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "shell/dragdrop/file_fetcher.h"
+#include "shell/shared/file_fetcher.h"
 
 class QProcess;
 

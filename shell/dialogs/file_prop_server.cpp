@@ -154,15 +154,15 @@ std::optional<PageRefusal> CFilePropServer::Check() const {
     // A checked box stands for port 21: the greyed field is not read.
     if (!m_useDefaultPort->isChecked()) {
         int port = 0;
-        if (auto refusal = CSystemPage::ReadCount(m_port, port))
+        if (auto refusal = ReadCount(m_port, port))
             return refusal;
-        if (auto refusal = CSystemPage::CheckRange(m_port, port, kLowestPort, kHighestPort))
+        if (auto refusal = CheckRange(m_port, port, kLowestPort, kHighestPort))
             return refusal;
     }
     int days = 0;
-    if (auto refusal = CSystemPage::ReadInteger(m_refreshDays, days))
+    if (auto refusal = ReadInteger(m_refreshDays, days))
         return refusal;
-    return CSystemPage::CheckRange(m_refreshDays, days, 0, kMostRefreshDays);
+    return CheckRange(m_refreshDays, days, 0, kMostRefreshDays);
 }
 
 ServerSettings CFilePropServer::FieldValues() const {
@@ -173,7 +173,7 @@ ServerSettings CFilePropServer::FieldValues() const {
     settings.port = kDefaultPort;
     if (!m_useDefaultPort->isChecked()) {
         int port = kDefaultPort;
-        CSystemPage::ReadCount(m_port, port);
+        ReadCount(m_port, port);
         settings.port = static_cast<std::uint32_t>(port);
     }
     settings.downloadDirectory = TextOf(m_downloadDirectory, m_copy.downloadDirectory);
@@ -181,7 +181,7 @@ ServerSettings CFilePropServer::FieldValues() const {
     if (m_transferType->checkedId() >= 0)
         settings.transferType = static_cast<std::uint32_t>(m_transferType->checkedId());
     int days = 0;
-    if (!CSystemPage::ReadInteger(m_refreshDays, days))
+    if (!ReadInteger(m_refreshDays, days))
         settings.refreshDays = static_cast<std::uint32_t>(days);
     return settings;
 }

@@ -1,13 +1,7 @@
 #include "shell/dialogs/sheet_file.h"
 
 #include <QDateTime>
-#include <QDialogButtonBox>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QSignalBlocker>
 #include <QTabWidget>
-#include <QVBoxLayout>
-#include <algorithm>
 #include <cstdio>
 
 #include "common/string_table.h"
@@ -15,10 +9,8 @@
 #include "shell/dialogs/file_prop_general.h"
 #include "shell/dialogs/file_prop_server.h"
 #include "shell/dialogs/file_prop_statistics.h"
-#include "shell/dialogs/message_dialog.h"
 #include "sitemap/document/navlo_doc.h"
 #include "sitemap/ftp_directory_link.h"
-#include "sitemap/message_host.h"
 
 namespace {
 
@@ -106,87 +98,29 @@ FilePropFacts CSheetFile::FactsOf(CnavloDoc& doc, CFTP_Node* object, const QIcon
 
 CSheetFile::CSheetFile(QWidget* parent, CnavloDoc& doc, CFTP_Node* object, const QIcon& icon,
                        const QString& fileType)
-    : QDialog(parent) {
-    setWindowTitle(TableText(TitleOf(object)));
-
-    m_tabs = new QTabWidget(this);
-    m_tabs->setObjectName(QStringLiteral("pages"));
-    m_general = new CFilePropGeneral(m_tabs, FactsOf(doc, object, icon, fileType));
-    m_tabs->addTab(m_general, TableText(IDS_OPT_TAB_GENERAL));
-    m_pages = {m_general};
+    : CPropertySheet(parent, TitleOf(object)) {
+    m_general = new CFilePropGeneral(Tabs(), FactsOf(doc, object, icon, fileType));
+    AddPage(m_general, IDS_OPT_TAB_GENERAL);
     CFTP_Server* server = doc.GetServer();
     if (server != nullptr && object == server) {
-        m_server = new CFilePropServer(m_tabs, doc);
-        m_statistics = new CFilePropStatistics(m_tabs, server->Statistics());
-        m_tabs->addTab(m_server, TableText(IDS_OPT_TAB_CONNECTION));
-        m_tabs->addTab(m_statistics, TableText(IDS_PROP_TAB_STATISTICS));
-        m_pages.push_back(m_server);
-        m_pages.push_back(m_statistics);
+        m_server = new CFilePropServer(Tabs(), doc);
+        m_statistics = new CFilePropStatistics(Tabs(), server->Statistics());
+        AddPage(m_server, IDS_OPT_TAB_CONNECTION);
+        AddPage(m_statistics, IDS_PROP_TAB_STATISTICS);
     }
-
-    QDialogButtonBox* buttons = OkCancelButtons(this, QDialogButtonBox::Apply);
-    m_applyNow = buttons->button(QDialogButtonBox::Apply);
-    m_applyNow->setText(TableText(IDS_OPT_BUTTON_APPLY_NOW));
-    m_applyNow->setObjectName(QStringLiteral("applyNow"));
-    m_applyNow->setEnabled(false);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_tabs);
-    layout->addWidget(buttons);
-
-    connect(buttons, &QDialogButtonBox::accepted, this, &CSheetFile::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &CSheetFile::reject);
-    connect(m_applyNow, &QPushButton::clicked, this, &CSheetFile::ApplyPages);
-    connect(m_tabs, &QTabWidget::currentChanged, this, &CSheetFile::OnTabChanged);
-    for (CFilePropPage* page : m_pages)
-        connect(page, &CFilePropPage::Modified, this, [this] { m_applyNow->setEnabled(true); });
 }
 
 const std::string& CSheetFile::Description() const {
     return m_general->Description();
 }
 
-void CSheetFile::OnTabChanged(int index) {
-    CFilePropPage* left = m_pages[static_cast<std::size_t>(m_currentPage)];
-    if (auto refusal = left->Check()) {
-        Refuse(left, *refusal);
-        return;
-    }
-    m_currentPage = index;
-}
-
-void CSheetFile::Refuse(CFilePropPage* page, const PageRefusal& refusal) {
-    {
-        const QSignalBlocker blocker(m_tabs);
-        m_tabs->setCurrentWidget(page);
-    }
-    m_currentPage = m_tabs->currentIndex();
-    if (!refusal.message.isEmpty())
-        ShowMessageDialog(this, refusal.message.toStdString(), MSG_OK | MSG_ICON_EXCLAMATION, "");
-    refusal.field->setFocus();
-    refusal.field->selectAll();
-}
-
-bool CSheetFile::ApplyPages() {
-    // The page on show first: that is the one the user is looking at.
-    std::vector<CFilePropPage*> order = m_pages;
-    std::rotate(order.begin(), order.begin() + m_currentPage, order.end());
-    for (CFilePropPage* page : order) {
-        if (auto refusal = page->Check()) {
-            Refuse(page, *refusal);
-            return false;
-        }
-    }
-    for (CFilePropPage* page : m_pages)
-        page->Apply();
+void CSheetFile::TakePages() {
+    for (CFilePropPage* page :
+         {static_cast<CFilePropPage*>(m_general), static_cast<CFilePropPage*>(m_server),
+          static_cast<CFilePropPage*>(m_statistics)})
+        if (page != nullptr)
+            page->Apply();
     m_applied = true;
-    m_applyNow->setEnabled(false);
-    return true;
-}
-
-void CSheetFile::accept() {
-    if (ApplyPages())
-        QDialog::accept();
 }
 
 bool RunPropertiesSheet(QWidget* parent, CnavloDoc& doc, CFTP_Node* object, const QIcon& icon,

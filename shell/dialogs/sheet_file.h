@@ -1,32 +1,27 @@
 #pragma once
 
-#include <QDialog>
 #include <QIcon>
 #include <QString>
 #include <string>
-#include <vector>
+
+#include "shell/dialogs/property_sheet.h"
 
 class CFTP_Node;
 class CFilePropGeneral;
-class CFilePropPage;
 class CFilePropServer;
 class CFilePropStatistics;
 class CnavloDoc;
-class QPushButton;
-class QTabWidget;
 struct FilePropFacts;
-struct PageRefusal;
 
 // The property sheet of one site-map object: "File Properties", "Folder Properties" or, for the
 // document's server, "Server Properties" with the server's Connection and Transfer Statistics
 // pages after the General page.
 //
-// OK and Apply Now check the pages and let each take its values; the server's options go to the
-// document at once. The description is not stored here: the caller takes Description() when the
-// sheet was confirmed or applied (Applied()). A page whose fields are wrong cannot be left,
-// neither by switching tabs nor by OK. User-interface thread only; the object must outlive the
+// OK and Apply Now let each page take its values; the server's options go to the document at
+// once. The description is not stored here: the caller takes Description() when the sheet was
+// confirmed or applied (Applied()). User-interface thread only; the object must outlive the
 // sheet.
-class CSheetFile : public QDialog {
+class CSheetFile : public CPropertySheet {
     Q_OBJECT
 
 public:
@@ -39,9 +34,6 @@ public:
     CFilePropServer* ServerPage() const { return m_server; }
     CFilePropStatistics* StatisticsPage() const { return m_statistics; }
 
-    // Apply Now: false, with the page shown and its field focused, when a page refused.
-    bool ApplyPages();
-    void accept() override;
     bool Applied() const { return m_applied; }
     // The description as last applied (the object's own before that).
     const std::string& Description() const;
@@ -51,16 +43,11 @@ public:
                                  const QString& fileType);
 
 private:
-    void OnTabChanged(int index);
-    void Refuse(CFilePropPage* page, const PageRefusal& refusal);
+    void TakePages() override;
 
-    QTabWidget* m_tabs = nullptr;
     CFilePropGeneral* m_general = nullptr;
     CFilePropServer* m_server = nullptr;
     CFilePropStatistics* m_statistics = nullptr;
-    std::vector<CFilePropPage*> m_pages;
-    QPushButton* m_applyNow = nullptr;
-    int m_currentPage = 0;
     bool m_applied = false;
 };
 

@@ -1,52 +1,6 @@
 #include "shell/dialogs/system_page.h"
 
-#include <QLineEdit>
-#include <limits>
-
-#include "shell/dialogs/dialog_support.h"
-
-namespace {
-
-// The field's text as a 32-bit number: blanks around it are allowed, a sign only when asked.
-std::optional<int> ParseWholeNumber(const QLineEdit* field, bool allowSign) {
-    const QString text = field->text().trimmed();
-    if (text.isEmpty() || (!allowSign && (text.front() == '-' || text.front() == '+')))
-        return std::nullopt;
-    bool ok = false;
-    const qlonglong value = text.toLongLong(&ok);
-    if (!ok || value > std::numeric_limits<int>::max() || value < std::numeric_limits<int>::min() ||
-        (!allowSign && value < 0))
-        return std::nullopt;
-    return static_cast<int>(value);
-}
-
-} // namespace
-
 void CSystemPage::MarkModified() {
     m_modified = true;
     emit Modified();
-}
-
-std::optional<PageRefusal> CSystemPage::ReadCount(QLineEdit* field, int& value) {
-    const std::optional<int> number = ParseWholeNumber(field, false);
-    if (!number)
-        return PageRefusal{field, TableText(IDS_OPT_ENTER_POSITIVE_INTEGER)};
-    value = *number;
-    return std::nullopt;
-}
-
-std::optional<PageRefusal> CSystemPage::ReadInteger(QLineEdit* field, int& value) {
-    const std::optional<int> number = ParseWholeNumber(field, true);
-    if (!number)
-        return PageRefusal{field, TableText(IDS_OPT_ENTER_INTEGER)};
-    value = *number;
-    return std::nullopt;
-}
-
-std::optional<PageRefusal> CSystemPage::CheckRange(QLineEdit* field, int value, int min, int max) {
-    if (value >= min && value <= max)
-        return std::nullopt;
-    const std::string text =
-        FormatString(IDS_OPT_ENTER_INTEGER_BETWEEN, {std::to_string(min), std::to_string(max)});
-    return PageRefusal{field, QString::fromStdString(text)};
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <map>
 
-#include "shell/dragdrop/file_fetcher.h"
+#include "shell/shared/file_fetcher.h"
 
 class CnavloDoc;
 

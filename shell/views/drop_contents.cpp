@@ -4,7 +4,7 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include "shell/dragdrop/file_group_source.h"
+#include "shell/shared/file_group_source.h"
 
 namespace {
 

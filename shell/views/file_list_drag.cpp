@@ -4,8 +4,8 @@
 #include <QCursor>
 #include <QIcon>
 
-#include "shell/dragdrop/file_drag.h"
-#include "shell/dragdrop/file_group_source.h"
+#include "shell/shared/file_drag.h"
+#include "shell/shared/file_group_source.h"
 #include "sitemap/document/navlo_doc.h"
 #include "sitemap/ftp_directory.h"
 

@@ -1,25 +1,14 @@
 #include "shell/views/file_type_cache.h"
 
 #include <QApplication>
-#include <QMimeDatabase>
 #include <QStyle>
 
 #include "platform/file_type_registry.h"
+#include "shell/shared/file_type_icon.h"
 #include "sitemap/ftp_file.h"
 
-std::string CFileTypeCache::ExtensionKey(const std::string& fileName) {
-    const std::size_t dot = fileName.rfind('.');
-    if (dot == std::string::npos)
-        return {};
-    std::string key = fileName.substr(dot + 1);
-    for (char& c : key)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return key;
-}
-
 const CFileTypeCache::Entry& CFileTypeCache::ForName(const std::string& fileName) {
-    std::string key = ExtensionKey(fileName);
+    std::string key = FileExtensionKey(fileName);
     auto it = m_entries.find(key);
     if (it != m_entries.end())
         return it->second;
@@ -41,15 +30,7 @@ const CFileTypeCache::Entry& CFileTypeCache::ForName(const std::string& fileName
 const QIcon& CFileTypeCache::IconOf(const Entry& entry) const {
     if (!entry.icon.isNull())
         return entry.icon;
-    if (!entry.extension.empty()) {
-        static const QMimeDatabase database;
-        const QMimeType type = database.mimeTypeForFile(
-            QStringLiteral("ftptype.") + QString::fromStdString(entry.extension).toLower(),
-            QMimeDatabase::MatchExtension);
-        entry.icon = QIcon::fromTheme(type.iconName());
-        if (entry.icon.isNull())
-            entry.icon = QIcon::fromTheme(type.genericIconName());
-    }
+    entry.icon = IconOfMimeType(MimeTypeForExtension(entry.extension));
     if (entry.icon.isNull())
         entry.icon = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
     return entry.icon;

@@ -28,9 +28,6 @@ public:
     const QIcon& IconOf(const Entry& entry) const;
     std::size_t Size() const { return m_entries.size(); }
 
-    // The extension a file name is filed under: "TXT" for "a.txt", empty for "README" or "a.".
-    static std::string ExtensionKey(const std::string& fileName);
-
 private:
     const IFileTypeRegistry& m_types;
     std::unordered_map<std::string, Entry> m_entries;

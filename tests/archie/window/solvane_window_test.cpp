@@ -18,7 +18,7 @@
 #include "archie/window/archie_search_dlg.h"
 #include "archie/window/navlo_start.h"
 #include "archie/window/results_list.h"
-#include "shell/dragdrop/file_group_source.h"
+#include "shell/shared/file_group_source.h"
 #include "tests/archie/fake_ardp_server.h"
 #include "tests/support/ftp_test_servers.h"
 #include "tests/support/temp_dir.h"

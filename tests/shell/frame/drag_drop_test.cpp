@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "engine/engine_status.h"
-#include "shell/dragdrop/file_group_source.h"
+#include "shell/shared/file_group_source.h"
 #include "shell/views/file_list_drag.h"
 #include "shell/views/navlo_view.h"
 #include "shell/views/navlov2.h"

@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "common/command_ids.h"
-#include "shell/dragdrop/file_group_source.h"
+#include "shell/shared/file_group_source.h"
 #include "shell/views/drop_contents.h"
 #include "shell/views/file_list_drag.h"
 #include "shell/views/navlo_view.h"

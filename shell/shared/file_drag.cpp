@@ -1,8 +1,8 @@
-#include "shell/dragdrop/file_drag.h"
+#include "shell/shared/file_drag.h"
 
 #include <QDrag>
 
-#include "shell/dragdrop/file_group_source.h"
+#include "shell/shared/file_group_source.h"
 
 Qt::DropAction ExecFileDrag(QObject* source, CFileGroupSource* data, const QPixmap& image,
                             const QPoint& hotspot) {

@@ -1,10 +1,10 @@
-#include "shell/dragdrop/file_contents_item.h"
+#include "shell/shared/file_contents_item.h"
 
 #include <QEventLoop>
 #include <QTimer>
 #include <filesystem>
 
-#include "shell/dragdrop/fetch_folder.h"
+#include "shell/shared/fetch_folder.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/dragdrop/fetch_folder.h"
+#include "shell/shared/fetch_folder.h"
 
 #include <QDir>
 #include <QTemporaryDir>

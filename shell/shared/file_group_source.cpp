@@ -1,4 +1,4 @@
-#include "shell/dragdrop/file_group_source.h"
+#include "shell/shared/file_group_source.h"
 
 #include <QUrl>
 

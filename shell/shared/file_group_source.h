@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/dragdrop/file_contents_item.h"
+#include "shell/shared/file_contents_item.h"
 
 // The data of a drag of remote files. What it offers:
 //   text/uri-list   file:// URLs of local copies, fetched only when a drop target asks for

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/dragdrop/file_fetcher.h"
+#include "shell/shared/file_fetcher.h"
 
 class QEventLoop;
 
