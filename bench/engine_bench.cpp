@@ -125,7 +125,7 @@ struct Gate {
 // on the gate until the end, one helper thread each, as a hung resolver would leave them.
 void BM_CancelLookup(benchmark::State& state) {
     auto gate = std::make_shared<Gate>();
-    CCommsSession session([gate](const std::string&, in_addr&) {
+    CCommsSession session([gate](const std::string&, std::vector<SocketAddress>&) {
         std::unique_lock lock(gate->mutex);
         ++gate->entered;
         gate->changed.notify_all();

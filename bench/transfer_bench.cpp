@@ -167,7 +167,7 @@ double Median(std::vector<double> samples) {
 // remote name lands), or null with the benchmark skipped.
 std::unique_ptr<CCommsSession> LoggedInSession(benchmark::State& state, const Bench& bench,
                                                std::size_t fileBuffer) {
-    auto session = std::make_unique<CCommsSession>(SystemResolve, fileBuffer);
+    auto session = std::make_unique<CCommsSession>(SystemResolveAll, fileBuffer);
     session->SetServer("127.0.0.1", bench.server->User(), bench.server->Password(),
                        bench.server->Port());
     CommMessage* reply = session->Run(MsgConnect);

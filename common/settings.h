@@ -33,6 +33,8 @@ struct NavloSettings {
     bool otherPasswordUnread = false;
     bool useDefaultPort = false; // new connections use port 21
     int usePort = 0;             // used when `useDefaultPort` is off
+    // Data connections: passive (we connect to the server) unless off; see DataMode.
+    bool passiveMode = false;
 
     // Transfer
     int refreshDays = 0;

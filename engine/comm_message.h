@@ -29,7 +29,8 @@ enum ItemTag : std::uint8_t {
     ItemArg1 = 1,
     ItemArg2 = 2,
     ItemArg3 = 3,
-    ItemPort = 4, // MsgSetServer: the server's port (32-bit); 21 when absent
+    ItemPort = 4,     // MsgSetServer: the server's port (32-bit); 21 when absent
+    ItemDataMode = 5, // MsgSetServer: a DataMode (32-bit); passive when absent
     ItemLoginMessage = 200,
     ItemFolderMessage = 210,
     ItemError = 244,

@@ -10,7 +10,7 @@
 #include "engine/message_queue.h"
 #include "engine/socket_errors.h"
 
-CCommSocket::CCommSocket(CMessageQueue* cancels, HostResolver resolver)
+CCommSocket::CCommSocket(CMessageQueue* cancels, HostAddressResolver resolver)
     : m_cancels(cancels), m_resolver(std::move(resolver)) {}
 
 CCommSocket::~CCommSocket() {
@@ -27,9 +27,9 @@ bool CCommSocket::Cancelled() {
     return m_cancels && (m_cancels->TakeCancel() || m_cancels->EndPending()) && !Fail(SOCKERR_INTR);
 }
 
-bool CCommSocket::Create() {
+bool CCommSocket::Create(int family) {
     Close();
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    m_fd = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (m_fd < 0)
         return Fail(SocketErrorFromErrno(errno));
     return true;
@@ -39,8 +39,9 @@ void CCommSocket::Attach(int fd) {
     Close();
     m_fd = fd;
     ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
-    socklen_t length = sizeof m_peer;
-    ::getpeername(m_fd, reinterpret_cast<sockaddr*>(&m_peer), &length);
+    m_peer = SocketAddress{};
+    m_peer.length = sizeof m_peer.storage;
+    ::getpeername(m_fd, m_peer.Raw(), &m_peer.length);
 }
 
 void CCommSocket::Close() {
@@ -67,16 +68,18 @@ bool CCommSocket::WaitFor(int fd, short events) {
     }
 }
 
-bool CCommSocket::Resolve(const std::string& host, in_addr& address) {
-    if (::inet_pton(AF_INET, host.c_str(), &address) == 1)
+bool CCommSocket::Resolve(const std::string& host, std::vector<SocketAddress>& addresses) {
+    if (std::optional<SocketAddress> numeric = SocketAddress::FromNumeric(host, 0)) {
+        addresses = {*numeric};
         return true;
+    }
     CHostLookup lookup(host, m_resolver);
     if (lookup.ReadyFd() < 0)
         return Fail(SOCKERR_INVAL);
     // A cancel abandons the lookup: the helper thread finishes on its own.
     if (!WaitFor(lookup.ReadyFd(), POLLIN))
         return false;
-    if (!lookup.Result(address))
+    if (!lookup.Result(addresses) || addresses.empty())
         return Fail(SOCKERR_INVAL);
     return true;
 }
@@ -84,14 +87,23 @@ bool CCommSocket::Resolve(const std::string& host, in_addr& address) {
 bool CCommSocket::ConnectByName(const std::string& host, std::uint16_t port) {
     if (Cancelled())
         return false;
-    if (m_fd < 0 && !Create())
+    std::vector<SocketAddress> addresses;
+    if (!Resolve(host, addresses))
         return false;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    if (!Resolve(host, address.sin_addr))
+    for (SocketAddress& address : addresses) {
+        address.SetPort(port);
+        if (Connect(address))
+            return true;
+        if (m_lastError == SOCKERR_INTR)
+            return false; // a cancel ends the whole attempt
+    }
+    return false;
+}
+
+bool CCommSocket::Connect(const SocketAddress& address) {
+    if (Cancelled() || !Create(address.Family()))
         return false;
-    address.sin_port = htons(port);
-    if (::connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    if (::connect(m_fd, address.Raw(), address.length) != 0) {
         if (errno != EINPROGRESS)
             return Fail(SocketErrorFromErrno(errno));
         if (!WaitFor(m_fd, POLLOUT))
@@ -145,36 +157,33 @@ long CCommSocket::Receive(void* data, std::size_t length) {
     }
 }
 
-bool CCommSocket::Listen(const in_addr& local) {
-    if (!Create())
+bool CCommSocket::Listen(const SocketAddress& local) {
+    if (!Create(local.Family()))
         return false;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr = local;
-    address.sin_port = 0;
-    if (::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(m_fd, 5) != 0)
+    SocketAddress address = local;
+    address.SetPort(0);
+    if (::bind(m_fd, address.Raw(), address.length) != 0 || ::listen(m_fd, 5) != 0)
         return Fail(SocketErrorFromErrno(errno));
     return true;
 }
 
-bool CCommSocket::LocalAddress(sockaddr_in& address) {
-    socklen_t length = sizeof address;
-    if (::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+bool CCommSocket::LocalAddress(SocketAddress& address) {
+    address = SocketAddress{};
+    address.length = sizeof address.storage;
+    if (::getsockname(m_fd, address.Raw(), &address.length) != 0)
         return Fail(SocketErrorFromErrno(errno));
     return true;
 }
 
-std::unique_ptr<CCommSocket> CCommSocket::Accept(const in_addr& allowedPeer) {
+std::unique_ptr<CCommSocket> CCommSocket::Accept(const SocketAddress& allowedPeer) {
     if (Cancelled())
         return nullptr;
     for (;;) {
-        sockaddr_in peer{};
-        socklen_t length = sizeof peer;
-        const int fd = ::accept4(m_fd, reinterpret_cast<sockaddr*>(&peer), &length,
-                                 SOCK_NONBLOCK | SOCK_CLOEXEC);
+        SocketAddress peer;
+        peer.length = sizeof peer.storage;
+        const int fd = ::accept4(m_fd, peer.Raw(), &peer.length, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd >= 0) {
-            if (peer.sin_family != AF_INET || peer.sin_addr.s_addr != allowedPeer.s_addr) {
+            if (!peer.SameHost(allowedPeer)) {
                 ::close(fd);
                 continue;
             }

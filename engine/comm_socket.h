@@ -5,6 +5,7 @@
 #include <memory>
 #include <netinet/in.h>
 #include <string>
+#include <vector>
 
 #include "engine/host_lookup.h"
 
@@ -16,15 +17,19 @@ class CMessageQueue;
 class CCommSocket {
 public:
     // `cancels`: the queue of the thread that makes the calls.
-    CCommSocket(CMessageQueue* cancels, HostResolver resolver);
+    CCommSocket(CMessageQueue* cancels, HostAddressResolver resolver);
     ~CCommSocket();
     CCommSocket(const CCommSocket&) = delete;
     CCommSocket& operator=(const CCommSocket&) = delete;
 
-    bool Create();
-    // Connects to a dotted address, or to a name looked up on a helper thread (a cancel
-    // abandons the lookup).
+    // A stream socket of the family (AF_INET, AF_INET6).
+    bool Create(int family = AF_INET);
+    // Connects to a numeric address, or to a name looked up on a helper thread (a cancel
+    // abandons the lookup). A name's addresses are tried in the resolver's order until one
+    // takes the connection; the last one's failure is the call's.
     bool ConnectByName(const std::string& host, std::uint16_t port);
+    // Connects to one address, on a new socket of its family.
+    bool Connect(const SocketAddress& address);
     // Sends every byte.
     bool Send(const void* data, std::size_t length);
     // Bytes received (at most `length`), 0 when the peer closed the connection, -1 on failure.
@@ -34,18 +39,18 @@ public:
     // Adopts an already connected descriptor (an accepted data connection).
     void Attach(int fd);
 
-    // Listens on `local` with a port of the system's choice (backlog 5).
-    bool Listen(const in_addr& local);
+    // Listens on `local`'s host with a port of the system's choice (backlog 5).
+    bool Listen(const SocketAddress& local);
     // The address this socket is bound to.
-    bool LocalAddress(sockaddr_in& address);
+    bool LocalAddress(SocketAddress& address);
     // Waits for a connection from `allowedPeer` and hands it over. A connection from any other
     // address is closed at once and the wait goes on: only the server we talk to may send or
     // take data. Null on failure or cancel (see LastError()).
-    std::unique_ptr<CCommSocket> Accept(const in_addr& allowedPeer);
+    std::unique_ptr<CCommSocket> Accept(const SocketAddress& allowedPeer);
     int Fd() const { return m_fd; }
     int LastError() const { return m_lastError; }
     // The address of the peer, once connected.
-    const sockaddr_in& Peer() const { return m_peer; }
+    const SocketAddress& Peer() const { return m_peer; }
 
     // Waits until `fd` is ready for `events` (poll flags), or fails on a cancel.
     bool WaitFor(int fd, short events);
@@ -55,11 +60,11 @@ private:
     // Takes a cancel queued for the thread; true (with SOCKERR_INTR) when there was one, or when
     // the thread has been told to end.
     bool Cancelled();
-    bool Resolve(const std::string& host, in_addr& address);
+    bool Resolve(const std::string& host, std::vector<SocketAddress>& addresses);
 
     CMessageQueue* m_cancels;
-    HostResolver m_resolver;
+    HostAddressResolver m_resolver;
     int m_fd = -1;
     int m_lastError = 0;
-    sockaddr_in m_peer{};
+    SocketAddress m_peer;
 };

@@ -242,4 +242,6 @@ void CftpCommThread::CloseControl() {
     m_control.reset();
     // Nothing of the old connection's replies may be read as the new one's.
     m_replyLines.Reset();
+    m_epsvRefused = false;
+    m_passiveRefused = false;
 }

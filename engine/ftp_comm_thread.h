@@ -11,6 +11,7 @@
 #include "common/line_buffer.h"
 #include "engine/comm_message.h"
 #include "engine/comm_socket.h"
+#include "engine/data_mode.h"
 #include "engine/dialogue_log.h"
 #include "engine/engine_status.h"
 #include "engine/message_queue.h"
@@ -28,7 +29,7 @@ public:
         ILogWindow* logWindow = nullptr;
         CEngineStatus* status = nullptr; // the main frame's store
         std::function<LogFileSettings()> logSettings;
-        HostResolver resolver = SystemResolve;
+        HostAddressResolver resolver = SystemResolveAll;
         // Bytes moved per read or write of file data. Restart offsets stay on 1024-byte
         // boundaries and to-window pieces keep their own size, whatever this is.
         std::size_t fileBuffer = 256 * 1024;
@@ -101,15 +102,31 @@ private:
     void RemoveOrMakeFolder(CommMessage& request, unsigned command, unsigned refusal);
     void Rename(CommMessage& request);
 
-    // Data connections (active mode): the server connects to a port we listen on.
+    // The data connection of one request: in active mode we listen and the server connects;
+    // in passive mode we connect to the server's port before the transfer command is sent.
+    struct DataChannel {
+        std::unique_ptr<CCommSocket> listener;
+        std::unique_ptr<CCommSocket> connection;
+        void Close() {
+            listener.reset();
+            connection.reset();
+        }
+    };
     enum class DataOutcome { Success, Failed, Interrupted };
-    // Listens and sends PORT; 0, -1 (control connection failed) or a message id.
+    enum class PassiveResult { Open, Failed, Refused };
+    // Listens and sends PORT (EPRT on IPv6); 0, -1 (control connection failed) or a message id.
     int OpenDataPort(CCommSocket& listener);
-    // OpenDataPort and the reading of the PORT reply, with the errors recorded.
-    bool SetUpDataPort(CCommSocket& listener, CommMessage& request);
+    // Sends EPSV, then PASV when EPSV is refused with a 5xx, and connects to the port named.
+    // Refused: both were refused with a 5xx (nothing recorded); Failed: the error is recorded.
+    PassiveResult OpenPassive(DataChannel& channel, CommMessage& request);
+    // Connects to `port` on the control connection's peer.
+    bool ConnectPassive(DataChannel& channel, std::uint16_t port, CommMessage& request);
+    // Sets up the request's data connection in the chosen mode, the server's replies read and
+    // the errors recorded.
+    bool SetUpDataPort(DataChannel& channel, CommMessage& request);
     // The server's data connection, or null with the error recorded (Failed) or not
     // (Interrupted, a cancel).
-    std::unique_ptr<CCommSocket> AcceptData(CCommSocket& listener, CommMessage& request,
+    std::unique_ptr<CCommSocket> AcceptData(DataChannel& channel, CommMessage& request,
                                             DataOutcome& outcome);
     // A failed data call: a cancel is an interruption, anything else a recorded failure.
     DataOutcome DataFailure(int socketError, CommMessage& request);
@@ -122,13 +139,12 @@ private:
     // result: success, the abort message, or success with the connection dropped.
     void FinishTransfer(CommMessage& request, DataOutcome outcome, unsigned abortMessage);
     bool ProcessListingLine(CommMessage& request, const std::string& line);
-    DataOutcome ReadListing(CCommSocket& listener, CommMessage& request);
-    std::unique_ptr<CCommSocket> PrepareRetrieve(CommMessage& request, TransferRecord& record);
-    DataOutcome ReceiveToFile(CCommSocket& listener, CommMessage& request, TransferRecord& record,
+    DataOutcome ReadListing(DataChannel& channel, CommMessage& request);
+    bool PrepareRetrieve(DataChannel& channel, CommMessage& request, TransferRecord& record);
+    DataOutcome ReceiveToFile(DataChannel& channel, CommMessage& request, TransferRecord& record,
                               const std::string& localPath);
-    DataOutcome ReceiveToWindow(CCommSocket& listener, CommMessage& request,
-                                TransferRecord& record);
-    DataOutcome SendFile(CCommSocket& listener, CommMessage& request, TransferRecord& record,
+    DataOutcome ReceiveToWindow(DataChannel& channel, CommMessage& request, TransferRecord& record);
+    DataOutcome SendFile(DataChannel& channel, CommMessage& request, TransferRecord& record,
                          const std::string& localPath);
     void RefreshFolder(CommMessage& request);
     void Retrieve(CommMessage& request);
@@ -158,6 +174,10 @@ private:
     bool m_serverAnswered = false;
     std::string m_host, m_user, m_password;
     std::uint16_t m_port = 21;
+    DataMode m_dataMode = DataMode::Passive;
+    // What this control connection's server refused: asked once, not before every transfer.
+    bool m_epsvRefused = false;
+    bool m_passiveRefused = false;
 };
 
 // Refusal: a reply in the 400-599 range.

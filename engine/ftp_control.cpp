@@ -135,6 +135,10 @@ void CftpCommThread::SetServer(CommMessage& request) {
     std::uint32_t port = 21;
     request.GetU32(ItemPort, port);
     m_port = port > 0 && port <= 65535 ? static_cast<std::uint16_t>(port) : 21;
+    std::uint32_t mode = static_cast<std::uint32_t>(DataMode::Passive);
+    request.GetU32(ItemDataMode, mode);
+    m_dataMode =
+        mode == static_cast<std::uint32_t>(DataMode::Active) ? DataMode::Active : DataMode::Passive;
 }
 
 bool CftpCommThread::ChangeToFolderOf(const RemotePathParts& parts, CommMessage& request) {

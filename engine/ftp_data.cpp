@@ -1,4 +1,4 @@
-// Data connections: folder listings, retrieves and sends, in active mode.
+// Data connections: folder listings, retrieves and sends, in passive or active mode.
 
 #include <algorithm>
 #include <cerrno>
@@ -19,6 +19,7 @@
 #include "engine/line_end_converter.h"
 #include "engine/listing_line.h"
 #include "engine/partial_file.h"
+#include "engine/passive_reply.h"
 #include "engine/port_command.h"
 #include "engine/socket_errors.h"
 
@@ -124,17 +125,19 @@ bool WriteAll(int fd, const char* data, std::size_t length) {
 } // namespace
 
 int CftpCommThread::OpenDataPort(CCommSocket& listener) {
-    sockaddr_in control{};
-    socklen_t length = sizeof control;
-    if (::getsockname(m_control->Fd(), reinterpret_cast<sockaddr*>(&control), &length) != 0)
+    SocketAddress control;
+    control.length = sizeof control.storage;
+    if (::getsockname(m_control->Fd(), control.Raw(), &control.length) != 0)
         return -1;
     // Listening on the address the control connection uses, not on every interface.
-    if (!listener.Listen(control.sin_addr))
+    if (!listener.Listen(control))
         return SocketErrorMessage(listener.LastError());
-    sockaddr_in local{};
+    SocketAddress local;
     if (!listener.LocalAddress(local))
         return SocketErrorMessage(listener.LastError());
-    const std::string command = PortCommand(control.sin_addr, ntohs(local.sin_port));
+    // PORT carries IPv4 only; EPRT carries the rest.
+    const std::string command =
+        local.Ipv4() ? PortCommand(*local.Ipv4(), local.Port()) : EprtCommand(local);
     Log(LOG_COMMAND, command);
     const std::string line = command + "\r\n";
     if (!m_control->Send(line.data(), line.size())) {
@@ -144,8 +147,77 @@ int CftpCommThread::OpenDataPort(CCommSocket& listener) {
     return 0;
 }
 
-bool CftpCommThread::SetUpDataPort(CCommSocket& listener, CommMessage& request) {
-    const int opened = OpenDataPort(listener);
+bool CftpCommThread::ConnectPassive(DataChannel& channel, std::uint16_t port,
+                                    CommMessage& request) {
+    // Always the server we talk to: an address in the reply is not followed elsewhere.
+    SocketAddress target = m_control->Peer();
+    target.SetPort(port);
+    channel.connection = std::make_unique<CCommSocket>(&m_queue, m_options.resolver);
+    if (channel.connection->Connect(target))
+        return true;
+    m_lastError = channel.connection->LastError();
+    channel.Close();
+    ReportError(ErrorLocal, request, 0);
+    return false;
+}
+
+CftpCommThread::PassiveResult CftpCommThread::OpenPassive(DataChannel& channel,
+                                                          CommMessage& request) {
+    std::string reply;
+    // A refusal in the 400s is the server's trouble of the moment, not a missing command.
+    auto refused = [&](int code) {
+        if (code >= 500)
+            return true;
+        ReportError(ErrorRefused, request, IDS_PORT_REFUSED, &reply);
+        return false;
+    };
+    auto unusable = [&] {
+        ReportError(ErrorRefused, request, IDS_PORT_REFUSED, &reply);
+        return PassiveResult::Failed;
+    };
+    if (!m_epsvRefused) {
+        const int code = SendCommand(std::string(LoadString(IDS_CMD_EPSV)), request, reply);
+        if (code == -1)
+            return PassiveResult::Failed;
+        if (!IsRefusal(code)) {
+            const std::optional<std::uint16_t> port = ParseEpsvReply(reply);
+            if (!port)
+                return unusable();
+            return ConnectPassive(channel, *port, request) ? PassiveResult::Open
+                                                           : PassiveResult::Failed;
+        }
+        if (!refused(code))
+            return PassiveResult::Failed;
+        m_epsvRefused = true;
+    }
+    const int code = SendCommand(std::string(LoadString(IDS_CMD_PASV)), request, reply);
+    if (code == -1)
+        return PassiveResult::Failed;
+    if (IsRefusal(code))
+        return refused(code) ? PassiveResult::Refused : PassiveResult::Failed;
+    const std::optional<PasvReply> pasv = ParsePasvReply(reply);
+    if (!pasv)
+        return unusable();
+    return ConnectPassive(channel, pasv->port, request) ? PassiveResult::Open
+                                                        : PassiveResult::Failed;
+}
+
+bool CftpCommThread::SetUpDataPort(DataChannel& channel, CommMessage& request) {
+    if (m_dataMode == DataMode::Passive && !m_passiveRefused) {
+        switch (OpenPassive(channel, request)) {
+        case PassiveResult::Open:
+            return true;
+        case PassiveResult::Failed:
+            return false;
+        case PassiveResult::Refused:
+            // The server knows no passive mode: it connects to us for the rest of the session.
+            m_passiveRefused = true;
+            Log(LOG_STATUS, std::string(LoadString(IDS_PASSIVE_REFUSED)));
+            break;
+        }
+    }
+    channel.listener = std::make_unique<CCommSocket>(&m_queue, m_options.resolver);
+    const int opened = OpenDataPort(*channel.listener);
     if (opened == -1) {
         ReportError(ErrorConnection, request, 0);
         return false;
@@ -174,11 +246,17 @@ CftpCommThread::FailLocalFile(CommMessage& request, const std::string& localPath
     return DataOutcome::Failed;
 }
 
-std::unique_ptr<CCommSocket> CftpCommThread::AcceptData(CCommSocket& listener, CommMessage& request,
+std::unique_ptr<CCommSocket> CftpCommThread::AcceptData(DataChannel& channel, CommMessage& request,
                                                         DataOutcome& outcome) {
-    std::unique_ptr<CCommSocket> data = listener.Accept(m_control->Peer().sin_addr);
+    if (channel.connection)
+        return std::move(channel.connection);
+    if (!channel.listener || !m_control) {
+        outcome = DataFailure(SOCKERR_NOTCONN, request);
+        return nullptr;
+    }
+    std::unique_ptr<CCommSocket> data = channel.listener->Accept(m_control->Peer());
     if (!data)
-        outcome = DataFailure(listener.LastError(), request);
+        outcome = DataFailure(channel.listener->LastError(), request);
     return data;
 }
 
@@ -247,10 +325,10 @@ bool CftpCommThread::ProcessListingLine(CommMessage& request, const std::string&
     return true;
 }
 
-CftpCommThread::DataOutcome CftpCommThread::ReadListing(CCommSocket& listener,
+CftpCommThread::DataOutcome CftpCommThread::ReadListing(DataChannel& channel,
                                                         CommMessage& request) {
     DataOutcome outcome = DataOutcome::Success;
-    std::unique_ptr<CCommSocket> data = AcceptData(listener, request, outcome);
+    std::unique_ptr<CCommSocket> data = AcceptData(channel, request, outcome);
     if (!data)
         return outcome;
     CLineBuffer lines;
@@ -280,8 +358,8 @@ CftpCommThread::DataOutcome CftpCommThread::ReadListing(CCommSocket& listener,
 
 void CftpCommThread::RefreshFolder(CommMessage& request) {
     SetStatus(COMMS_REFRESHING);
-    CCommSocket listener(&m_queue, m_options.resolver);
-    if (!SetUpDataPort(listener, request))
+    DataChannel channel;
+    if (!SetUpDataPort(channel, request))
         return;
     std::string reply;
     if (!CommandAccepted(std::string(LoadString(IDS_CMD_TYPE_A)), request, IDS_TYPE_REFUSED, reply))
@@ -302,29 +380,26 @@ void CftpCommThread::RefreshFolder(CommMessage& request) {
     if (!CommandAccepted(std::string(LoadString(IDS_CMD_LIST)), request, IDS_LIST_REFUSED, reply))
         return;
     SetStatus(COMMS_REFRESHING);
-    const DataOutcome outcome = ReadListing(listener, request);
-    listener.Close();
+    const DataOutcome outcome = ReadListing(channel, request);
+    channel.Close();
     FinishTransfer(request, outcome, IDS_LIST_ABORTED);
 }
 
-std::unique_ptr<CCommSocket> CftpCommThread::PrepareRetrieve(CommMessage& request,
-                                                             TransferRecord& record) {
-    auto listener = std::make_unique<CCommSocket>(&m_queue, m_options.resolver);
-    if (!SetUpDataPort(*listener, request) || !SendTypeAndRestart(request, record))
-        return nullptr;
+bool CftpCommThread::PrepareRetrieve(DataChannel& channel, CommMessage& request,
+                                     TransferRecord& record) {
+    if (!SetUpDataPort(channel, request) || !SendTypeAndRestart(request, record))
+        return false;
     std::string reply;
-    if (!CommandAccepted(std::string(LoadString(IDS_CMD_RETR)) + " " + request.GetText(ItemArg2),
-                         request, IDS_TRANSFER_REFUSED, reply))
-        return nullptr;
-    return listener;
+    return CommandAccepted(std::string(LoadString(IDS_CMD_RETR)) + " " + request.GetText(ItemArg2),
+                           request, IDS_TRANSFER_REFUSED, reply);
 }
 
 void CftpCommThread::Retrieve(CommMessage& request) {
     SetStatus(COMMS_TRANSFERRING);
     TransferRecord missing;
     TransferRecord& record = request.transfer ? *request.transfer : missing;
-    std::unique_ptr<CCommSocket> listener = PrepareRetrieve(request, record);
-    if (!listener)
+    DataChannel channel;
+    if (!PrepareRetrieve(channel, request, record))
         return;
     const std::string localPath = request.GetText(ItemArg3);
     if (!record.toWindow && m_frameAlive && m_options.status)
@@ -332,9 +407,9 @@ void CftpCommThread::Retrieve(CommMessage& request) {
             {request.GetText(ItemArg2), localPath, false, StartOffset(record)});
     SetStatus(COMMS_TRANSFERRING);
     const DataOutcome outcome = record.toWindow
-                                    ? ReceiveToWindow(*listener, request, record)
-                                    : ReceiveToFile(*listener, request, record, localPath);
-    listener.reset();
+                                    ? ReceiveToWindow(channel, request, record)
+                                    : ReceiveToFile(channel, request, record, localPath);
+    channel.Close();
     FinishTransfer(request, outcome, IDS_RETRIEVE_ABORTED);
     if (!record.toWindow && outcome == DataOutcome::Success && !request.FindItem(ItemError))
         CompleteLocalFile(request, localPath);
@@ -347,13 +422,13 @@ void CftpCommThread::CompleteLocalFile(CommMessage& request, const std::string& 
         FailLocalFile(request, localPath, IDS_LOCAL_NOT_CREATED);
 }
 
-CftpCommThread::DataOutcome CftpCommThread::ReceiveToFile(CCommSocket& listener,
+CftpCommThread::DataOutcome CftpCommThread::ReceiveToFile(DataChannel& channel,
                                                           CommMessage& request,
                                                           TransferRecord& record,
                                                           const std::string& localPath) {
     const std::int64_t total = record.expectedSize;
     DataOutcome outcome = DataOutcome::Success;
-    std::unique_ptr<CCommSocket> data = AcceptData(listener, request, outcome);
+    std::unique_ptr<CCommSocket> data = AcceptData(channel, request, outcome);
     if (!data)
         return outcome;
 
@@ -411,12 +486,12 @@ CftpCommThread::DataOutcome CftpCommThread::ReceiveToFile(CCommSocket& listener,
     return DataOutcome::Success;
 }
 
-CftpCommThread::DataOutcome CftpCommThread::ReceiveToWindow(CCommSocket& listener,
+CftpCommThread::DataOutcome CftpCommThread::ReceiveToWindow(DataChannel& channel,
                                                             CommMessage& request,
                                                             TransferRecord& record) {
     const std::int64_t total = record.expectedSize;
     DataOutcome outcome = DataOutcome::Success;
-    std::unique_ptr<CCommSocket> data = AcceptData(listener, request, outcome);
+    std::unique_ptr<CCommSocket> data = AcceptData(channel, request, outcome);
     if (!data)
         return outcome;
 
@@ -476,8 +551,8 @@ void CftpCommThread::Send(CommMessage& request) {
     SetStatus(COMMS_TRANSFERRING);
     TransferRecord missing{.direction = TransferDirection::Send};
     TransferRecord& record = request.transfer ? *request.transfer : missing;
-    CCommSocket listener(&m_queue, m_options.resolver);
-    if (!SetUpDataPort(listener, request) || !SendTypeAndRestart(request, record))
+    DataChannel channel;
+    if (!SetUpDataPort(channel, request) || !SendTypeAndRestart(request, record))
         return;
     const std::string remoteName = request.GetText(ItemArg2);
     std::string reply;
@@ -488,12 +563,12 @@ void CftpCommThread::Send(CommMessage& request) {
     if (m_frameAlive && m_options.status)
         m_options.status->StartTransferDisplay({localPath, remoteName, true, StartOffset(record)});
     SetStatus(COMMS_TRANSFERRING);
-    const DataOutcome outcome = SendFile(listener, request, record, localPath);
-    listener.Close();
+    const DataOutcome outcome = SendFile(channel, request, record, localPath);
+    channel.Close();
     FinishTransfer(request, outcome, IDS_SEND_ABORTED);
 }
 
-CftpCommThread::DataOutcome CftpCommThread::SendFile(CCommSocket& listener, CommMessage& request,
+CftpCommThread::DataOutcome CftpCommThread::SendFile(DataChannel& channel, CommMessage& request,
                                                      TransferRecord& record,
                                                      const std::string& localPath) {
     CLocalFile file;
@@ -510,7 +585,7 @@ CftpCommThread::DataOutcome CftpCommThread::SendFile(CCommSocket& listener, Comm
     std::int64_t done = offset;
 
     DataOutcome outcome = DataOutcome::Success;
-    std::unique_ptr<CCommSocket> data = AcceptData(listener, request, outcome);
+    std::unique_ptr<CCommSocket> data = AcceptData(channel, request, outcome);
     if (!data)
         return outcome;
     std::vector<char> buffer(m_options.fileBuffer);

@@ -11,3 +11,8 @@ std::string PortCommand(const in_addr& address, std::uint16_t port) {
                   host[3], port >> 8, port & 0xFF);
     return std::string(LoadString(IDS_CMD_PORT)) + argument;
 }
+
+std::string EprtCommand(const SocketAddress& address) {
+    return std::string(LoadString(IDS_CMD_EPRT)) + " |" + (address.IsIpv6() ? "2" : "1") + "|" +
+           address.HostText() + "|" + std::to_string(address.Port()) + "|";
+}

@@ -35,22 +35,49 @@ std::optional<FtpUrl> ParseFtpUrlText(const std::string& text) {
     FtpUrl parsed;
     parsed.host = rest.substr(0, slash);
     parsed.path = rest.substr(slash);
-    // host:port, when what follows the last colon is a port number.
-    const std::size_t colon = parsed.host.rfind(':');
-    if (colon != std::string::npos) {
-        const std::string digits = parsed.host.substr(colon + 1);
-        if (digits.empty() || digits.size() > 5 ||
-            digits.find_first_not_of("0123456789") != std::string::npos)
+    std::string portText;
+    bool hasPort = false;
+    if (parsed.host.starts_with('[')) {
+        // "[2001:db8::1]" or "[2001:db8::1]:2121": the brackets keep the address's colons
+        // apart from the port's.
+        const std::size_t close = parsed.host.find(']');
+        if (close == std::string::npos)
             return std::nullopt;
-        const long port = std::strtol(digits.c_str(), nullptr, 10);
+        const std::string after = parsed.host.substr(close + 1);
+        if (!after.empty() && after[0] != ':')
+            return std::nullopt;
+        hasPort = !after.empty();
+        portText = hasPort ? after.substr(1) : std::string();
+        parsed.host = parsed.host.substr(1, close - 1);
+        if (parsed.host.find(':') == std::string::npos)
+            return std::nullopt; // only an IPv6 address goes in brackets
+    } else if (const std::size_t colon = parsed.host.find(':');
+               colon != std::string::npos && colon == parsed.host.rfind(':')) {
+        // host:port. A host with more colons is an IPv6 address without brackets, so no port.
+        hasPort = true;
+        portText = parsed.host.substr(colon + 1);
+        parsed.host.resize(colon);
+    }
+    if (hasPort) {
+        if (portText.empty() || portText.size() > 5 ||
+            portText.find_first_not_of("0123456789") != std::string::npos)
+            return std::nullopt;
+        const long port = std::strtol(portText.c_str(), nullptr, 10);
         if (port < 1 || port > 65535)
             return std::nullopt;
         parsed.port = static_cast<std::uint16_t>(port);
-        parsed.host.resize(colon);
     }
     if (parsed.host.empty())
         return std::nullopt;
     return parsed;
+}
+
+std::string FormatFtpUrl(const FtpUrl& url, std::uint16_t defaultPort) {
+    const bool ipv6 = url.host.find(':') != std::string::npos;
+    std::string text = "ftp://" + (ipv6 ? "[" + url.host + "]" : url.host);
+    if (url.port != 0 && url.port != defaultPort)
+        text += ":" + std::to_string(url.port);
+    return text + url.path;
 }
 
 std::optional<FtpUrl> ParseServerAddress(const std::string& text) {
@@ -58,8 +85,9 @@ std::optional<FtpUrl> ParseServerAddress(const std::string& text) {
     if (address.empty())
         return std::nullopt;
     if (!StartsWithNoCase(address, "FTP://")) {
-        // A bare IPv6 address has colons of its own and names no port.
-        if (address.find(':') != address.rfind(':') && address.find('/') == std::string::npos)
+        // A bare IPv6 address has colons of its own and names no port ("[::1]:2121" does).
+        if (address.front() != '[' && address.find(':') != address.rfind(':') &&
+            address.find('/') == std::string::npos)
             return FtpUrl{address, 0, "/"};
         address = "ftp://" + address;
     }

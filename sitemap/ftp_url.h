@@ -5,7 +5,8 @@
 #include <string>
 
 // An "FTP://host[:port]/path" address: the host keeps its letter case, the path keeps its
-// leading "/". The port is ours: servers do not all listen on 21.
+// leading "/". The port is ours: servers do not all listen on 21. An IPv6 address is written in
+// brackets, "ftp://[2001:db8::1]:2121/pub/", and kept without them.
 struct FtpUrl {
     std::string host;
     std::uint16_t port = 0; // 0: none given
@@ -13,6 +14,10 @@ struct FtpUrl {
 };
 
 std::optional<FtpUrl> ParseFtpUrlText(const std::string& text);
+
+// The "ftp://" text of an address that ParseFtpUrlText reads back: an IPv6 host in brackets,
+// the port only when it is not 0 or `defaultPort`.
+std::string FormatFtpUrl(const FtpUrl& url, std::uint16_t defaultPort = 21);
 
 // What the "Server Address" field takes: "host", "host:port", or "ftp://host[:port][/folder/]"
 // (the scheme in any letter case). The path is "/" when none is given. Nothing when a port is

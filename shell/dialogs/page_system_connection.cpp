@@ -78,6 +78,9 @@ CPageSystemConnection::CPageSystemConnection(QWidget* parent) : CSystemPage(pare
     m_port = new QLineEdit(QString::number(settings.usePort), this);
     m_port->setObjectName(QStringLiteral("port"));
     m_port->setMaximumWidth(DialogUnitsX(this, 40));
+    m_passiveMode = new QCheckBox(TableText(IDS_OPT_PASSIVE_MODE), this);
+    m_passiveMode->setObjectName(QStringLiteral("passiveMode"));
+    m_passiveMode->setChecked(settings.passiveMode);
 
     auto* email = new QFormLayout;
     email->addRow(TableText(IDS_OPT_EMAIL_ADDRESS), m_emailAddress);
@@ -96,6 +99,7 @@ CPageSystemConnection::CPageSystemConnection(QWidget* parent) : CSystemPage(pare
     layout->addLayout(email);
     layout->addLayout(groups);
     layout->addLayout(port);
+    layout->addWidget(m_passiveMode);
     layout->addStretch(1);
 
     for (QButtonGroup* group : {m_userNameType, m_passwordType}) {
@@ -108,6 +112,7 @@ CPageSystemConnection::CPageSystemConnection(QWidget* parent) : CSystemPage(pare
         UpdateEnabling();
         MarkModified();
     });
+    connect(m_passiveMode, &QCheckBox::clicked, this, [this] { MarkModified(); });
     for (QLineEdit* edit : {m_emailAddress, m_otherName, m_otherPassword, m_port})
         connect(edit, &QLineEdit::textEdited, this, [this] { MarkModified(); });
     connect(m_emailAddress, &QLineEdit::textChanged, this, [this] { UpdateEnabling(); });
@@ -149,4 +154,5 @@ void CPageSystemConnection::CopyTo(NavloSettings& settings) const {
     }
     settings.useDefaultPort = m_useDefaultPort->isChecked();
     ReadCount(m_port, settings.usePort);
+    settings.passiveMode = m_passiveMode->isChecked();
 }

@@ -8,7 +8,8 @@ class QButtonGroup;
 class QCheckBox;
 class QLineEdit;
 
-// The "Connection" page of System Options: what a new connection logs in with, and its port.
+// The "Connection" page of System Options: what a new connection logs in with, its port, and
+// whether data connections are passive.
 class CPageSystemConnection : public CSystemPage {
     Q_OBJECT
 
@@ -30,4 +31,5 @@ private:
     QString m_startPassword; // what the page opened with
     QCheckBox* m_useDefaultPort = nullptr;
     QLineEdit* m_port = nullptr;
+    QCheckBox* m_passiveMode = nullptr;
 };

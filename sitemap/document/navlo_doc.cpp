@@ -9,6 +9,7 @@
 #include "common/settings.h"
 #include "common/string_table.h"
 #include "engine/comm_message.h"
+#include "engine/data_mode.h"
 #include "engine/engine_status.h"
 #include "engine/transfer_record.h"
 #include "index/stepping_worker.h"
@@ -159,6 +160,9 @@ bool CnavloDoc::SendServerDetails(const std::string& address, const std::string&
     request->AddText(ItemArg2, user);
     request->AddText(ItemArg3, password);
     request->AddU32(ItemPort, port ? port : 21);
+    request->AddU32(
+        ItemDataMode,
+        static_cast<std::uint32_t>(Settings().passiveMode ? DataMode::Passive : DataMode::Active));
     return Post(request);
 }
 

@@ -134,8 +134,7 @@ TEST(DocumentFailures, APlayingMacroDecidesOnTheRestart) {
 
 TEST(DocumentFailures, RefusedRestIsNotOfferedAgain) {
     CScriptedFtpServer server(LoggedInScript()
-                                  .Expect("PORT")
-                                  .Send("200 ok\r\n")
+                                  .DataPort()
                                   .Expect("TYPE I")
                                   .Send("200 ok\r\n")
                                   .Expect("REST 4096")
@@ -213,8 +212,7 @@ TEST(DocumentFailures, LaunchWithNoProgramSaysSo) {
 
 TEST(DocumentFailures, RefusalsLeaveTheSiteMapAsItWas) {
     CScriptedFtpServer server(LoggedInScript()
-                                  .Expect("PORT")
-                                  .Send("200 ok\r\n")
+                                  .DataPort()
                                   .Expect("TYPE A")
                                   .Send("200 ok\r\n")
                                   .Expect("CWD /pub")

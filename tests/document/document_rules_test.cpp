@@ -76,6 +76,27 @@ TEST(LocalNames, RemoteNamesStayInsideTheFolder) {
     EXPECT_EQ(JoinLocalPath("/home/me/", "a"), "/home/me/a");
 }
 
+// What FormatFtpUrl writes, ParseFtpUrlText reads back.
+TEST(FtpUrls, FormatReadsBack) {
+    const struct {
+        FtpUrl url;
+        const char* text;
+    } cases[] = {
+        {{"ftp.example.org", 0, "/pub/"}, "ftp://ftp.example.org/pub/"},
+        {{"ftp.example.org", 21, "/"}, "ftp://ftp.example.org/"},
+        {{"127.0.0.1", 2121, "/a"}, "ftp://127.0.0.1:2121/a"},
+        {{"2001:db8::1", 2121, "/pub/"}, "ftp://[2001:db8::1]:2121/pub/"},
+        {{"::1", 0, "/"}, "ftp://[::1]/"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatFtpUrl(c.url), c.text);
+        const auto parsed = ParseFtpUrlText(c.text);
+        ASSERT_TRUE(parsed) << c.text;
+        EXPECT_EQ(parsed->host, c.url.host);
+        EXPECT_EQ(parsed->path, c.url.path);
+    }
+}
+
 TEST(FtpUrls, Parse) {
     // The "-get" address and the "Server Address" field, which also takes a bare host[:port].
     const auto url = &ParseFtpUrlText;
@@ -97,12 +118,22 @@ TEST(FtpUrls, Parse) {
         {url, "ftp://", false, "", 0, ""},
         {url, "ftp://host:99999/a", false, "", 0, ""},
         {url, "ftp://host:x/a", false, "", 0, ""},
+        {url, "ftp://[2001:db8::1]:2121/pub/", true, "2001:db8::1", 2121, "/pub/"},
+        {url, "ftp://[::1]/", true, "::1", 0, "/"},
+        {url, "ftp://2001:db8::1/pub/", true, "2001:db8::1", 0, "/pub/"}, // no brackets: no port
+        {url, "ftp://[::1]:/a", false, "", 0, ""},
+        {url, "ftp://[::1]x/a", false, "", 0, ""},
+        {url, "ftp://[::1/a", false, "", 0, ""},
+        {url, "ftp://[host]/a", false, "", 0, ""},
+        {url, "ftp://[]:21/a", false, "", 0, ""},
         {field, "ftp.example.org", true, "ftp.example.org", 0, "/"},
         {field, " 127.0.0.1:2121 ", true, "127.0.0.1", 2121, "/"},
         {field, "ftp://host:2121", true, "host", 2121, "/"},
         {field, "FTP://host:2121/pub/", true, "host", 2121, "/pub/"},
         {field, "host/pub", true, "host", 0, "/pub"},
         {field, "::1", true, "::1", 0, "/"}, // an IPv6 address names no port
+        {field, "[::1]:2121", true, "::1", 2121, "/"},
+        {field, "[2001:db8::1]", true, "2001:db8::1", 0, "/"},
         {field, "host:0", false, "", 0, ""},
         {field, "host:65536", false, "", 0, ""},
         {field, "host:", false, "", 0, ""},

@@ -127,23 +127,37 @@ TEST(CommsScripted, ConnectionRefused) {
 }
 
 TEST(CommsScripted, NameThatDoesNotResolve) {
-    CCommsSession session([](const std::string&, in_addr&) { return false; });
+    CCommsSession session([](const std::string&, std::vector<SocketAddress>&) { return false; });
     session.SetServer("no-such-host.test", "user", "pw", 21);
     CommMessage* reply = session.Run(MsgConnect);
     EXPECT_EQ(CCommsSession::Error(reply), ErrorPair(ErrorConnection, 3022));
     CCommsSession::Done(reply);
 }
 
-TEST(CommsScripted, NameResolvedOnTheHelperThread) {
-    CScriptedFtpServer server(LoggedInScript());
-    CCommsSession session([](const std::string& host, in_addr& address) {
-        address.s_addr = htonl(INADDR_LOOPBACK);
-        return host == "ftp.example.test";
-    });
-    session.SetServer("ftp.example.test", "user", "pw", server.Port());
-    CommMessage* reply = session.Run(MsgConnect);
-    EXPECT_EQ(CCommsSession::Error(reply), ErrorPair(0, 0));
-    CCommsSession::Done(reply);
+// A name's addresses are tried in order: the scripted server listens on 127.0.0.1 only, so an
+// IPv6 address before it is refused (or unreachable) and the next one is taken.
+TEST(CommsScripted, NameResolvedOnTheHelperThreadAddressesTriedInOrder) {
+    const struct {
+        const char* what;
+        std::vector<const char*> addresses;
+    } cases[] = {
+        {"one IPv4 address", {"127.0.0.1"}},
+        {"IPv6 first, nobody there", {"::1", "127.0.0.1"}},
+        {"two addresses, the second listening", {"127.0.0.2", "127.0.0.1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CScriptedFtpServer server(LoggedInScript());
+        CCommsSession session([&c](const std::string& host, std::vector<SocketAddress>& found) {
+            for (const char* address : c.addresses)
+                found.push_back(*SocketAddress::FromNumeric(address, 0));
+            return host == "ftp.example.test";
+        });
+        session.SetServer("ftp.example.test", "user", "pw", server.Port());
+        CommMessage* reply = session.Run(MsgConnect);
+        EXPECT_EQ(CCommsSession::Error(reply), ErrorPair(0, 0));
+        CCommsSession::Done(reply);
+    }
 }
 
 // A resolver that never answers until released: the lookup can only end by a cancel.
@@ -156,7 +170,7 @@ struct Gate {
 
 TEST(CommsScripted, CancelAbandonsALookup) {
     auto gate = std::make_shared<Gate>();
-    CCommsSession session([gate](const std::string&, in_addr&) {
+    CCommsSession session([gate](const std::string&, std::vector<SocketAddress>&) {
         std::unique_lock lock(gate->mutex);
         gate->entered = true;
         gate->opened.notify_all();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/passive_reply.h"
 #include "engine/port_command.h"
 #include "engine/remote_path.h"
 #include "engine/reply_assembler.h"
@@ -114,6 +115,85 @@ TEST(PortCommand, AddressAndPortBytes) {
     EXPECT_EQ(PortCommand(address, 1025), "PORT 192,168,1,5,4,1");
     ::inet_pton(AF_INET, "127.0.0.1", &address);
     EXPECT_EQ(PortCommand(address, 65535), "PORT 127,0,0,1,255,255");
+}
+
+TEST(PortCommand, EprtForEitherFamily) {
+    EXPECT_EQ(EprtCommand(*SocketAddress::FromNumeric("2001:db8::1", 1025)),
+              "EPRT |2|2001:db8::1|1025|");
+    EXPECT_EQ(EprtCommand(*SocketAddress::FromNumeric("192.0.2.7", 65535)),
+              "EPRT |1|192.0.2.7|65535|");
+}
+
+TEST(PassiveReply, EpsvPort) {
+    const struct {
+        const char* text;
+        int port; // -1: none
+    } cases[] = {
+        {"Entering Extended Passive Mode (|||6446|)\r\n", 6446},
+        {"ok (!!!1!)", 1},
+        {"(|||65535|)", 65535},
+        {"(|||65536|)", -1},
+        {"(|||0|)", -1},
+        {"(||6446|)", -1},
+        {"(|||6446)", -1},
+        {"(|||6446|", -1},
+        {"(1116441)", -1},
+        {"Entering Extended Passive Mode", -1},
+        {"note (x) then (|||21|)", 21},
+        {"(|||123456789|)", -1},
+        {"", -1},
+    };
+    for (const auto& c : cases) {
+        const std::optional<std::uint16_t> port = ParseEpsvReply(c.text);
+        EXPECT_EQ(port ? *port : -1, c.port) << c.text;
+    }
+}
+
+TEST(PassiveReply, PasvAddressAndPort) {
+    const struct {
+        const char* text;
+        const char* host; // nullptr: no reply
+        int port;
+    } cases[] = {
+        {"Entering Passive Mode (192,0,2,7,4,1).\r\n", "192.0.2.7", 1025},
+        {"Passive 10,9,8,7,255,255", "10.9.8.7", 65535},
+        {"=127,0,0,1,0,21", "127.0.0.1", 21},
+        {"Entering Passive Mode (256,0,0,1,4,1)", nullptr, 0},
+        {"Entering Passive Mode (1,2,3,4,5)", nullptr, 0},
+        {"Entering Passive Mode (1,2,3,4,0,0)", nullptr, 0},
+        {"Mode 2 (1,2,3,4,5,6)", "1.2.3.4", 1286},
+        {"Passive (a,b,c,d,e,f)", nullptr, 0},
+        {"", nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        const std::optional<PasvReply> reply = ParsePasvReply(c.text);
+        ASSERT_EQ(reply.has_value(), c.host != nullptr) << c.text;
+        if (!reply)
+            continue;
+        const std::string host =
+            std::to_string(reply->host[0]) + "." + std::to_string(reply->host[1]) + "." +
+            std::to_string(reply->host[2]) + "." + std::to_string(reply->host[3]);
+        EXPECT_EQ(host, c.host) << c.text;
+        EXPECT_EQ(reply->port, c.port) << c.text;
+    }
+}
+
+TEST(SocketAddresses, SameHostAcrossFamilies) {
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"127.0.0.1", "127.0.0.1", true},  {"127.0.0.1", "::ffff:127.0.0.1", true},
+        {"127.0.0.1", "127.0.0.2", false}, {"::1", "::1", true},
+        {"::1", "127.0.0.1", false},       {"2001:db8::1", "2001:db8::2", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(
+            SocketAddress::FromNumeric(c.a, 21)->SameHost(*SocketAddress::FromNumeric(c.b, 99)),
+            c.same)
+            << c.a << " " << c.b;
+    EXPECT_FALSE(SocketAddress::FromNumeric("ftp.example.org", 21));
 }
 
 TEST(SocketErrors, ErrnoToMessageIds) {

@@ -40,10 +40,11 @@ TransferRecord RecordOf(CommMessage* reply) {
     return reply->transfer.value_or(TransferRecord{});
 }
 
+// Active mode: these scripts check the PORT dialogue and the data port we open.
 class Transfers : public ::testing::Test {
 protected:
     void Connect(CScriptedFtpServer& server) {
-        session.SetServer("127.0.0.1", "user", "pw", server.Port());
+        session.SetServer("127.0.0.1", "user", "pw", server.Port(), DataMode::Active);
     }
 
     CTempDir dir;

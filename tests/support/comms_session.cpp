@@ -29,7 +29,7 @@ std::vector<std::int32_t> CRecordingStatusListener::Statuses() const {
     return m_statuses;
 }
 
-CCommsSession::CCommsSession(HostResolver resolver, std::size_t fileBuffer)
+CCommsSession::CCommsSession(HostAddressResolver resolver, std::size_t fileBuffer)
     : m_thread(CftpCommThread::Options{&m_logWindow, &m_status,
                                        [this] {
                                            std::lock_guard lock(m_settingsMutex);
@@ -96,13 +96,14 @@ CCommsSession::Listing CCommsSession::Refresh(const std::string& folder) {
 }
 
 void CCommsSession::SetServer(const std::string& host, const std::string& user,
-                              const std::string& password, std::uint16_t port) {
+                              const std::string& password, std::uint16_t port, DataMode mode) {
     CommMessage* message = CommMessage::Create();
     message->Init(m_thread.Queue(), 0, MsgSetServer, 0, nullptr);
     message->AddText(ItemArg1, host);
     message->AddText(ItemArg2, user);
     message->AddText(ItemArg3, password);
     message->AddU32(ItemPort, port);
+    message->AddU32(ItemDataMode, static_cast<std::uint32_t>(mode));
     message->Post();
 }
 

@@ -46,7 +46,7 @@ class CCommsSession {
 public:
     // fileBuffer: the comms thread's bytes per read or write of file data (see
     // CftpCommThread::Options); the engine's own default unless a benchmark compares sizes.
-    explicit CCommsSession(HostResolver resolver = SystemResolve,
+    explicit CCommsSession(HostAddressResolver resolver = SystemResolveAll,
                            std::size_t fileBuffer = CftpCommThread::Options{}.fileBuffer);
     ~CCommsSession();
 
@@ -58,7 +58,7 @@ public:
                               const TransferRecord& record, const std::string& remote,
                               const std::string& local);
     void SetServer(const std::string& host, const std::string& user, const std::string& password,
-                   std::uint16_t port);
+                   std::uint16_t port, DataMode mode = DataMode::Passive);
     void Cancel();
 
     // The next message coming back (null after a generous time, so a broken engine fails the

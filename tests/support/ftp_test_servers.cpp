@@ -298,11 +298,19 @@ bool CFtpTestServer::WaitUntilReady(std::string& why) {
                                     : "killed by signal " + std::to_string(WTERMSIG(status));
             return false;
         }
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const bool ipv6 = m_host.find(':') != std::string::npos;
+        const int fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0)
             throw SystemError("socket");
         const sockaddr_in address = Loopback(m_port);
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+        sockaddr_in6 address6{};
+        address6.sin6_family = AF_INET6;
+        address6.sin6_port = htons(m_port);
+        address6.sin6_addr = in6addr_loopback;
+        const int connected =
+            ipv6 ? ::connect(fd, reinterpret_cast<const sockaddr*>(&address6), sizeof address6)
+                 : ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        if (connected == 0) {
             const std::string line = GreetingEnd(fd, deadline);
             if (line.starts_with("220 ")) {
                 static const char quit[] = "QUIT\r\n";
@@ -362,9 +370,14 @@ CVsftpdServer::CVsftpdServer(const VsftpdOptions& options) : CFtpTestServer("ost
     const fs::path log = Scratch() / "vsftpd.log";
     AddLogFile(log);
 
-    std::string common = "listen=YES\n"
-                         "listen_ipv6=NO\n"
-                         "listen_address=127.0.0.1\n"
+    if (options.ipv6)
+        m_host = "::1";
+    std::string common = std::string(options.ipv6 ? "listen=NO\n"
+                                                    "listen_ipv6=YES\n"
+                                                    "listen_address6=::1\n"
+                                                  : "listen=YES\n"
+                                                    "listen_ipv6=NO\n"
+                                                    "listen_address=127.0.0.1\n") +
                          "background=NO\n"
                          "anonymous_enable=YES\n"
                          "local_enable=NO\n"
@@ -446,7 +459,7 @@ CPyftpdlibServer::CPyftpdlibServer(const PyftpdlibOptions& options)
               "from pyftpdlib.handlers import FTPHandler\n"
               "from pyftpdlib.servers import FTPServer\n"
               "\n"
-              "port, folder, user, password, banner_file = sys.argv[1:6]\n"
+              "port, folder, user, password, banner_file, host = sys.argv[1:7]\n"
               "with open(banner_file, encoding='utf-8') as f:\n"
               "    lines = f.read().split('\\n')\n"
               "\n"
@@ -465,16 +478,31 @@ CPyftpdlibServer::CPyftpdlibServer(const PyftpdlibOptions& options)
               "else:\n"
               "    authorizer.add_anonymous(folder, perm='elradfmwMT')\n"
               "Handler.authorizer = authorizer\n"
-              "FTPServer(('127.0.0.1', int(port)), Handler).serve_forever()\n",
+              "FTPServer((host, int(port)), Handler).serve_forever()\n",
               0644);
     const fs::path banner = Scratch() / "banner.txt";
     WriteText(banner, options.banner, 0644);
+    if (options.ipv6)
+        m_host = "::1";
     Launch([&](std::uint16_t port) {
         // -I: the PYTHONPATH, pyenv or virtualenv of whoever runs the tests stays out.
         return std::vector<std::string>{
             kPython,         "-I",         script.string(),  std::to_string(port),
-            Root().string(), options.user, options.password, banner.string()};
+            Root().string(), options.user, options.password, banner.string(),
+            m_host};
     });
+}
+
+bool HasIpv6Loopback() {
+    const int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_loopback;
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
 }
 
 std::string CPyftpdlibServer::Unavailable() {

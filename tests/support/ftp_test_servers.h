@@ -34,6 +34,8 @@ public:
     CFtpTestServer& operator=(const CFtpTestServer&) = delete;
 
     std::uint16_t Port() const { return m_port; }
+    // The address it listens on: "127.0.0.1", or "::1" for a server started on IPv6.
+    const std::string& Host() const { return m_host; }
     const std::filesystem::path& Root() const { return m_root; }
     const FtpTestFolder& WritableFolder() const { return m_writable; }
     // What a client logs in with.
@@ -76,6 +78,7 @@ protected:
 
     std::string m_user;
     std::string m_password;
+    std::string m_host = "127.0.0.1";
 
 private:
     bool WaitUntilReady(std::string& why);
@@ -108,6 +111,8 @@ struct VsftpdOptions {
     int idleSessionTimeout = 0;
     // Bytes per second a session's data may move; 0: no limit. Lets a test act in mid-transfer.
     int maxRate = 0;
+    // Listen on ::1 instead of 127.0.0.1.
+    bool ipv6 = false;
 };
 
 // Debian's vsftpd, anonymous logins only; "USER someone-else" is refused with 530. Needs root:
@@ -137,7 +142,12 @@ struct PyftpdlibOptions {
     // Welcome text, lines separated by '\n'; sent as "220-line" ... "220 last line". Empty:
     // pyftpdlib's own one-line greeting.
     std::string banner;
+    // Listen on ::1 instead of 127.0.0.1.
+    bool ipv6 = false;
 };
+
+// Whether this machine has an IPv6 loopback address to listen on.
+bool HasIpv6Loopback();
 
 // Debian's pyftpdlib under /usr/bin/python3 (the package is not seen by other interpreters),
 // serving as "python3 -m pyftpdlib -w" does: full write access for the one login, and at

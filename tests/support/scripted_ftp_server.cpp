@@ -34,10 +34,20 @@ CFtpScript& CFtpScript::Send(std::string bytes) {
 }
 
 CFtpScript& CFtpScript::StartRetrieve(char type, std::string retrieve, int restartOffset) {
-    Expect("PORT").Send("200 ok\r\n").Expect(std::string("TYPE ") + type).Send("200 ok\r\n");
+    DataPort().Expect(std::string("TYPE ") + type).Send("200 ok\r\n");
     if (restartOffset != 0)
         Expect("REST " + std::to_string(restartOffset)).Send("350 Restarting\r\n");
     return Expect(std::move(retrieve));
+}
+
+CFtpScript& CFtpScript::DataPort() {
+    m_steps.push_back({.kind = FtpScriptStep::Kind::DataPort});
+    return *this;
+}
+
+CFtpScript& CFtpScript::OfferPassive(std::string reply) {
+    m_steps.push_back({.kind = FtpScriptStep::Kind::OfferPassive, .pieces = {std::move(reply)}});
+    return *this;
 }
 
 CFtpScript& CFtpScript::SendPieces(std::vector<std::string> pieces) {
@@ -209,8 +219,23 @@ bool CScriptedFtpServer::RunStep(const FtpScriptStep& step) {
     case Kind::Hold:
         HoldUntilClosed();
         return false;
+    case Kind::DataPort: {
+        std::string line;
+        if (!ReadLine(line)) {
+            if (!m_stopping)
+                Fail("connection closed while expecting a data port command");
+            return false;
+        }
+        if (line.starts_with("EPSV"))
+            return OfferPassivePort("229 Extended Passive Mode (|||{port}|)\r\n");
+        if (!line.starts_with("PORT "))
+            Fail("expected PORT or EPSV, got \"" + line + "\"");
+        return SendAll(m_control, "200 ok\r\n") || m_stopping;
+    }
+    case Kind::OfferPassive:
+        return OfferPassivePort(step.pieces.front());
     case Kind::SendData: {
-        const int data = ConnectToPort();
+        const int data = OpenData();
         if (data < 0)
             return !m_stopping;
         // A client that closes the data connection early is cancelling, not failing: the
@@ -249,7 +274,7 @@ bool CScriptedFtpServer::RunStep(const FtpScriptStep& step) {
         return !m_stopping;
     }
     case Kind::ReceiveData: {
-        const int data = ConnectToPort();
+        const int data = OpenData();
         if (data < 0)
             return !m_stopping;
         std::string received;
@@ -346,6 +371,45 @@ int CScriptedFtpServer::ConnectToPort(std::uint32_t source) {
     return data;
 }
 
+bool CScriptedFtpServer::OfferPassivePort(const std::string& reply) {
+    if (m_passive >= 0)
+        ::close(m_passive);
+    m_passive = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = Loopback(0);
+    socklen_t length = sizeof address;
+    if (m_passive < 0 ||
+        ::bind(m_passive, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(m_passive, 1) != 0 ||
+        ::getsockname(m_passive, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        Fail(ErrnoText("passive listener"));
+        return false;
+    }
+    const unsigned port = ntohs(address.sin_port);
+    std::string text = reply;
+    const std::pair<std::string, std::string> fields[] = {{"{port}", std::to_string(port)},
+                                                          {"{p1}", std::to_string(port / 256)},
+                                                          {"{p2}", std::to_string(port % 256)}};
+    for (const auto& [field, value] : fields)
+        for (std::size_t at; (at = text.find(field)) != std::string::npos;)
+            text.replace(at, field.size(), value);
+    return SendAll(m_control, text) || m_stopping;
+}
+
+int CScriptedFtpServer::OpenData() {
+    if (m_passive < 0)
+        return ConnectToPort();
+    const int listener = m_passive;
+    m_passive = -1;
+    int data = -1;
+    if (WaitFor(listener, POLLIN)) {
+        data = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (data < 0)
+            Fail(ErrnoText("passive accept"));
+    }
+    ::close(listener);
+    return data;
+}
+
 bool CScriptedFtpServer::SendAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         if (!WaitFor(fd, POLLOUT))
@@ -385,6 +449,9 @@ void CScriptedFtpServer::CloseControl() {
     m_control = -1;
     m_input.clear();
     m_lastPort.clear();
+    if (m_passive >= 0)
+        ::close(m_passive);
+    m_passive = -1;
 }
 
 CFtpScript& CFtpScript::LogIn() {

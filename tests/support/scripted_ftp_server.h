@@ -20,7 +20,18 @@ enum class DataEnd {
 
 // One step of a scripted session; built with CFtpScript.
 struct FtpScriptStep {
-    enum class Kind { Send, Expect, Pause, Close, Hold, SendData, ReceiveData, Intrude };
+    enum class Kind {
+        Send,
+        Expect,
+        Pause,
+        Close,
+        Hold,
+        SendData,
+        ReceiveData,
+        Intrude,
+        DataPort,
+        OfferPassive
+    };
     Kind kind = Kind::Send;
     std::vector<std::string> pieces{}; // Send: one send() each; SendData: the bytes
     std::string prefix{};              // Expect
@@ -52,7 +63,15 @@ public:
     // Reads one command line and records it. A line that does not start with prefix ("" takes
     // any) or does not end with CRLF is recorded as a failure, and the script goes on.
     CFtpScript& Expect(std::string prefix);
-    // The commands a retrieve begins with, each taken: PORT, "TYPE type", REST when
+    // The data port command, whichever mode the client uses, taken: PORT answered 200, or EPSV
+    // answered 229 with a port the server listens on (see OfferPassive).
+    CFtpScript& DataPort();
+    // Listens on a port of 127.0.0.1 for the client's data connection and sends `reply` with
+    // "{port}" replaced by its number and "{p1}", "{p2}" by its high and low bytes:
+    // "229 Extended (|||{port}|)\r\n", "227 Passive (10,9,8,7,{p1},{p2})\r\n". The next data
+    // step takes its connection there instead of connecting to a PORT address.
+    CFtpScript& OfferPassive(std::string reply);
+    // The commands a retrieve begins with, each taken: DataPort(), "TYPE type", REST when
     // `restartOffset` is not 0, then the command that starts with `retrieve` ("RETR" or
     // "RETR /path"). The script goes on with the server's answer to it.
     // A greeting and a login the server takes: "220", then USER answered 331 and PASS 230 (a
@@ -65,7 +84,8 @@ public:
     // Never answers again: records whatever the client sends until it closes the connection or
     // the server is destroyed. The steps after it never run.
     CFtpScript& Hold();
-    // Connects to the address of the client's last PORT command (127.0.0.1 only), sends bytes,
+    // Connects to the address of the client's last PORT command (127.0.0.1 only), or takes the
+    // connection on the port OfferPassive() named, sends bytes,
     // or only their first cutAfter, and ends the data connection as told. A client that closes
     // the data connection first is not a failure: the script goes on.
     CFtpScript& AcceptPortAndSend(std::string bytes, std::size_t cutAfter = std::string::npos,
@@ -122,6 +142,11 @@ private:
     void HoldUntilClosed();
     // Connects to the last PORT address, from `source` (host order) when not 0.
     int ConnectToPort(std::uint32_t source = 0);
+    // Opens the passive listener and sends `reply` with its port filled in.
+    bool OfferPassivePort(const std::string& reply);
+    // The data connection: accepted on the passive listener when one is open, else made to the
+    // last PORT address. -1 on failure (recorded unless stopping).
+    int OpenData();
     bool SendAll(int fd, std::string_view bytes);
     bool WaitFor(int fd, short events);
     bool Sleep(std::chrono::milliseconds pause);
@@ -139,6 +164,7 @@ private:
     int m_control = -1;
     std::string m_input;    // received but not yet read as a line
     std::string m_lastPort; // the arguments of the last PORT command
+    int m_passive = -1;     // the listener a passive reply named, until its connection comes
 
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;

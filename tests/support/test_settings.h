@@ -7,8 +7,8 @@
 #include "tests/support/temp_dir.h"
 
 // The settings a new user of the tests has: server files and downloads in folders of the test's
-// own (made here), anonymous logins with a known e-mail address, port 21, refresh after 30
-// days, the transfer type by extension with a short list of text types.
+// own (made here), anonymous logins with a known e-mail address, port 21, passive mode, refresh
+// after 30 days, the transfer type by extension with a short list of text types.
 inline NavloSettings TestSettings(const CTempDir& dir) {
     NavloSettings settings;
     settings.serverDirectory = dir.File("Servers");
@@ -18,6 +18,7 @@ inline NavloSettings TestSettings(const CTempDir& dir) {
     settings.emailAddress = "tester@example.org";
     settings.useDefaultPort = true;
     settings.usePort = 21;
+    settings.passiveMode = true;
     settings.refreshDays = 30;
     settings.transferType = 2;
     settings.asciiTypes = ".txt.htm.html";

@@ -272,6 +272,8 @@ void TestSheetSystem::okSavesEveryPage() {
     Field(sheet.get(), "emailAddress")->setText("me@example.org");
     Field<QAbstractButton>(sheet.get(), "useDefaultPort")->click();
     Field(sheet.get(), "port")->setText("2121");
+    QVERIFY(Field<QAbstractButton>(sheet.get(), "passiveMode")->isChecked()); // the default
+    Field<QAbstractButton>(sheet.get(), "passiveMode")->click();
     Field(sheet.get(), "refreshDays")->setText("7");
     Field<QAbstractButton>(sheet.get(), "transferBinary")->click();
 
@@ -284,6 +286,7 @@ void TestSheetSystem::okSavesEveryPage() {
     QCOMPARE(m_profile.texts["Connection/Email Address"], "me@example.org");
     QCOMPARE(m_profile.texts["Connection/Use Default Port"], "no");
     QCOMPARE(m_profile.numbers["Connection/Use Port"], 2121);
+    QCOMPARE(m_profile.texts["Connection/Passive Mode"], "no");
     QCOMPARE(m_profile.numbers["Transfer/Refresh Days"], 7);
     QCOMPARE(m_profile.numbers["Transfer/Transfer Type"], 1);
     // Values nobody touched pass through their pages too.
@@ -292,6 +295,7 @@ void TestSheetSystem::okSavesEveryPage() {
     QCOMPARE(m_profile.texts["Connection/Other Password"], "");
     QCOMPARE(Settings().logWindowSize, 200);
     QCOMPARE(Settings().usePort, 2121);
+    QVERIFY(!Settings().passiveMode);
     QCOMPARE(Settings().transferType, 1);
     QVERIFY(m_logWindowCalls.empty());
 }

@@ -539,8 +539,7 @@ private slots:
         // A server that sends a listing and never confirms it.
         CScriptedFtpServer server(
             LoggedInScript()
-                .Expect("PORT")
-                .Send("200 ok\r\n")
+                .DataPort()
                 .Expect("TYPE A")
                 .Send("200 ok\r\n")
                 .Expect("CWD")
