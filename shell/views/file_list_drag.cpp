@@ -8,12 +8,7 @@
 #include "shell/shared/file_group_source.h"
 #include "sitemap/document/navlo_doc.h"
 #include "sitemap/ftp_directory.h"
-
-namespace {
-
-constexpr std::uint32_t kDefaultFtpPort = 21;
-
-} // namespace
+#include "sitemap/ftp_url.h"
 
 CFileListDrag::CFileListDrag(CnavloDoc& doc, std::function<bool()> isRecording, QObject* parent)
     : QObject(parent), m_doc(doc), m_isRecording(std::move(isRecording)), m_fetcher(doc, this) {}
@@ -23,13 +18,10 @@ std::string CFileListDrag::FolderUrl(const CFTP_FileBase& file) const {
     if (server == nullptr || file.GetParent() == nullptr)
         return {};
     const ServerSettings& settings = server->Settings();
-    std::string url = "ftp://" + settings.address;
     // The port is part of where the file lies: a server on another port is another server.
-    if (settings.port != kDefaultFtpPort)
-        url += ":" + std::to_string(settings.port);
-    std::string path;
-    file.GetParent()->GetPath(path);
-    return url + path;
+    FtpUrl url{settings.address, static_cast<std::uint16_t>(settings.port), {}};
+    file.GetParent()->GetPath(url.path);
+    return FormatFtpUrl(url);
 }
 
 std::unique_ptr<CFileGroupSource>
