@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStyle>
 #include <QTextBrowser>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -44,11 +45,13 @@ QString DisplayName(const std::string& name) {
     return text.toStdString() == name ? text : Text(IDS_SETUP_UNKNOWN);
 }
 
-void AddFolders(QTreeWidgetItem* parent, const std::vector<MenuFolder>& folders) {
+void AddFolders(QTreeWidgetItem* parent, const std::vector<MenuFolder>& folders,
+                const QIcon& icon) {
     for (const MenuFolder& folder : folders) {
         auto* item = new QTreeWidgetItem(parent, {DisplayName(folder.name)});
+        item->setIcon(0, icon);
         item->setData(0, kNameRole, QByteArray::fromStdString(folder.name));
-        AddFolders(item, folder.children);
+        AddFolders(item, folder.children, icon);
     }
 }
 
@@ -103,8 +106,10 @@ SetupPages BuildSetupPages(const SetupPageValues& values, QWidget* parent) {
     pages.groupTree->setObjectName(QStringLiteral("groupTree"));
     pages.groupTree->setHeaderHidden(true);
     auto* root = new QTreeWidgetItem(pages.groupTree, {Text(IDS_SETUP_PROGRAMS)});
+    const QIcon folderIcon = pages.groupTree->style()->standardIcon(QStyle::SP_DirIcon);
+    root->setIcon(0, folderIcon);
     if (!values.programsFolder.empty())
-        AddFolders(root, ReadMenuFolders(values.programsFolder));
+        AddFolders(root, ReadMenuFolders(values.programsFolder), folderIcon);
     root->setExpanded(true);
     pages.groupTree->setCurrentItem(root);
     layout->addWidget(pages.groupTree, 1);
