@@ -13,6 +13,7 @@ struct Entry {
 constexpr Entry kEntries[] = {
 #define STRING(symbol, id, text) Entry{id, text},
 #include "common/navlo_strings.inc"
+#include "common/setup_strings.inc"
 #include "common/solvane_strings.inc"
 #undef STRING
 };

@@ -23,4 +23,8 @@ public:
 
     // Drops the value under `section`/`key`, if there is one.
     virtual void Remove(const std::string& section, const std::string& key) = 0;
+
+    // Drops every value under `section`. Profiles that never hold a whole section (the tests'
+    // in-memory ones) need not override it.
+    virtual void RemoveSection(const std::string& section) { (void)section; }
 };

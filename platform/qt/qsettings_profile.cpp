@@ -57,6 +57,14 @@ void CQSettingsProfile::Remove(const std::string& section, const std::string& ke
         m_settings.remove(name);
 }
 
+void CQSettingsProfile::RemoveSection(const std::string& section) {
+    m_settings.beginGroup(QString::fromStdString(section));
+    const bool any = !m_settings.allKeys().isEmpty();
+    m_settings.endGroup();
+    if (any) // as in WriteString
+        m_settings.remove(QString::fromStdString(section));
+}
+
 void CQSettingsProfile::Sync() {
     m_settings.sync();
 }

@@ -20,6 +20,7 @@ public:
     int GetInt(const std::string& section, const std::string& key, int defaultValue) const override;
     void WriteInt(const std::string& section, const std::string& key, int value) override;
     void Remove(const std::string& section, const std::string& key) override;
+    void RemoveSection(const std::string& section) override;
 
     // Writes pending changes to disk now; otherwise that happens later or on destruction.
     void Sync();

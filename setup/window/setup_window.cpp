@@ -1,0 +1,251 @@
+#include "setup/window/setup_window.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "common/string_table.h"
+#include "setup/program_group.h"
+
+namespace {
+
+enum Page { Welcome, Licence, Email, Folder, Group, Ready };
+
+QString Text(unsigned id) {
+    const std::string_view text = LoadString(id);
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QPushButton* Button(unsigned id, const char* name, QWidget* parent) {
+    auto* button = new QPushButton(Text(id), parent);
+    button->setObjectName(QLatin1String(name));
+    button->setAutoDefault(false); // Enter does nothing
+    return button;
+}
+
+} // namespace
+
+class CSetupWindow::CHost : public ISetupHost {
+public:
+    explicit CHost(CSetupWindow& window) : m_window(window) {}
+    void ShowMessage(unsigned id) override { m_window.Message(id); }
+    void SetGauge(int percent) override {
+        m_window.m_gauge->setValue(percent);
+        m_window.m_gauge->repaint();
+    }
+
+private:
+    CSetupWindow& m_window;
+};
+
+QString ReadLicence(const std::string& sourceFolder) {
+    QFile file(QString::fromStdString(sourceFolder + "/Licence.txt"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+CSetupWindow::CSetupWindow(Options options, QWidget* parent)
+    : QDialog(parent), m_options(std::move(options)),
+      m_email(LoadString(IDS_SETUP_EMAIL_PLACEHOLDER)), m_destination(m_options.destination),
+      m_groupName(LoadString(IDS_SETUP_SHORTCUT_PROGRAM)) {
+    setWindowTitle(Text(IDS_SETUP_CAPTION));
+
+    auto* picture = new QLabel(this);
+    picture->setObjectName(QStringLiteral("picture"));
+    picture->setPixmap(SetupPicture());
+    picture->setAlignment(Qt::AlignTop);
+
+    m_stack = new QStackedWidget(this);
+    m_pages = BuildSetupPages({.licenceText = ReadLicence(m_options.sourceFolder),
+                               .email = m_email,
+                               .destination = m_destination,
+                               .groupName = m_groupName,
+                               .programsFolder = m_options.programsFolder},
+                              m_stack);
+    for (QWidget* page : {m_pages.welcome, m_pages.licence, m_pages.email, m_pages.folder,
+                          m_pages.group, m_pages.ready})
+        m_stack->addWidget(page);
+    connect(m_pages.browse, &QPushButton::clicked, this, &CSetupWindow::Browse);
+
+    m_installing = new QLabel(Text(IDS_SETUP_INSTALLING), this);
+    m_installing->setObjectName(QStringLiteral("installing"));
+    m_installing->setWordWrap(true);
+    m_installing->hide();
+    m_gauge = new QProgressBar(this);
+    m_gauge->setObjectName(QStringLiteral("gauge"));
+    m_gauge->setRange(0, 100);
+    m_gauge->hide();
+
+    m_back = Button(IDS_SETUP_BACK, "back", this);
+    m_next = Button(IDS_SETUP_NEXT, "next", this);
+    m_cancel = Button(IDS_SETUP_CANCEL, "cancel", this);
+    m_back->setEnabled(false);
+    connect(m_back, &QPushButton::clicked, this, &CSetupWindow::Back);
+    connect(m_next, &QPushButton::clicked, this, &CSetupWindow::Next);
+    connect(m_cancel, &QPushButton::clicked, this, &CSetupWindow::reject);
+
+    auto* right = new QVBoxLayout;
+    right->addWidget(m_stack, 1);
+    right->addWidget(m_installing);
+    right->addWidget(m_gauge);
+    right->addStretch(0);
+    auto* top = new QHBoxLayout;
+    top->addWidget(picture);
+    top->addLayout(right, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_back);
+    buttons->addWidget(m_next);
+    buttons->addSpacing(12);
+    buttons->addWidget(m_cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top, 1);
+    layout->addLayout(buttons);
+    resize(600, 380);
+}
+
+CSetupWindow::~CSetupWindow() = default;
+
+int CSetupWindow::PageIndex() const {
+    return m_stack->currentIndex();
+}
+
+void CSetupWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        return; // Enter does nothing; Escape still closes through QDialog
+    QDialog::keyPressEvent(event);
+}
+
+void CSetupWindow::closeEvent(QCloseEvent* event) {
+    if (m_installRunning) {
+        event->ignore(); // the installation runs to its end, then closes the window
+        return;
+    }
+    event->accept();
+    Finish();
+}
+
+void CSetupWindow::reject() {
+    if (!m_installRunning)
+        Finish();
+}
+
+void CSetupWindow::Finish() {
+    hide();
+    if (m_finished)
+        return;
+    m_finished = true;
+    emit Finished(m_result);
+}
+
+void CSetupWindow::Back() {
+    const int index = PageIndex();
+    if (index == Welcome)
+        return;
+    if (index == Ready)
+        m_next->setText(Text(IDS_SETUP_NEXT));
+    ShowPage(index - 1);
+    if (index - 1 == Welcome)
+        m_back->setEnabled(false);
+}
+
+void CSetupWindow::Next() {
+    const int index = PageIndex();
+    if (!CheckPage(index))
+        return;
+    if (index == Ready) {
+        Install();
+        return;
+    }
+    m_back->setEnabled(true);
+    ShowPage(index + 1);
+    if (index + 1 == Ready)
+        m_next->setText(Text(IDS_SETUP_FINISH));
+}
+
+bool CSetupWindow::CheckPage(int index) {
+    switch (index) {
+    case Licence:
+        if (!m_pages.licenceAccept->isChecked()) {
+            Message(IDS_SETUP_LICENCE_REFUSED);
+            return false;
+        }
+        return true;
+    case Email:
+        m_email = m_pages.emailBox->text().toStdString();
+        if (m_email.empty()) {
+            Message(IDS_SETUP_EMAIL_MISSING);
+            return false;
+        }
+        return true;
+    case Folder:
+        m_destination = m_pages.folderBox->text().toStdString();
+        if (m_destination.empty()) {
+            Message(IDS_SETUP_FOLDER_MISSING);
+            return false;
+        }
+        return true;
+    case Group: {
+        m_groupName = m_pages.groupBox->text().toStdString();
+        const ProgramGroupCheck check = CheckProgramGroup(
+            m_options.programsFolder, SelectedMenuPath(*m_pages.groupTree), m_groupName);
+        if (!check.accepted) {
+            Message(IDS_SETUP_GROUP_INVALID);
+            return false;
+        }
+        m_groupFolder = check.groupFolder;
+        return true;
+    }
+    default:
+        return true;
+    }
+}
+
+void CSetupWindow::ShowPage(int index) {
+    m_stack->setCurrentIndex(index);
+}
+
+void CSetupWindow::Browse() {
+    if (!m_options.chooseFolder)
+        return;
+    const QString chosen =
+        m_options.chooseFolder(this, Text(IDS_SETUP_BROWSE_TITLE), m_pages.folderBox->text());
+    if (!chosen.isEmpty())
+        m_pages.folderBox->setText(chosen);
+}
+
+void CSetupWindow::Message(unsigned id) {
+    if (m_options.showMessage)
+        m_options.showMessage(this, Text(id));
+}
+
+void CSetupWindow::Install() {
+    m_stack->hide();
+    m_back->setEnabled(false);
+    m_next->setEnabled(false);
+    m_cancel->setEnabled(false);
+    m_installing->show();
+    m_gauge->show();
+    repaint();
+
+    m_installRunning = true;
+    CHost host(*this);
+    const InstallResult result = RunInstallation({.sourceFolder = m_options.sourceFolder,
+                                                  .destination = m_destination,
+                                                  .email = m_email,
+                                                  .programsFolder = m_options.programsFolder,
+                                                  .groupFolder = m_groupFolder},
+                                                 *m_options.profile, host);
+    m_installRunning = false;
+    m_result = result;
+    Finish();
+}

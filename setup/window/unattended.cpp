@@ -1,0 +1,61 @@
+#include "setup/window/unattended.h"
+
+#include <iostream>
+
+#include "common/string_table.h"
+#include "setup/installer.h"
+#include "setup/program_group.h"
+
+namespace {
+
+class CStderrHost : public ISetupHost {
+public:
+    void ShowMessage(unsigned id) override { std::cerr << LoadString(id) << '\n'; }
+    void SetGauge(int) override {}
+};
+
+int Refuse(unsigned id) {
+    std::cerr << LoadString(id) << '\n';
+    return 1;
+}
+
+} // namespace
+
+int RunUnattended(const std::vector<std::string>& arguments, const std::string& sourceFolder,
+                  const std::string& programsFolder, IProfile& profile) {
+    std::string email(LoadString(IDS_SETUP_EMAIL_PLACEHOLDER));
+    std::string destination = DefaultDestination();
+    std::string group(LoadString(IDS_SETUP_SHORTCUT_PROGRAM));
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& option = arguments[i];
+        const bool hasValue = i + 1 < arguments.size();
+        if (option == "--unattended")
+            continue;
+        if (hasValue && option == "--email")
+            email = arguments[++i];
+        else if (hasValue && option == "--dest")
+            destination = arguments[++i];
+        else if (hasValue && option == "--group")
+            group = arguments[++i];
+        else {
+            std::cerr << LoadString(IDS_SETUP_USAGE) << '\n';
+            return 2;
+        }
+    }
+    if (email.empty())
+        return Refuse(IDS_SETUP_EMAIL_MISSING);
+    if (destination.empty())
+        return Refuse(IDS_SETUP_FOLDER_MISSING);
+    const ProgramGroupCheck check = CheckProgramGroup(programsFolder, {}, group);
+    if (!check.accepted)
+        return Refuse(IDS_SETUP_GROUP_INVALID);
+
+    CStderrHost host;
+    const InstallResult result = RunInstallation({.sourceFolder = sourceFolder,
+                                                  .destination = destination,
+                                                  .email = email,
+                                                  .programsFolder = programsFolder,
+                                                  .groupFolder = check.groupFolder},
+                                                 profile, host);
+    return result == InstallResult::Completed ? 0 : 1;
+}

@@ -1,0 +1,214 @@
+// setup's installation from a real distribution folder: expanded files, the gauge, the failures
+// that end it, the program group and its desktop entries, and navlo's settings.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QSettings>
+#include <QString>
+
+#include "common/string_ids.h"
+#include "platform/qt/qsettings_profile.h"
+#include "setup/installer.h"
+#include "setup/program_group.h"
+#include "tests/setup/distribution.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class CRecordingHost : public ISetupHost {
+public:
+    void ShowMessage(unsigned id) override { messages.push_back(id); }
+    void SetGauge(int percent) override { gauge.push_back(percent); }
+    std::vector<unsigned> messages;
+    std::vector<int> gauge;
+};
+
+class Installation : public testing::Test {
+protected:
+    // navlo's settings as an earlier run left them.
+    void SetUp() override {
+        QSettings ini(Ini(), QSettings::IniFormat);
+        ini.setValue("General/Server Directory", "/old/Servers");
+        ini.setValue("Connection/Other Name", "kept");
+    }
+
+    QString Ini() const { return QString::fromStdString(dist.Beside("navlo.conf").string()); }
+
+    InstallResult Install(const fs::path& destination, const fs::path& groupFolder = {}) {
+        CQSettingsProfile profile(Ini());
+        return RunInstallation({.sourceFolder = dist.Folder().string(),
+                                .destination = destination.string(),
+                                .email = "ann@example.org",
+                                .programsFolder = dist.Beside("applications").string(),
+                                .groupFolder = groupFolder.string()},
+                               profile, host);
+    }
+
+    bool SettingsWritten() const {
+        QSettings ini(Ini(), QSettings::IniFormat);
+        return ini.contains("Connection/Email Address");
+    }
+
+    CDistribution dist;
+    CRecordingHost host;
+};
+
+TEST_F(Installation, InstallsEveryLineWithShortcutsAndSettings) {
+    dist.WriteList();
+    const fs::path destination = dist.Beside("Ann's \"FTP\" folder");
+    const fs::path group = dist.Beside("applications") / "Ostrello FTP";
+    fs::create_directories(group.parent_path());
+
+    ASSERT_EQ(Install(destination, group), InstallResult::Completed);
+    EXPECT_EQ(host.messages, std::vector<unsigned>{IDS_SETUP_COMPLETE});
+    EXPECT_EQ(host.gauge, (std::vector<int>{0, 33, 66, 100}));
+
+    EXPECT_EQ(ReadLocal(destination / "navlo"), CDistribution::Program());
+    EXPECT_EQ(ReadLocal(destination / "Docs" / "Data File.bin"), CDistribution::Data());
+    EXPECT_EQ(ReadLocal(destination / "notes.txt"), CDistribution::Notes()); // no final CR LF
+    struct stat info {};
+    ASSERT_EQ(::stat((destination / "navlo").c_str(), &info), 0);
+    EXPECT_TRUE(info.st_mode & S_IXUSR) << "a program is installed executable";
+    ASSERT_EQ(::stat((destination / "notes.txt").c_str(), &info), 0);
+    EXPECT_FALSE(info.st_mode & S_IXUSR);
+
+    for (const char* entry :
+         {"Ostrello FTP.desktop", "Readme.desktop", "Maravex Home Page.desktop"}) {
+        ASSERT_TRUE(fs::exists(group / entry)) << entry;
+        EXPECT_EQ(ValidateEntry(group / entry), "") << entry;
+    }
+    const std::string program = ReadLocal(group / "Ostrello FTP.desktop");
+    EXPECT_NE(program.find("Exec=\"" + dist.Beside("Ann's \\\\\"FTP\\\\\" folder").string() +
+                           "/navlo\"\n"),
+              std::string::npos)
+        << program;
+    EXPECT_NE(program.find("Path=" + destination.string() + "\n"), std::string::npos);
+    EXPECT_NE(ReadLocal(group / "Readme.desktop").find("%27s%20%22FTP%22%20folder/Readme.txt"),
+              std::string::npos);
+
+    QSettings ini(Ini(), QSettings::IniFormat);
+    EXPECT_FALSE(ini.contains("General/Server Directory")) << "the General group is removed";
+    EXPECT_EQ(ini.value("Connection/Email Address").toString(), "ann@example.org");
+    EXPECT_EQ(ini.value("Connection/Password Type").toInt(), 0);
+    EXPECT_EQ(ini.value("Connection/Other Name").toString(), "kept");
+}
+
+TEST(Gauge, Percent) {
+    struct Case {
+        std::size_t done, total;
+        int percent;
+    };
+    for (const Case& c : {Case{0, 1, 0}, Case{1, 1, 100}, Case{1, 3, 33}, Case{2, 3, 66},
+                          Case{3, 3, 100}, Case{999, 1000, 99}, Case{0, 0, 100}})
+        EXPECT_EQ(GaugePercent(c.done, c.total), c.percent) << c.done << "/" << c.total;
+}
+
+struct FailureCase {
+    const char* name;
+    const char* list; // nullptr: no image.lst at all
+    unsigned message;
+};
+
+class InstallationFailure : public Installation, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(InstallationFailure, EndsEarlyWithoutShortcutsOrSettings) {
+    const FailureCase& c = GetParam();
+    if (c.list)
+        dist.WriteList(c.list);
+    const fs::path destination = dist.Beside("dest");
+    const fs::path group = dist.Beside("applications") / "Group";
+    fs::create_directories(group.parent_path());
+
+    EXPECT_EQ(Install(destination, group), InstallResult::EndedEarly);
+    EXPECT_EQ(host.messages, std::vector<unsigned>{c.message});
+    EXPECT_FALSE(fs::exists(group));
+    EXPECT_FALSE(SettingsWritten());
+    // Nothing lands beside the destination, whatever the list named.
+    for (const auto& entry : fs::directory_iterator(dist.Beside("")))
+        EXPECT_TRUE(entry.path().filename() == "dist" || entry.path().filename() == "dest" ||
+                    entry.path().filename() == "applications" ||
+                    entry.path().filename() == "navlo.conf")
+            << entry.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, InstallationFailure,
+    testing::Values(
+        FailureCase{"NoList", nullptr, IDS_SETUP_DISK_MISSING},
+        FailureCase{"Damaged", "1 navlo_ navlo \\\r\n1 broken.bin_ broken.bin \\\r\n",
+                    IDS_SETUP_COPY_ERROR},
+        FailureCase{"MissingSource", "1 gone_ gone \\\r\n", IDS_SETUP_OPEN_ERROR},
+        FailureCase{"TargetUp", "1 notes.txt ../escaped \\\r\n", IDS_SETUP_CREATE_ERROR},
+        FailureCase{"SubfolderUp", "1 notes.txt escaped ..\r\n", IDS_SETUP_CREATE_ERROR},
+        FailureCase{"SourceOutside", "1 ../navlo.conf copied \\\r\n", IDS_SETUP_OPEN_ERROR}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Installation, DamagedFileIsNeverInstalledRaw) {
+    dist.WriteList("1 navlo_ navlo \\\r\n1 broken.bin_ broken.bin \\\r\n");
+    const fs::path destination = dist.Beside("dest");
+    EXPECT_EQ(Install(destination), InstallResult::EndedEarly);
+    EXPECT_EQ(ReadLocal(destination / "navlo"), CDistribution::Program()) << "copied so far stays";
+    EXPECT_FALSE(fs::exists(destination / "broken.bin"));
+    EXPECT_EQ(host.gauge, (std::vector<int>{0, 50}));
+}
+
+TEST_F(Installation, FromTheDestinationItselfCopiesNothing) {
+    dist.WriteList("1 notes.txt notes.txt \\\r\n1 Licence.txt Licence.txt \\\r\n");
+    const auto before = fs::last_write_time(dist.Folder() / "notes.txt");
+    // Another spelling of the same folder: identity, not the text, decides.
+    EXPECT_EQ(Install(dist.Folder() / "." / ""), InstallResult::Completed);
+    EXPECT_EQ(host.messages, std::vector<unsigned>{IDS_SETUP_COMPLETE});
+    EXPECT_EQ(ReadLocal(dist.Folder() / "notes.txt"), CDistribution::Notes());
+    EXPECT_EQ(fs::last_write_time(dist.Folder() / "notes.txt"), before);
+    EXPECT_TRUE(SettingsWritten());
+}
+
+TEST_F(Installation, PathsKeepTheirCase) {
+    dist.WriteList("1 notes.txt Notes.TXT Docs\r\n");
+    const fs::path destination = dist.Beside("Ann");
+    ASSERT_EQ(Install(destination), InstallResult::Completed);
+    EXPECT_TRUE(fs::exists(destination / "Docs" / "Notes.TXT"));
+    EXPECT_FALSE(fs::exists(dist.Beside("ann")));
+}
+
+TEST(ProgramGroup, CheckLeavesFoldersAsTheyWere) {
+    CTempDir temp;
+    const std::string programs = temp.File("applications");
+    fs::create_directories(programs + "/Network/Existing");
+
+    // A new group is tried and removed again; an existing one is left alone.
+    ProgramGroupCheck check = CheckProgramGroup(programs, "Network", "New Group");
+    EXPECT_TRUE(check.accepted);
+    EXPECT_EQ(check.groupFolder, programs + "/Network/New Group");
+    EXPECT_FALSE(fs::exists(check.groupFolder));
+    check = CheckProgramGroup(programs, "Network", "Existing");
+    EXPECT_TRUE(check.accepted);
+    EXPECT_TRUE(fs::exists(programs + "/Network/Existing"));
+
+    // An empty name: the selected folder itself, or the Programs folder for the root.
+    EXPECT_EQ(CheckProgramGroup(programs, "Network", "").groupFolder, programs + "/Network");
+    EXPECT_EQ(CheckProgramGroup(programs, "", "").groupFolder, programs);
+
+    // A group that cannot be made is refused.
+    WriteLocal(programs + "/file", "x");
+    EXPECT_FALSE(CheckProgramGroup(programs, "file", "Group").accepted);
+    EXPECT_FALSE(CheckProgramGroup(programs, "Missing/Deeper", "Group").accepted);
+}
+
+TEST(ProgramGroup, MenuFoldersAreSortedToAnyDepth) {
+    CTempDir temp;
+    fs::create_directories(temp.Path() / "b" / "inner" / "deepest");
+    fs::create_directories(temp.Path() / "a");
+    WriteLocal(temp.Path() / "entry.desktop", "");
+    fs::create_directory_symlink(temp.Path() / "a", temp.Path() / "link");
+    const auto folders = ReadMenuFolders(temp.Path().string());
+    ASSERT_EQ(folders.size(), 2u);
+    EXPECT_EQ(folders[0].name, "a");
+    EXPECT_EQ(folders[1].name, "b");
+    ASSERT_EQ(folders[1].children.size(), 1u);
+    EXPECT_EQ(folders[1].children[0].children.at(0).name, "deepest");
+}
+
+} // namespace

@@ -1,0 +1,176 @@
+// setup's wizard on the offscreen platform, with a private HOME and XDG folders: the pages and
+// their checks, and a run through to Finish that installs from a real distribution folder.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "common/string_table.h"
+#include "platform/qt/qsettings_profile.h"
+#include "setup/window/setup_window.h"
+#include "tests/setup/distribution.h"
+
+namespace fs = std::filesystem;
+
+class SetupWindowTest : public QObject {
+    Q_OBJECT
+
+    struct Run {
+        CDistribution dist;
+        QStringList messages;
+        std::unique_ptr<CQSettingsProfile> profile;
+        std::unique_ptr<CSetupWindow> window;
+
+        Run() {
+            dist.WriteList();
+            fs::create_directories(Applications() / "Network" / "Tools");
+            fs::create_directories(Applications() / "Office");
+            profile = std::make_unique<CQSettingsProfile>(Ini());
+            window = std::make_unique<CSetupWindow>(CSetupWindow::Options{
+                .sourceFolder = dist.Folder().string(),
+                .programsFolder = Applications().string(),
+                .destination = dist.Beside("Ann's FTP").string(),
+                .profile = profile.get(),
+                .showMessage = [this](QWidget*, const QString& text) { messages << text; },
+                .chooseFolder =
+                    [this](QWidget*, const QString&, const QString&) {
+                        return QString::fromStdString(dist.Beside("Chosen Folder").string());
+                    }});
+            window->show();
+        }
+        fs::path Applications() const { return dist.Beside("applications"); }
+        QString Ini() const { return QString::fromStdString(dist.Beside("navlo.conf").string()); }
+        template <typename T> T* Find(const char* name) {
+            return window->findChild<T*>(QLatin1String(name));
+        }
+        void Next() { QTest::mouseClick(Find<QPushButton>("next"), Qt::LeftButton); }
+        void Back() { QTest::mouseClick(Find<QPushButton>("back"), Qt::LeftButton); }
+    };
+
+    static QString Text(unsigned id) { return QString::fromUtf8(LoadString(id).data()); }
+
+private slots:
+    void PagesAndTheirChecks() {
+        Run run;
+        auto* back = run.Find<QPushButton>("back");
+        auto* next = run.Find<QPushButton>("next");
+        QCOMPARE(run.window->windowTitle(), Text(IDS_SETUP_CAPTION));
+        QVERIFY(!back->isEnabled());
+        QCOMPARE(next->text(), Text(IDS_SETUP_NEXT));
+        run.window->grab().save(SCREENSHOT_DIR "/setup_0_welcome.png");
+
+        run.Next();
+        QCOMPARE(run.window->PageIndex(), 1);
+        QVERIFY(back->isEnabled());
+        QVERIFY(run.window->findChild<QWidget*>("licenceText")->isVisible());
+        run.window->grab().save(SCREENSHOT_DIR "/setup_1_licence.png");
+        run.Next(); // refused until the licence is accepted
+        QCOMPARE(run.window->PageIndex(), 1);
+        QCOMPARE(run.messages, QStringList{Text(IDS_SETUP_LICENCE_REFUSED)});
+        run.Find<QCheckBox>("licenceAccept")->setChecked(true);
+        run.Next();
+        QCOMPARE(run.window->PageIndex(), 2);
+
+        auto* email = run.Find<QLineEdit>("email");
+        QCOMPARE(email->text(), Text(IDS_SETUP_EMAIL_PLACEHOLDER));
+        email->clear();
+        run.Next();
+        QCOMPARE(run.window->PageIndex(), 2);
+        QCOMPARE(run.messages.last(), Text(IDS_SETUP_EMAIL_MISSING));
+        email->setText("ann@example.org");
+        run.window->grab().save(SCREENSHOT_DIR "/setup_2_email.png");
+        run.Next();
+
+        auto* folder = run.Find<QLineEdit>("folder");
+        QCOMPARE(folder->text().toStdString(), run.dist.Beside("Ann's FTP").string());
+        QTest::mouseClick(run.Find<QPushButton>("browse"), Qt::LeftButton);
+        QCOMPARE(folder->text().toStdString(), run.dist.Beside("Chosen Folder").string());
+        folder->clear();
+        run.Next();
+        QCOMPARE(run.window->PageIndex(), 3);
+        QCOMPARE(run.messages.last(), Text(IDS_SETUP_FOLDER_MISSING));
+        folder->setText("/tmp/x");
+        run.window->grab().save(SCREENSHOT_DIR "/setup_3_folder.png");
+        run.Next();
+        QCOMPARE(run.window->PageIndex(), 4);
+
+        auto* tree = run.Find<QTreeWidget>("groupTree");
+        QCOMPARE(tree->topLevelItemCount(), 1);
+        QTreeWidgetItem* root = tree->topLevelItem(0);
+        QCOMPARE(root->text(0), Text(IDS_SETUP_PROGRAMS));
+        QVERIFY(root->isExpanded());
+        QCOMPARE(root->childCount(), 2);
+        QCOMPARE(root->child(0)->text(0), QStringLiteral("Network"));
+        QCOMPARE(root->child(0)->child(0)->text(0), QStringLiteral("Tools"));
+        QCOMPARE(run.Find<QLineEdit>("group")->text(), QStringLiteral("Ostrello FTP"));
+        run.window->grab().save(SCREENSHOT_DIR "/setup_4_group.png");
+        run.Next();
+        QCOMPARE(run.window->PageIndex(), 5);
+        QCOMPARE(next->text(), Text(IDS_SETUP_FINISH));
+        QVERIFY2(!fs::exists(run.Applications() / "Ostrello FTP"), "the check's folder is gone");
+        run.window->grab().save(SCREENSHOT_DIR "/setup_5_ready.png");
+
+        run.Back();
+        QCOMPARE(run.window->PageIndex(), 4);
+        QCOMPARE(next->text(), Text(IDS_SETUP_NEXT));
+        for (int i = 0; i < 4; ++i)
+            run.Back();
+        QCOMPARE(run.window->PageIndex(), 0);
+        QVERIFY(!back->isEnabled());
+        QCOMPARE(email->text(), QStringLiteral("ann@example.org")); // the boxes keep their text
+
+        QSignalSpy finished(run.window.get(), &CSetupWindow::Finished);
+        QTest::keyClick(run.window.get(), Qt::Key_Return); // Enter does nothing
+        QCOMPARE(run.window->PageIndex(), 0);
+        QTest::keyClick(run.window.get(), Qt::Key_Escape);
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(!run.window->isVisible());
+        QVERIFY(!fs::exists("/tmp/x/navlo"));
+    }
+
+    void FinishInstallsIntoTheSelectedFolder() {
+        Run run;
+        QSignalSpy finished(run.window.get(), &CSetupWindow::Finished);
+        run.Next();
+        run.Find<QCheckBox>("licenceAccept")->setChecked(true);
+        run.Next();
+        run.Find<QLineEdit>("email")->setText("ann@example.org");
+        run.Next();
+        const fs::path destination = run.dist.Beside("Ann's \"FTP\" Programs");
+        run.Find<QLineEdit>("folder")->setText(QString::fromStdString(destination.string()));
+        run.Next();
+        // An empty group name: the shortcuts go into the selected folder itself.
+        auto* tree = run.Find<QTreeWidget>("groupTree");
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0)->child(0));
+        run.Find<QLineEdit>("group")->clear();
+        run.Next();
+        run.Next(); // Finish
+
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(finished.at(0).at(0).value<InstallResult>(), InstallResult::Completed);
+        QCOMPARE(run.messages, QStringList{Text(IDS_SETUP_COMPLETE)});
+        QCOMPARE(run.Find<QProgressBar>("gauge")->value(), 100);
+        QVERIFY(!run.window->isVisible());
+        QCOMPARE(ReadLocal(destination / "navlo"), CDistribution::Program());
+        QCOMPARE(ReadLocal(destination / "Docs" / "Data File.bin"), CDistribution::Data());
+        QCOMPARE(ReadLocal(destination / "notes.txt"), CDistribution::Notes());
+        const fs::path tools = run.Applications() / "Network" / "Tools";
+        for (const char* entry :
+             {"Ostrello FTP.desktop", "Readme.desktop", "Maravex Home Page.desktop"})
+            QCOMPARE(ValidateEntry(tools / entry), std::string());
+        run.profile->Sync();
+        QSettings ini(run.Ini(), QSettings::IniFormat);
+        QCOMPARE(ini.value("Connection/Email Address").toString(),
+                 QStringLiteral("ann@example.org"));
+        QCOMPARE(ini.value("Connection/Password Type").toInt(), 0);
+    }
+};
+
+QTEST_MAIN(SetupWindowTest)
+#include "setup_window_test.moc"
