@@ -46,11 +46,10 @@ CFilePropServer::CFilePropServer(QWidget* parent, CnavloDoc& doc)
     m_userName = NamedEdit(this, m_copy.userName, "userName");
     m_password = NamedEdit(this, m_copy.password, "password");
     m_password->setEchoMode(QLineEdit::Password);
-    m_useDefaultPort = new QCheckBox(TableText(IDS_OPT_CONNECT_PORT_21), this);
-    m_useDefaultPort->setObjectName(QStringLiteral("useDefaultPort"));
-    m_useDefaultPort->setChecked(m_copy.port == kDefaultPort);
-    m_port = NamedEdit(this, std::to_string(m_copy.port), "port");
-    m_port->setMaximumWidth(DialogUnitsX(this, 40));
+    const PortRow port =
+        MakePortRow(this, m_copy.port == kDefaultPort, QString::number(m_copy.port));
+    m_useDefaultPort = port.useDefault;
+    m_port = port.port;
     m_downloadDirectory = NamedEdit(this, m_copy.downloadDirectory, "downloadDirectory");
     m_downloadDirectory->setReadOnly(true);
     auto* browse = DialogButton(this, IDS_OPT_BROWSE, "browse");
@@ -71,15 +70,6 @@ CFilePropServer::CFilePropServer(QWidget* parent, CnavloDoc& doc)
     addRow(1, IDS_PROP_USER_NAME, m_userName);
     addRow(2, IDS_PROP_PASSWORD, m_password);
     logins->setColumnStretch(1, 1);
-
-    auto* port = new QHBoxLayout;
-    port->addWidget(m_useDefaultPort);
-    port->addSpacing(DialogUnitsX(this, 12));
-    auto* portLabel = new QLabel(TableText(IDS_OPT_PORT), this);
-    portLabel->setBuddy(m_port);
-    port->addWidget(portLabel);
-    port->addWidget(m_port);
-    port->addStretch(1);
 
     auto* download = new QGroupBox(TableText(IDS_OPT_DEFAULT_DOWNLOAD_DIRECTORY), this);
     auto* downloadLayout = new QHBoxLayout(download);
@@ -122,7 +112,7 @@ CFilePropServer::CFilePropServer(QWidget* parent, CnavloDoc& doc)
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(logins);
-    layout->addLayout(port);
+    layout->addLayout(port.layout);
     layout->addWidget(download);
     layout->addLayout(options);
     layout->addStretch(1);

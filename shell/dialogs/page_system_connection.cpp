@@ -72,12 +72,10 @@ CPageSystemConnection::CPageSystemConnection(QWidget* parent) : CSystemPage(pare
     passwordLayout->setColumnStretch(1, 1);
     CheckButton(m_passwordType, settings.passwordType);
 
-    m_useDefaultPort = new QCheckBox(TableText(IDS_OPT_CONNECT_PORT_21), this);
-    m_useDefaultPort->setObjectName(QStringLiteral("useDefaultPort"));
-    m_useDefaultPort->setChecked(settings.useDefaultPort);
-    m_port = new QLineEdit(QString::number(settings.usePort), this);
-    m_port->setObjectName(QStringLiteral("port"));
-    m_port->setMaximumWidth(DialogUnitsX(this, 40));
+    const PortRow port =
+        MakePortRow(this, settings.useDefaultPort, QString::number(settings.usePort));
+    m_useDefaultPort = port.useDefault;
+    m_port = port.port;
     m_passiveMode = new QCheckBox(TableText(IDS_OPT_PASSIVE_MODE), this);
     m_passiveMode->setObjectName(QStringLiteral("passiveMode"));
     m_passiveMode->setChecked(settings.passiveMode);
@@ -87,18 +85,10 @@ CPageSystemConnection::CPageSystemConnection(QWidget* parent) : CSystemPage(pare
     auto* groups = new QHBoxLayout;
     groups->addWidget(users, 1);
     groups->addWidget(passwords, 1, Qt::AlignTop);
-    auto* port = new QHBoxLayout;
-    port->addWidget(m_useDefaultPort);
-    port->addSpacing(DialogUnitsX(this, 12));
-    auto* portLabel = new QLabel(TableText(IDS_OPT_PORT), this);
-    portLabel->setBuddy(m_port);
-    port->addWidget(portLabel);
-    port->addWidget(m_port);
-    port->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(email);
     layout->addLayout(groups);
-    layout->addLayout(port);
+    layout->addLayout(port.layout);
     layout->addWidget(m_passiveMode);
     layout->addStretch(1);
 

@@ -1,5 +1,8 @@
 #include "shell/dialogs/sheet_page.h"
 
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <limits>
 
@@ -44,4 +47,23 @@ std::optional<PageRefusal> CSheetPage::CheckRange(QLineEdit* field, int value, i
     const std::string text =
         FormatString(IDS_OPT_ENTER_INTEGER_BETWEEN, {std::to_string(min), std::to_string(max)});
     return PageRefusal{field, QString::fromStdString(text)};
+}
+
+PortRow CSheetPage::MakePortRow(QWidget* page, bool useDefault, const QString& port) {
+    PortRow row;
+    row.useDefault = new QCheckBox(TableText(IDS_OPT_CONNECT_PORT_21), page);
+    row.useDefault->setObjectName(QStringLiteral("useDefaultPort"));
+    row.useDefault->setChecked(useDefault);
+    row.port = new QLineEdit(port, page);
+    row.port->setObjectName(QStringLiteral("port"));
+    row.port->setMaximumWidth(DialogUnitsX(page, 40));
+    row.layout = new QHBoxLayout;
+    row.layout->addWidget(row.useDefault);
+    row.layout->addSpacing(DialogUnitsX(page, 12));
+    auto* label = new QLabel(TableText(IDS_OPT_PORT), page);
+    label->setBuddy(row.port);
+    row.layout->addWidget(label);
+    row.layout->addWidget(row.port);
+    row.layout->addStretch(1);
+    return row;
 }

@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <optional>
 
+class QCheckBox;
+class QHBoxLayout;
 class QLineEdit;
 
 // Why a page of a property sheet cannot be left: the field to put the focus in, and the message
@@ -11,6 +13,13 @@ class QLineEdit;
 struct PageRefusal {
     QLineEdit* field = nullptr;
     QString message;
+};
+
+// The "Connect to Port 21" box and the Port field beside it, as the connection pages show them.
+struct PortRow {
+    QCheckBox* useDefault = nullptr;
+    QLineEdit* port = nullptr;
+    QHBoxLayout* layout = nullptr;
 };
 
 // A page of a property sheet (CPropertySheet): it tells when the user changed something and may
@@ -31,6 +40,9 @@ public:
     static std::optional<PageRefusal> ReadInteger(QLineEdit* field, int& value);
     // "Please enter an integer between `min` and `max`." unless `value` is within them.
     static std::optional<PageRefusal> CheckRange(QLineEdit* field, int value, int min, int max);
+
+    // The port row of `page`, the box checked when `useDefault`, the field showing `port`.
+    static PortRow MakePortRow(QWidget* page, bool useDefault, const QString& port);
 
 signals:
     void Modified();
