@@ -158,13 +158,18 @@ private slots:
         QVERIFY(Doc().IsModified());
         QTRY_VERIFY(Idle());
         m_server->PutFile("/pub/new.txt", "new\n");
+        // A refresh has ended when the document lets go of its folder: the comms status alone
+        // reads idle until the comms thread has taken the request.
         Doc().RefreshFolder(pub, pub->GetTreeItem());
-        QTRY_VERIFY_WITH_TIMEOUT(Idle(), 20000);
+        QCOMPARE(Doc().GetRefreshFolder(), pub);
+        QTRY_VERIFY_WITH_TIMEOUT(Doc().GetRefreshFolder() == nullptr && Idle(), 20000);
         QVERIFY(!pub->HasFile("new.txt"));
 
         SetServerPort(m_server->Port());
         Doc().RefreshFolder(pub, pub->GetTreeItem());
-        QTRY_VERIFY_WITH_TIMEOUT(Idle() && pub->HasFile("new.txt"), 20000);
+        QCOMPARE(Doc().GetRefreshFolder(), pub);
+        QTRY_VERIFY_WITH_TIMEOUT(Doc().GetRefreshFolder() == nullptr && Idle(), 20000);
+        QVERIFY(pub->HasFile("new.txt"));
     }
 };
 
