@@ -31,6 +31,13 @@ enum ItemTag : std::uint8_t {
     ItemArg3 = 3,
     ItemPort = 4,     // MsgSetServer: the server's port (32-bit); 21 when absent
     ItemDataMode = 5, // MsgSetServer: a DataMode (32-bit); passive when absent
+    ItemTlsMode = 6,  // MsgSetServer: a TlsMode (32-bit); IfOffered when absent
+    // MsgSetServer: the SHA-256 fingerprint of the certificate the user accepted for this server
+    // ("AB:CD:..."), taken without a question even when the trust store does not vouch for it.
+    ItemAcceptedCertificate = 7,
+    // MsgSetServer: 1 when someone can be asked about an unknown certificate; 0 (unattended)
+    // refuses it. 1 when absent.
+    ItemCanAsk = 8,
     ItemLoginMessage = 200,
     ItemFolderMessage = 210,
     ItemError = 244,
