@@ -69,7 +69,8 @@ CMainFrame::CMainFrame(Options options) : m_options(options) {
     }
     m_recording = std::make_unique<CMacroRecording>(*m_macros, static_cast<IRecordingHost&>(*this));
     m_doc = std::make_unique<CnavloDoc>(CnavloDoc::Services{
-        this, &m_status, m_comms->Queue(), m_options.credentials, m_recording.get(), &m_player});
+        this, &m_status, m_comms->Queue(), m_options.credentials, m_recording.get(), &m_player,
+        m_options.profile, !m_options.unattended && !m_options.compactMode});
     BuildViews();
     m_doc->ShowSiteMapIn(&m_tree->TreeControl());
     m_doc->OnNewDocument(); // the empty document of start-up

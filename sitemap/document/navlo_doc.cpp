@@ -155,15 +155,40 @@ void CnavloDoc::Record(const std::string& stepClass,
 
 bool CnavloDoc::SendServerDetails(const std::string& address, const std::string& user,
                                   const std::string& password, std::uint32_t port) {
+    m_sentDetails = {address, user, password, port ? port : 21};
+    const ServerChoices choices = Choices();
     CommMessage* request = NewRequest(MsgSetServer, 0);
     request->AddText(ItemArg1, address);
     request->AddText(ItemArg2, user);
     request->AddText(ItemArg3, password);
-    request->AddU32(ItemPort, port ? port : 21);
-    request->AddU32(
-        ItemDataMode,
-        static_cast<std::uint32_t>(Settings().passiveMode ? DataMode::Passive : DataMode::Active));
+    request->AddU32(ItemPort, m_sentDetails.port);
+    request->AddU32(ItemDataMode, static_cast<std::uint32_t>(choices.dataMode));
+    request->AddU32(ItemTlsMode, static_cast<std::uint32_t>(choices.tls));
+    if (!choices.acceptedCertificate.empty())
+        request->AddText(ItemAcceptedCertificate, choices.acceptedCertificate);
+    request->AddU32(ItemCanAsk, m_services.canAsk ? 1 : 0);
     return Post(request);
+}
+
+ServerChoices CnavloDoc::Choices() const {
+    ServerChoices defaults;
+    defaults.dataMode = Settings().passiveMode ? DataMode::Passive : DataMode::Active;
+    if (!m_services.profile)
+        return defaults;
+    return LoadServerChoices(
+        *m_services.profile,
+        ServerChoicesKey(m_sentDetails.user, m_sentDetails.address, m_sentDetails.port), defaults);
+}
+
+bool CnavloDoc::SaveChoices(const ServerChoices& choices) {
+    if (!m_services.profile)
+        return false;
+    SaveServerChoices(
+        *m_services.profile,
+        ServerChoicesKey(m_sentDetails.user, m_sentDetails.address, m_sentDetails.port), choices);
+    const SentDetails details = m_sentDetails;
+    SendServerDetails(details.address, details.user, details.password, details.port);
+    return true;
 }
 
 bool CnavloDoc::ApplyServerSettings(const ServerSettings& settings) {

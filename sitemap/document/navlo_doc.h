@@ -16,12 +16,14 @@
 #include "sitemap/document_host.h"
 #include "sitemap/ftp_server.h"
 #include "sitemap/macro_hooks.h"
+#include "sitemap/server_choices.h"
 #include "sitemap/transfer_results.h"
 
 class CEngineStatus;
 class CMessageQueue;
 class CSteppingWorker;
 class ICredentialStore;
+class IProfile;
 struct CommMessage;
 struct TransferRecord;
 struct FtpUrl;
@@ -66,6 +68,13 @@ public:
         ICredentialStore* credentials = nullptr;
         IMacroRecorder* recorder = nullptr; // null: never recording
         IMacroPlayer* player = nullptr;     // null: never playing
+        // Where each server's connection choices are kept; null: every server takes the
+        // defaults and nothing is remembered.
+        IProfile* profile = nullptr;
+        // Whether a question about a server's certificate can be put to someone; when not
+        // (unattended, or started hidden to fetch one file) a certificate nobody vouches for is
+        // refused.
+        bool canAsk = true;
     };
 
     explicit CnavloDoc(Services services);
@@ -93,8 +102,17 @@ public:
 
     // The connection.
     bool IsCommsIdle() const;
+    // Gives the comms thread the server to talk to, with the server's connection choices
+    // (Choices() for the same user, host and port).
     bool SendServerDetails(const std::string& address, const std::string& user,
                            const std::string& password, std::uint32_t port);
+    // The connection choices of the server last given to the comms thread: those stored in the
+    // profile for its user, host and port, or the defaults (passive mode unless System Options
+    // say otherwise, TLS when offered, no certificate accepted).
+    ServerChoices Choices() const;
+    // Stores `choices` for that server and gives them to the comms thread for its next
+    // connection. False when there is no profile to keep them in.
+    bool SaveChoices(const ServerChoices& choices);
     // The server's own options from its property sheet: they replace the server's settings and
     // mark the document modified. When the address, user name, password or port changed, the
     // comms thread is given the new details so that the next connection uses them; nothing
@@ -310,6 +328,11 @@ private:
     int m_remainingDepth = 0;
     ServerSettings m_newSettings;
     std::string m_newRoot;
+    // The server details last sent to the comms thread, to send again with new choices.
+    struct SentDetails {
+        std::string address, user, password;
+        std::uint32_t port = 21;
+    } m_sentDetails;
     std::map<std::uint32_t, TrackingEntry> m_tracking;
     std::uint32_t m_trackingCounter = 0;
     std::list<CFTP_FileBase*> m_tagged;
