@@ -244,4 +244,6 @@ void CftpCommThread::CloseControl() {
     m_replyLines.Reset();
     m_epsvRefused = false;
     m_passiveRefused = false;
+    m_features = ServerFeatures{};
+    m_mlsdRefused = false;
 }

@@ -15,6 +15,7 @@
 #include "engine/dialogue_log.h"
 #include "engine/engine_status.h"
 #include "engine/message_queue.h"
+#include "engine/server_features.h"
 #include "engine/transfer_record.h"
 
 // The comms thread: owns every socket of navlo, serves the requests posted to Queue() one at
@@ -95,6 +96,9 @@ private:
     bool CommandAccepted(const std::string& command, CommMessage& request, std::int32_t refusal,
                          std::string& reply);
     void Login(CommMessage& request);
+    // Asks a logged-in server what it can do (FEAT) and turns on UTF-8 names when it offers
+    // them. A refused FEAT means no features; only a lost connection is an error.
+    void LearnFeatures(CommMessage& request);
     void SetServer(CommMessage& request);
     // CWD to the folder part of a path; false (with the error recorded) when that failed.
     bool ChangeToFolderOf(const struct RemotePathParts& parts, CommMessage& request);
@@ -139,7 +143,13 @@ private:
     // result: success, the abort message, or success with the connection dropped.
     void FinishTransfer(CommMessage& request, DataOutcome outcome, unsigned abortMessage);
     bool ProcessListingLine(CommMessage& request, const std::string& line);
-    DataOutcome ReadListing(DataChannel& channel, CommMessage& request);
+    // As ProcessListingLine, for a line of an MLSD listing.
+    bool ProcessMlsdLine(CommMessage& request, class CMlsdLine& parsed, const std::string& line);
+    // Reads a LIST listing, or an MLSD one when `mlsd` is set.
+    DataOutcome ReadListing(DataChannel& channel, CommMessage& request, bool mlsd = false);
+    // Sends MLSD when the server offers it, else LIST; an MLSD the server refuses is followed
+    // by LIST on a new data connection. False (recorded) when the listing cannot start.
+    bool StartListing(DataChannel& channel, CommMessage& request, bool& mlsd);
     bool PrepareRetrieve(DataChannel& channel, CommMessage& request, TransferRecord& record);
     DataOutcome ReceiveToFile(DataChannel& channel, CommMessage& request, TransferRecord& record,
                               const std::string& localPath);
@@ -178,6 +188,8 @@ private:
     // What this control connection's server refused: asked once, not before every transfer.
     bool m_epsvRefused = false;
     bool m_passiveRefused = false;
+    ServerFeatures m_features;
+    bool m_mlsdRefused = false;
 };
 
 // Refusal: a reply in the 400-599 range.

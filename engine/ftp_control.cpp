@@ -125,6 +125,23 @@ void CftpCommThread::Login(CommMessage& request) {
     }
     if (!reply.empty())
         request.AddText(ItemLoginMessage, welcome + reply);
+    LearnFeatures(request);
+}
+
+void CftpCommThread::LearnFeatures(CommMessage& request) {
+    std::string reply;
+    const int code = SendCommand(std::string(LoadString(IDS_CMD_FEAT)), request, reply);
+    if (code == -1)
+        return;
+    if (!m_control) { // 421: the server went instead of answering
+        ReportError(ErrorConnection, request, IDS_SOCK_CONN_RESET, &reply);
+        return;
+    }
+    m_features = code >= 200 && code < 300 ? ParseFeatures(reply) : ServerFeatures{};
+    // Names travel as UTF-8 from now on; a refusal changes nothing, so it is not an error.
+    if (m_features.utf8 &&
+        SendCommand(std::string(LoadString(IDS_CMD_OPTS_UTF8)), request, reply) != -1 && !m_control)
+        ReportError(ErrorConnection, request, IDS_SOCK_CONN_RESET, &reply);
 }
 
 void CftpCommThread::SetServer(CommMessage& request) {

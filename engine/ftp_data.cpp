@@ -18,6 +18,7 @@
 #include "engine/ftp_comm_thread.h"
 #include "engine/line_end_converter.h"
 #include "engine/listing_line.h"
+#include "engine/mlsd_line.h"
 #include "engine/partial_file.h"
 #include "engine/passive_reply.h"
 #include "engine/port_command.h"
@@ -325,17 +326,40 @@ bool CftpCommThread::ProcessListingLine(CommMessage& request, const std::string&
     return true;
 }
 
-CftpCommThread::DataOutcome CftpCommThread::ReadListing(DataChannel& channel,
-                                                        CommMessage& request) {
+bool CftpCommThread::ProcessMlsdLine(CommMessage& request, CMlsdLine& parsed,
+                                     const std::string& line) {
+    switch (parsed.Classify(line)) {
+    case ListingVerdict::Invalid:
+        return false;
+    case ListingVerdict::Skip:
+        return true;
+    case ListingVerdict::Entry:
+        break;
+    }
+    PostToRequester(request, MsgListingEntry, [&](CommMessage& entry) {
+        // No link count in MLSD: a file's second figure is its size, as in a DOS listing.
+        const std::int32_t linksOrSize = parsed.Type() == 'f' ? parsed.Size() : 0;
+        entry.listingEntry = ListingEntry{parsed.Type(), linksOrSize, parsed.Size(), parsed.Date()};
+        entry.AddText(ItemArg2, parsed.Name());
+        if (parsed.Type() == 'l')
+            entry.AddText(ItemArg3, parsed.LinkTarget());
+    });
+    return true;
+}
+
+CftpCommThread::DataOutcome CftpCommThread::ReadListing(DataChannel& channel, CommMessage& request,
+                                                        bool mlsd) {
     DataOutcome outcome = DataOutcome::Success;
     std::unique_ptr<CCommSocket> data = AcceptData(channel, request, outcome);
     if (!data)
         return outcome;
     CLineBuffer lines;
+    CMlsdLine mlsdLine;
     bool first = true;
     std::string line;
     auto take = [&](const std::string& text) {
-        const bool valid = ProcessListingLine(request, text);
+        const bool valid =
+            mlsd ? ProcessMlsdLine(request, mlsdLine, text) : ProcessListingLine(request, text);
         Log(valid || first ? LOG_SERVER : LOG_FAILURE, text);
         first = false;
     };
@@ -377,12 +401,39 @@ void CftpCommThread::RefreshFolder(CommMessage& request) {
     if (!message.empty())
         request.AddText(ItemFolderMessage, message);
 
-    if (!CommandAccepted(std::string(LoadString(IDS_CMD_LIST)), request, IDS_LIST_REFUSED, reply))
+    bool mlsd = false;
+    if (!StartListing(channel, request, mlsd))
         return;
     SetStatus(COMMS_REFRESHING);
-    const DataOutcome outcome = ReadListing(channel, request);
+    const DataOutcome outcome = ReadListing(channel, request, mlsd);
     channel.Close();
     FinishTransfer(request, outcome, IDS_LIST_ABORTED);
+}
+
+bool CftpCommThread::StartListing(DataChannel& channel, CommMessage& request, bool& mlsd) {
+    std::string reply;
+    mlsd = m_features.mlsd && !m_mlsdRefused;
+    if (mlsd) {
+        const int code = SendCommand(std::string(LoadString(IDS_CMD_MLSD)), request, reply);
+        if (code == -1)
+            return false;
+        if (!IsRefusal(code))
+            return true;
+        if (code < 500)
+            return ReplyAccepted(code, request, IDS_LIST_REFUSED, reply);
+        // A 5xx: LIST is tried instead. Only a command the server does not know after all
+        // (500-502, 504) is given up for the connection; a 550 may be this folder's alone.
+        if (code <= 502 || code == 504) {
+            m_mlsdRefused = true;
+            Log(LOG_STATUS, std::string(LoadString(IDS_MLSD_REFUSED)));
+        }
+        mlsd = false;
+        // The refused command may have used up the data connection: a fresh one for LIST.
+        channel.Close();
+        if (!SetUpDataPort(channel, request))
+            return false;
+    }
+    return CommandAccepted(std::string(LoadString(IDS_CMD_LIST)), request, IDS_LIST_REFUSED, reply);
 }
 
 bool CftpCommThread::PrepareRetrieve(DataChannel& channel, CommMessage& request,

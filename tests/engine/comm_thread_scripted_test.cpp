@@ -33,6 +33,7 @@ TEST(CommsScripted, LoginPutsAwkwardRepliesTogether) {
                                   .Send("230 Already in\r\n")
                                   .Expect("PASS")
                                   .Send("230-Have fun\r\n230 Logged in\r\n")
+                                  .NoFeatures()
                                   .Expect("DELE")
                                   .Send("250 Deleted\r\n"));
     CTempDir dir;
@@ -50,8 +51,8 @@ TEST(CommsScripted, LoginPutsAwkwardRepliesTogether) {
     reply = session.Run(MsgDeleteFile, "", "gone.txt");
     EXPECT_EQ(CCommsSession::Error(reply), ErrorPair(0, 0));
     CCommsSession::Done(reply);
-    EXPECT_EQ(server.Commands(),
-              (std::vector<std::string>{"USER anonymous", "PASS secret-word", "DELE gone.txt"}));
+    EXPECT_EQ(server.Commands(), (std::vector<std::string>{"USER anonymous", "PASS secret-word",
+                                                           "FEAT", "DELE gone.txt"}));
     EXPECT_TRUE(server.Failures().empty());
 
     // The password never reaches the log window or the log file: the command shows as the
@@ -241,8 +242,8 @@ TEST(CommsScripted, RequestsAreServedInOrder) {
     EXPECT_EQ(CCommsSession::Error(second), ErrorPair(0, 0));
     CCommsSession::Done(first);
     CCommsSession::Done(second);
-    EXPECT_EQ(server.Commands(), (std::vector<std::string>{"USER user", "PASS pw", "MKD fresh",
-                                                           "CWD /pub", "RMD old"}));
+    EXPECT_EQ(server.Commands(), (std::vector<std::string>{"USER user", "PASS pw", "FEAT",
+                                                           "MKD fresh", "CWD /pub", "RMD old"}));
     // The second request started only after the first had returned to idle.
     EXPECT_EQ(session.Listener().Statuses(),
               (std::vector<std::int32_t>{COMMS_OFFLINE, COMMS_CONNECTING, COMMS_WAITING_ACK,
@@ -337,7 +338,8 @@ TEST(CommsScripted, EndlessAndBinaryRepliesStayBounded) {
                                   .Expect("USER")
                                   .Send("331 pw\r\n")
                                   .Expect("PASS")
-                                  .Send("230 in\r\n"));
+                                  .Send("230 in\r\n")
+                                  .NoFeatures());
     CCommsSession session;
     session.SetServer("127.0.0.1", "user", "pw", server.Port());
     CommMessage* reply = session.Run(MsgConnect);

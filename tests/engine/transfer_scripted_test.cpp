@@ -125,7 +125,7 @@ TEST_F(Transfers, RefreshOfTheRootAndItsRefusals) {
     EXPECT_EQ(CCommsSession::Error(listing.reply), ErrorPair(ErrorRefused, 2047));
     EXPECT_EQ(listing.reply->GetText(ItemServerReply), "Illegal PORT command\r\n");
     CCommsSession::Done(listing.reply);
-    EXPECT_EQ(server.Commands()[4], "CWD /");
+    EXPECT_EQ(server.Commands()[5], "CWD /");
 }
 
 TEST_F(Transfers, ResumeAfterACut) {

@@ -459,7 +459,12 @@ CFtpScript& CFtpScript::LogIn() {
         .Expect("USER")
         .Send("331 Password\r\n")
         .Expect("PASS")
-        .Send("230 In\r\n");
+        .Send("230 In\r\n")
+        .NoFeatures();
+}
+
+CFtpScript& CFtpScript::NoFeatures() {
+    return Expect("FEAT").Send("502 Not implemented\r\n");
 }
 
 CFtpScript LoggedInScript() {

@@ -74,9 +74,11 @@ public:
     // The commands a retrieve begins with, each taken: DataPort(), "TYPE type", REST when
     // `restartOffset` is not 0, then the command that starts with `retrieve` ("RETR" or
     // "RETR /path"). The script goes on with the server's answer to it.
-    // A greeting and a login the server takes: "220", then USER answered 331 and PASS 230 (a
-    // client that comes back after a Close() is greeted the same way).
+    // A greeting and a login the server takes: "220", then USER answered 331, PASS 230 and
+    // FEAT 502 (a client that comes back after a Close() is greeted the same way).
     CFtpScript& LogIn();
+    // The FEAT a client sends after its login, answered as a server without features does.
+    CFtpScript& NoFeatures();
     CFtpScript& StartRetrieve(char type, std::string retrieve = "RETR", int restartOffset = 0);
     CFtpScript& Pause(std::chrono::milliseconds pause);
     // Closes the control connection.
@@ -103,7 +105,7 @@ private:
     std::vector<FtpScriptStep> m_steps;
 };
 
-// A greeting and a login the server takes: "220", then USER answered 331 and PASS 230.
+// A greeting and a login the server takes: "220", then USER answered 331, PASS 230, FEAT 502.
 CFtpScript LoggedInScript();
 
 // A tiny FTP server of our own on 127.0.0.1, for replies and faults a real server will not
