@@ -4,6 +4,7 @@
 #include <QTabWidget>
 #include <cstdio>
 
+#include "common/name_text.h"
 #include "common/string_table.h"
 #include "shell/dialogs/dialog_support.h"
 #include "shell/dialogs/file_prop_general.h"
@@ -60,7 +61,7 @@ FilePropFacts CSheetFile::FactsOf(CnavloDoc& doc, CFTP_Node* object, const QIcon
     facts.icon = icon;
     std::string name;
     object->GetName(name);
-    facts.name = ToQt(name);
+    facts.name = QString::fromStdString(NameForDisplay(name));
     facts.description = object->GetDescription();
     facts.date = DateText(object->GetDate());
     if (!object->IsFolder()) {

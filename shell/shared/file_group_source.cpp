@@ -3,6 +3,7 @@
 #include <QUrl>
 
 #include "common/escape_field.h"
+#include "common/name_text.h"
 
 namespace {
 
@@ -102,7 +103,8 @@ QByteArray CFileGroupSource::MozUrls() const {
     QStringList lines;
     for (const auto& item : m_items)
         if (item)
-            lines << EncodedUrl(item->Url()) << QString::fromStdString(item->Name());
+            lines << EncodedUrl(item->Url())
+                  << QString::fromStdString(NameForDisplay(item->Name()));
     const QString text = lines.join(QLatin1Char('\n'));
     // UTF-16 in the machine's byte order, as browsers write and read this format.
     return QByteArray(reinterpret_cast<const char*>(text.utf16()),

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "common/name_text.h"
 #include "common/string_table.h"
 #include "sitemap/document/navlo_doc.h"
 #include "sitemap/ftp_directory.h"
@@ -327,7 +328,7 @@ int CFileListModel::columnCount(const QModelIndex& parent) const {
 QVariant CFileListModel::Display(const Row& row, const CFTP_FileBase& file, int column) const {
     switch (column) {
     case kName:
-        return ToQt(file.Name());
+        return QString::fromStdString(NameForDisplay(file.Name()));
     case kSize:
         return ToQt(FormatString(IDS_VIEW_SIZE_KB, {std::to_string(file.GetSize() / 1024)}));
     case kType:
@@ -371,9 +372,12 @@ QVariant CFileListModel::data(const QModelIndex& index, int role) const {
 bool CFileListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (role != Qt::EditRole || index.column() != kName)
         return false;
-    const std::string text = value.toString().toStdString();
     CFTP_FileBase* file = FileAt(index.row());
-    if (text.empty() || file == nullptr)
+    if (file == nullptr)
+        return false;
+    // In the name's own encoding: an unchanged Latin-1 name must not become a rename to UTF-8.
+    const std::string text = NameFromDisplay(value.toString().toStdString(), file->Name());
+    if (text.empty())
         return false;
     // The row shows the new name once the server has taken it and the site map has it.
     if (text != file->Name())

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "common/command_ids.h"
+#include "common/name_text.h"
 #include "common/string_table.h"
 #include "shell/views/view_drop_target.h"
 #include "shell/views/view_menu.h"
@@ -381,11 +382,13 @@ void CnavloView::EndLabelEdit(HTREEITEM item, const std::optional<std::string>& 
     // The server keeps its name: its item shows the address.
     if (!accepted || folder == nullptr || folder->GetParent() == nullptr)
         return;
+    // In the name's own encoding: an unchanged Latin-1 name must not become a rename to UTF-8.
+    const std::string name = NameFromDisplay(*text, folder->Name());
     // Every item of the folder shows the new name; a refused rename puts them back (hint 7).
-    m_tree.SetItemText(item, *text);
-    m_tree.SetItemText(folder->GetTreeItem(), *text);
+    m_tree.SetItemText(item, name);
+    m_tree.SetItemText(folder->GetTreeItem(), name);
     for (HTREEITEM extra : folder->GetExtraTreeItems())
-        m_tree.SetItemText(extra, *text);
-    if (*text != folder->Name())
-        m_doc.RenameObject(folder, *text);
+        m_tree.SetItemText(extra, name);
+    if (name != folder->Name())
+        m_doc.RenameObject(folder, name);
 }

@@ -2,6 +2,7 @@
 
 #include <QTreeWidget>
 
+#include "common/name_text.h"
 #include "shell/views/tree_images.h"
 #include "sitemap/ftp_folder_base.h"
 #include "sitemap/name_compare.h"
@@ -11,8 +12,9 @@ namespace {
 constexpr int kHandleRole = Qt::UserRole + 1;
 constexpr std::size_t kMaxText = 256;
 
+// Item texts are names as the server sent them: shown as UTF-8 when they are, else Latin-1.
 QString ToQt(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    return QString::fromStdString(NameForDisplay(text));
 }
 
 // At most kMaxText bytes, never ending inside a UTF-8 sequence.
