@@ -33,5 +33,5 @@ struct ListingEntry {
     char type = 'f'; // 'd' folder, 'f' file, 'l' link
     std::int32_t linksOrSize = 0;
     std::int32_t size = 0;
-    std::int32_t date = 0; // seconds since 1970, from the server's local date and time
+    std::int32_t date = 0; // seconds since 1970: a LIST date read as local time, MLSD's UTC
 };

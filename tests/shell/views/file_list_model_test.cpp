@@ -360,6 +360,25 @@ private slots:
         QCOMPARE(Cell(list.model, 0, 0), QString("a.txt"));
     }
 
+    // A name that is not UTF-8 is shown as Latin-1, and what comes back from the editor goes
+    // to the server in the same encoding.
+    void LatinOneNameKeepsItsBytes() {
+        CListFixture list;
+        list.document.AddFile(*list.pub, "caf\xE9.txt");
+        list.Show();
+        const QString shown = QString::fromUtf8("caf\xC3\xA9.txt");
+        QCOMPARE(Cell(list.model, 0, 0), shown);
+        QVERIFY(list.model.setData(list.model.index(0, 0), shown, Qt::EditRole));
+        QVERIFY(list.document.recorder.steps.empty()); // the same name, not a rename to UTF-8
+        QVERIFY(list.model.setData(list.model.index(0, 0), QString::fromUtf8("th\xC3\xA9.txt"),
+                                   Qt::EditRole));
+        QCOMPARE(list.document.recorder.steps.size(), std::size_t(1));
+        QCOMPARE(CTestRecorder::Property(list.document.recorder.steps.back(), "File Path"),
+                 std::string("/pub/caf\xE9.txt"));
+        QCOMPARE(CTestRecorder::Property(list.document.recorder.steps.back(), "Rename To"),
+                 std::string("th\xE9.txt"));
+    }
+
     void FolderLinkShowsItsTargetsFiles() {
         CListFixture list;
         list.document.AddFile(*list.pub, "target.txt");
