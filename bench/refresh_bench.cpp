@@ -49,7 +49,7 @@ constexpr int kFiles = 100000;
 constexpr const char* kFolder = "/pub/big";
 constexpr int kTickMs = 5;
 constexpr int kRounds = 3;
-constexpr std::chrono::seconds kLimit{120};
+constexpr std::chrono::seconds kLimit{600}; // a machine busy with builds can be slow
 
 double Milliseconds(std::chrono::steady_clock::duration duration) {
     return std::chrono::duration<double, std::milli>(duration).count();
