@@ -103,6 +103,21 @@ BENCHMARK(BM_Sort)
     ->DenseRange(CFileListModel::kName, CFileListModel::kDate)
     ->Unit(benchmark::kMillisecond);
 
+// A click on "Name" after another column: a full sort, not the turn of a second click.
+void BM_SortByNameFromDate(benchmark::State& state) {
+    CLargeFolder& folder = Folder();
+    CMimeFileTypeRegistry types;
+    CFileListModel model(folder.doc, types);
+    model.ShowCurrentFolder();
+    for (auto _ : state) {
+        state.PauseTiming();
+        model.SortBy(CFileListModel::kDate);
+        state.ResumeTiming();
+        model.SortBy(CFileListModel::kName);
+    }
+}
+BENCHMARK(BM_SortByNameFromDate)->Unit(benchmark::kMillisecond);
+
 // A refresh of the folder shown: every file arrives with hint 3, the rows are added every
 // `batch` files (the view's timer does it every 100 ms). A server's listing in name order adds
 // rows at the end; names in no order make every batch merge into the rows.
@@ -133,6 +148,30 @@ void BM_RefreshAddsRows(benchmark::State& state) {
     }
     state.counters["rows"] = model.rowCount();
 }
+// The site map's share of BM_RefreshAddsRows: the same refresh with no list told of it.
+void BM_RefreshSiteMapAlone(benchmark::State& state) {
+    CLargeFolder& folder = Folder();
+    const bool inNameOrder = state.range(0) != 0;
+    std::vector<std::string> names;
+    std::string name;
+    folder.pub->ResetFileIteration();
+    while (folder.pub->GetNextFile(name, true))
+        names.push_back(name);
+    if (!inNameOrder)
+        std::shuffle(names.begin(), names.end(), std::mt19937(5));
+    for (auto _ : state) {
+        folder.pub->BeginRefresh();
+        for (const std::string& name : names)
+            benchmark::DoNotOptimize(folder.pub->AddFile(name));
+        folder.pub->EndRefresh();
+    }
+}
+BENCHMARK(BM_RefreshSiteMapAlone)
+    ->ArgName("inNameOrder")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_RefreshAddsRows)
     ->ArgNames({"batch", "inNameOrder"})
     ->Args({1000, 1})

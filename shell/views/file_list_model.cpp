@@ -177,28 +177,52 @@ void CFileListModel::FlushAdded() {
     }
     if (m_rows.capacity() < m_rows.size() + batch.size())
         m_rows.reserve(std::max(m_rows.size() + batch.size(), 2 * m_rows.capacity()));
+    if (inOrder) { // the usual case: a server lists in name order
+        beginInsertRows(QModelIndex(), before, before + count - 1);
+        std::move(batch.begin(), batch.end(), std::back_inserter(m_rows));
+        endInsertRows();
+        return;
+    }
+    // Where each new row goes among the old ones (after those equal to it): a search that
+    // gallops from the last place, so a batch costs O(k log(n/k)) comparisons rather than one
+    // merge over all n rows.
+    std::vector<int> at(batch.size());
+    auto less = [this](const Row& a, const Row& b) { return Compare(a, b) < 0; };
+    int from = 0;
+    for (int k = 0; k < count; ++k) {
+        const Row& row = batch[k];
+        int step = 1;
+        while (from + step <= before && !less(row, m_rows[from + step - 1])) {
+            from += step;
+            step *= 2;
+        }
+        const int last = std::min(from + step, before);
+        from = static_cast<int>(
+            std::upper_bound(m_rows.begin() + from, m_rows.begin() + last, row, less) -
+            m_rows.begin());
+        at[k] = from;
+    }
+    // The rows are added at the end, then moved into place as one reordering, so that the
+    // selection follows its rows.
     beginInsertRows(QModelIndex(), before, before + count - 1);
     std::move(batch.begin(), batch.end(), std::back_inserter(m_rows));
     endInsertRows();
-    if (inOrder)
-        return; // the usual case: a server lists in name order
-    // Merge the new rows (now at the end) into place: O(n), keeping the selection.
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    std::vector<Row>& merged = m_merged;
-    merged.clear();
-    merged.reserve(m_rows.capacity());
-    std::vector<int> newRowOf(m_rows.size());
-    int i = 0, j = before;
-    const int end = static_cast<int>(m_rows.size());
-    while (i < before || j < end) {
-        const bool takeOld = j == end || (i < before && Compare(m_rows[i], m_rows[j]) <= 0);
-        const int from = takeOld ? i++ : j++;
-        newRowOf[from] = static_cast<int>(merged.size());
-        merged.push_back(std::move(m_rows[from]));
+    std::move(m_rows.begin() + before, m_rows.end(), batch.begin());
+    // From the back: the old rows after a new one's place move up by the new rows before them.
+    int oldEnd = before;
+    for (int k = count - 1; k >= 0; --k) {
+        std::move_backward(m_rows.begin() + at[k], m_rows.begin() + oldEnd,
+                           m_rows.begin() + oldEnd + k + 1);
+        m_rows[at[k] + k] = std::move(batch[k]);
+        oldEnd = at[k];
     }
-    m_rows.swap(merged);
-    merged.clear();
-    EndReorder(newRowOf);
+    EndReorder([&](int row) {
+        if (row >= before)
+            return at[row - before] + (row - before);
+        // An old row moves up by the new rows placed at or before it.
+        return row + static_cast<int>(std::upper_bound(at.begin(), at.end(), row) - at.begin());
+    });
 }
 
 void CFileListModel::FileRemoved(const CFTP_FileBase* file) {
@@ -453,24 +477,64 @@ void CFileListModel::sort(int column, Qt::SortOrder order) {
     FlushAdded();
     m_sortColumn = column;
     m_descending = order == Qt::DescendingOrder;
-    if (!AllRowsLive()) {
+    // Only names are read to sort by name: a stale row sorts by its name and is dropped when
+    // it is next read. Other columns read the files, which must all be there.
+    if (column != kName ? !AllRowsLive() : !InSync()) {
         Resync(); // reads the folder again, in the new order
         return;
     }
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    // The keys are read once per row: a link's size or a type costs a look-up.
-    struct Key {
-        std::uint32_t row;
-        std::int64_t number;
-        const std::string* text;
+    std::vector<SortKey> keys = SortKeys(column);
+    const bool noCase = column == kName || column == kDescription;
+    auto compare = [noCase](const SortKey& a, const SortKey& b) {
+        if (a.text == nullptr)
+            return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
+        if (a.number != b.number) // the packed bytes after the common prefix
+            return static_cast<std::uint64_t>(a.number) < static_cast<std::uint64_t>(b.number) ? -1
+                                                                                               : 1;
+        if (noCase)
+            return CompareNoCase(*a.text, *b.text);
+        const int result = a.text->compare(*b.text);
+        return result < 0 ? -1 : (result > 0 ? 1 : 0);
     };
-    std::vector<Key> keys(m_rows.size());
+    const int direction = m_descending ? -1 : 1;
+    // A second click on a heading: the rows are already in the other order, so turning them
+    // round, and equal runs back again, is the stable sort in O(n).
+    const bool reversed =
+        std::is_sorted(keys.begin(), keys.end(), [&](const SortKey& a, const SortKey& b) {
+            return direction * compare(a, b) > 0;
+        });
+    if (reversed) {
+        std::reverse(keys.begin(), keys.end());
+        for (auto run = keys.begin(); run != keys.end();) {
+            auto end = std::find_if(run + 1, keys.end(),
+                                    [&](const SortKey& key) { return compare(*run, key) != 0; });
+            std::reverse(run, end);
+            run = end;
+        }
+    } else {
+        std::stable_sort(keys.begin(), keys.end(), [&](const SortKey& a, const SortKey& b) {
+            return direction * compare(a, b) < 0;
+        });
+    }
+    std::vector<Row> sorted;
+    sorted.reserve(m_rows.size());
+    std::vector<int> newRowOf(m_rows.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        newRowOf[keys[i].row] = static_cast<int>(i);
+        sorted.push_back(std::move(m_rows[keys[i].row]));
+    }
+    m_rows.swap(sorted);
+    EndReorder([&newRowOf](int row) { return newRowOf[row]; });
+}
+
+std::vector<CFileListModel::SortKey> CFileListModel::SortKeys(int column) const {
+    // The keys are read once per row: a link's size or a type costs a look-up.
+    std::vector<SortKey> keys(m_rows.size());
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         const Row& row = m_rows[i];
-        Key& key = keys[i];
+        SortKey& key = keys[i];
         key.row = static_cast<std::uint32_t>(i);
-        key.number = 0;
-        key.text = nullptr;
         switch (column) {
         case kName:
             key.text = &row.name;
@@ -489,25 +553,32 @@ void CFileListModel::sort(int column, Qt::SortOrder order) {
             break;
         }
     }
+    if (keys.empty() || keys.front().text == nullptr)
+        return keys;
+    // Texts are compared by the eight bytes after the prefix they all share, packed into a
+    // number, before the texts themselves are read: most comparisons then touch no string.
     const bool noCase = column == kName || column == kDescription;
-    const int direction = m_descending ? -1 : 1;
-    std::stable_sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
-        int result;
-        if (a.text == nullptr)
-            result = a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
-        else
-            result = noCase ? CompareNoCase(*a.text, *b.text) : a.text->compare(*b.text);
-        return direction * result < 0;
-    });
-    std::vector<Row> sorted;
-    sorted.reserve(m_rows.size());
-    std::vector<int> newRowOf(m_rows.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        newRowOf[keys[i].row] = static_cast<int>(i);
-        sorted.push_back(std::move(m_rows[keys[i].row]));
+    auto at = [noCase](const std::string& text, std::size_t i) -> std::uint8_t {
+        const auto c = static_cast<std::uint8_t>(text[i]);
+        return noCase && c >= 'A' && c <= 'Z' ? static_cast<std::uint8_t>(c + ('a' - 'A')) : c;
+    };
+    const std::string& first = *keys.front().text;
+    std::size_t shared = first.size();
+    for (const SortKey& key : keys) {
+        const std::string& text = *key.text;
+        std::size_t i = 0;
+        while (i < shared && i < text.size() && at(text, i) == at(first, i))
+            ++i;
+        shared = i;
     }
-    m_rows.swap(sorted);
-    EndReorder(newRowOf);
+    for (SortKey& key : keys) {
+        const std::string& text = *key.text;
+        std::uint64_t packed = 0;
+        for (std::size_t i = shared; i < shared + 8; ++i)
+            packed = (packed << 8) | (i < text.size() ? at(text, i) : 0);
+        key.number = static_cast<std::int64_t>(packed);
+    }
+    return keys;
 }
 
 void CFileListModel::SortBy(int column) {
@@ -515,11 +586,11 @@ void CFileListModel::SortBy(int column) {
     sort(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
-void CFileListModel::EndReorder(const std::vector<int>& newRowOf) {
+void CFileListModel::EndReorder(const std::function<int(int)>& newRowOf) {
     QModelIndexList from = persistentIndexList(), to;
     to.reserve(from.size());
     for (const QModelIndex& index : from)
-        to.append(this->index(newRowOf[index.row()], index.column()));
+        to.append(this->index(newRowOf(index.row()), index.column()));
     changePersistentIndexList(from, to);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }

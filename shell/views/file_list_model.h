@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QTimer>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -111,20 +112,27 @@ private:
     const CFileTypeCache::Entry& TypeOf(const Row& row) const;
     int CopyMarks(const Row& row) const;
     QVariant Display(const Row& row, const CFTP_FileBase& file, int column) const;
+    // A row's key for sort(): a number, or a text with its first differing bytes packed in
+    // `number` (the same for all rows up to the prefix all the texts share).
+    struct SortKey {
+        std::uint32_t row = 0;
+        std::int64_t number = 0;
+        const std::string* text = nullptr;
+    };
+    std::vector<SortKey> SortKeys(int column) const;
     // Sorts rows by the current column and direction; `rows` must all be live.
     void SortRows(std::vector<Row>& rows) const;
     // <0, 0, >0 in the current order.
     int Compare(const Row& a, const Row& b) const;
     void EmitRowChanged(int row, const QList<int>& roles);
     // Ends a reordering begun with layoutAboutToBeChanged: the row that was at i is now at
-    // newRowOf[i]; selections and other kept indexes follow their rows.
-    void EndReorder(const std::vector<int>& newRowOf);
+    // newRowOf(i); selections and other kept indexes follow their rows.
+    void EndReorder(const std::function<int(int)>& newRowOf);
 
     CnavloDoc& m_doc;
     mutable CFileTypeCache m_types;
     std::vector<Row> m_rows;
-    std::vector<Row> m_added;  // held back by FileAdded
-    std::vector<Row> m_merged; // room for merging, kept between batches
+    std::vector<Row> m_added; // held back by FileAdded
     QTimer m_flushTimer;
     CFTP_FolderBase* m_shown = nullptr;    // the document's current folder when last read
     CFTP_Directory* m_directory = nullptr; // whose files are shown

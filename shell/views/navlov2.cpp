@@ -101,6 +101,9 @@ Cnavlov2::Cnavlov2(CnavloDoc& doc, CViewCallbacks callbacks, QWidget* parent)
     m_details->header()->setSortIndicatorShown(true);
     m_details->header()->setSortIndicator(m_model->SortColumn(), m_model->SortOrder());
     m_details->header()->setStretchLastSection(false);
+    // Fitting a column measures the rows in sight only: Qt's default of 1000 rows shapes the
+    // text of 4,000 cells, which stalls the window after every batch of a large listing.
+    m_details->header()->setResizeContentsPrecision(0);
     connect(m_details->header(), &QHeaderView::sectionClicked, this, &Cnavlov2::SortBy);
 
     auto* icons = new CDragSourceView<QListView>(m_stack);
@@ -150,7 +153,9 @@ Cnavlov2::Cnavlov2(CnavloDoc& doc, CViewCallbacks callbacks, QWidget* parent)
     connect(m_model, &CFileListModel::resynced, this, &Cnavlov2::RestoreSelectionAfterResync);
     m_fitTimer = new QTimer(this);
     m_fitTimer->setSingleShot(true);
-    m_fitTimer->setInterval(100); // rows of a listing arrive in batches: one fit after them
+    // Rows of a listing arrive in batches (CFileListModel shows them every 100 ms): one fit
+    // once they have stopped coming, not one between every two.
+    m_fitTimer->setInterval(300);
     connect(m_fitTimer, &QTimer::timeout, this, &Cnavlov2::FitColumns);
     connect(m_model, &QAbstractItemModel::modelReset, this, &Cnavlov2::ScheduleFitColumns);
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &Cnavlov2::ScheduleFitColumns);

@@ -4,6 +4,7 @@
 #include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -11,6 +12,7 @@
 #include "platform/file_type_registry.h"
 #include "shell/views/file_list_model.h"
 #include "shell/views/file_type_cache.h"
+#include "sitemap/name_compare.h"
 #include "tests/shell/views/view_fixture.h"
 #include "tests/shell/views/views_tests.h"
 #include "tests/support/temp_dir.h"
@@ -274,6 +276,64 @@ private slots:
         list.model.FileAdded(list.document.AddFile(*other, "elsewhere"));
         list.model.FlushAdded();
         QCOMPARE(list.model.rowCount(), 7);
+    }
+
+    void BatchesOutOfOrderMergeIntoPlace_data() {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("descending");
+        QTest::newRow("name") << int(CFileListModel::kName) << false;
+        QTest::newRow("name descending") << int(CFileListModel::kName) << true;
+        QTest::newRow("size") << int(CFileListModel::kSize) << false;
+        QTest::newRow("size descending") << int(CFileListModel::kSize) << true;
+    }
+    void BatchesOutOfOrderMergeIntoPlace() {
+        // Names in no order, in batches of every size from one row to more than all shown,
+        // with sizes that repeat: each batch must land in order, selection on its files.
+        QFETCH(int, column);
+        QFETCH(bool, descending);
+        CListFixture list;
+        list.Show();
+        list.model.sort(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+        QItemSelectionModel selection(&list.model);
+        std::vector<std::string> names;
+        for (int i = 0; i < 600; ++i)
+            names.push_back((i % 3 ? "f" : "F") + std::to_string(i * 7919 % 1000));
+        std::shuffle(names.begin(), names.end(), std::mt19937(3));
+        list.pub->BeginRefresh();
+        list.model.ShowCurrentFolder();
+        std::vector<const CFTP_FileBase*> selected;
+        std::size_t next = 0;
+        for (std::size_t batch : {1, 2, 50, 1, 7, 300, 239}) {
+            for (std::size_t i = 0; i < batch; ++i) {
+                CFTP_FileBase* file = list.pub->AddFile(names[next++]);
+                file->SetSize(static_cast<std::uint32_t>(next % 5));
+                list.model.FileAdded(file);
+            }
+            list.model.FlushAdded();
+            // One file of each batch is selected, the last row shown: it must follow its file.
+            selection.select(list.model.index(list.model.rowCount() - 1, 0),
+                             QItemSelectionModel::Select);
+            selected.push_back(list.model.RowKey(list.model.rowCount() - 1));
+        }
+        list.pub->EndRefresh();
+        QCOMPARE(next, names.size());
+        QCOMPARE(list.model.rowCount(), int(names.size()));
+        for (int row = 1; row < list.model.rowCount(); ++row) {
+            const CFTP_FileBase* a = list.model.FileAt(row - 1);
+            const CFTP_FileBase* b = list.model.FileAt(row);
+            QVERIFY(a && b);
+            int order = column == CFileListModel::kName
+                            ? CompareNoCase(a->Name(), b->Name())
+                            : (a->GetSize() > b->GetSize()) - (a->GetSize() < b->GetSize());
+            QVERIFY2((descending ? -order : order) <= 0, qPrintable(QString::number(row)));
+        }
+        std::vector<const CFTP_FileBase*> stillSelected;
+        for (const QModelIndex& index : selection.selectedIndexes())
+            stillSelected.push_back(list.model.RowKey(index.row()));
+        std::sort(selected.begin(), selected.end());
+        selected.erase(std::unique(selected.begin(), selected.end()), selected.end());
+        std::sort(stillSelected.begin(), stillSelected.end());
+        QVERIFY(stillSelected == selected);
     }
 
     void RefreshWithoutAResetReadsTheFolderAgain() {
