@@ -64,20 +64,15 @@ public:
         return node;
     }
 
-    // Deletes every node. Nodes are taken out one at a time, so a node being deleted never
-    // sees a half-destroyed table.
+    // Deletes every node, last first. The table is emptied before any node goes, so a node
+    // being deleted sees a whole (empty) table, and no slot is shifted per node.
     void Clear() {
-        while (!m_entries.empty()) {
-            m_slots.Erase(m_slots.Find(m_entries.back()->Name(), NameOf()), NameOf());
-            std::unique_ptr<T> last = std::move(m_entries.back());
-            m_entries.pop_back();
-            DropSorted();
-            last.reset();
-        }
-        // Give the memory back: a cleared table is often a refresh's old listing.
-        m_entries = decltype(m_entries)();
+        std::vector<std::unique_ptr<T>> doomed;
+        doomed.swap(m_entries);
         m_slots = CNameSlots();
-        m_sorted = decltype(m_sorted)();
+        DropSorted();
+        while (!doomed.empty())
+            doomed.pop_back();
     }
 
     // The node at a position of the unsorted walk, null past the end.
@@ -104,6 +99,12 @@ public:
         if (next >= m_sorted.size())
             return nullptr;
         m_lastSorted = next;
+        // The nodes lie scattered over the heap: fetch the ones a walk reaches soon, and their
+        // names, ahead of time (a node a few steps on was itself fetched a few steps ago).
+        if (next + 8 < m_sorted.size())
+            __builtin_prefetch(m_sorted[next + 8]);
+        if (next + 4 < m_sorted.size())
+            __builtin_prefetch(m_sorted[next + 4]->Name().data());
         return m_sorted[next];
     }
 
