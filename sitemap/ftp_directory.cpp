@@ -41,26 +41,18 @@ bool CFTP_Directory::HasFile(const std::string& name) {
 }
 
 bool CFTP_Directory::RemoveFolder(const std::string& name) {
-    std::unique_ptr<CFTP_FolderBase> child = m_folders.Take(name);
-    if (!child)
-        return false;
-    m_revived.erase(child.get());
-    return true;
+    return m_folders.Take(name) != nullptr;
 }
 
 bool CFTP_Directory::RemoveFile(const std::string& name) {
-    std::unique_ptr<CFTP_FileBase> child = m_files.Take(name);
-    if (!child)
-        return false;
-    m_revived.erase(child.get());
-    return true;
+    return m_files.Take(name) != nullptr;
 }
 
 template <class T>
 std::unique_ptr<T> CFTP_Directory::Revive(CNameTable<T>& previous, const std::string& name) {
     std::unique_ptr<T> old = previous.Take(name);
     if (old)
-        m_revived.insert(old.get());
+        Revived(*old) = true;
     return old;
 }
 
@@ -164,13 +156,14 @@ void CFTP_Directory::ReturnRevived() {
     auto sendBack = [this](auto& current, auto& previous) {
         while (!current.Empty()) {
             auto child = current.Take(current.At(0)->Name());
-            if (m_revived.count(child.get()))
+            if (Revived(*child)) {
+                Revived(*child) = false;
                 previous.Put(std::move(child));
+            }
         }
     };
     sendBack(m_folders, m_previousFolders);
     sendBack(m_files, m_previousFiles);
-    m_revived.clear();
 }
 
 void CFTP_Directory::BeginRefresh() {
@@ -189,7 +182,8 @@ void CFTP_Directory::BeginRefresh() {
 void CFTP_Directory::EndRefresh() {
     m_previousFolders.Clear();
     m_previousFiles.Clear();
-    m_revived.clear();
+    m_folders.ForEach([](CFTP_FolderBase& child) { Revived(child) = false; });
+    m_files.ForEach([](CFTP_FileBase& child) { Revived(child) = false; });
     m_refreshing = false;
     SetDate(CurrentTime());
 }

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <memory>
-#include <unordered_set>
 
 #include "sitemap/ftp_file_base.h"
 #include "sitemap/ftp_folder_base.h"
@@ -62,6 +61,8 @@ private:
     template <class Made, class Base>
     std::unique_ptr<Base> ReviveOrMake(CNameTable<Base>& previous, const std::string& name,
                                        NodeType kind);
+    // Whether a child was carried over from the previous tables by the refresh in progress.
+    static bool& Revived(CFTP_Node& child) { return child.m_revived; }
     // Ends what a refresh added: revived children go back to the previous tables, new ones go.
     void ReturnRevived();
 
@@ -69,8 +70,6 @@ private:
     CNameTable<CFTP_FileBase> m_files;
     CNameTable<CFTP_FolderBase> m_previousFolders;
     CNameTable<CFTP_FileBase> m_previousFiles;
-    // Children carried over from the previous tables during the refresh in progress.
-    std::unordered_set<const CFTP_Node*> m_revived;
     bool m_refreshing = false;
     std::size_t m_folderCursor = 0;
     std::size_t m_fileCursor = 0;

@@ -21,6 +21,12 @@ std::string FileTypeName(const IFileTypeRegistry& types, const std::string& file
     return name;
 }
 
+void CFTP_File::SetLocalPath(const std::string& path) {
+    if (path.empty() && !m_extras)
+        return;
+    MakeExtras().localPath = path;
+}
+
 void CFTP_File::GetTypeName(const IFileTypeRegistry& types, std::string& name) const {
     name = FileTypeName(types, m_name);
 }

@@ -8,8 +8,10 @@ public:
     using CFTP_FileBase::CFTP_FileBase;
 
     NodeType GetType() const override { return NODE_FILE; }
-    const std::string& GetLocalPath() const override { return m_localPath; }
-    void SetLocalPath(const std::string& path) override { m_localPath = path; }
+    const std::string& GetLocalPath() const override {
+        return m_extras ? m_extras->localPath : EmptyText();
+    }
+    void SetLocalPath(const std::string& path) override;
     CTime GetLocalTime() const override { return m_localTime; }
     void SetLocalTime(CTime time) override { m_localTime = time; }
     std::uint32_t GetSize() const override { return m_size; }
@@ -17,7 +19,6 @@ public:
     void GetTypeName(const IFileTypeRegistry& types, std::string& name) const override;
 
 private:
-    std::string m_localPath;
     CTime m_localTime = kUnknownTime;
     std::uint32_t m_size = 0;
 };

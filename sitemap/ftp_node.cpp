@@ -10,6 +10,27 @@ CFTP_Node::~CFTP_Node() {
         s_deletionListener->NodeDeleted(this);
 }
 
+const std::string& CFTP_Node::EmptyText() {
+    static const std::string empty;
+    return empty;
+}
+
+CFTP_Node::Extras& CFTP_Node::MakeExtras() {
+    if (!m_extras)
+        m_extras = std::make_unique<Extras>();
+    return *m_extras;
+}
+
+const std::string& CFTP_Node::GetDescription() const {
+    return m_extras ? m_extras->description : EmptyText();
+}
+
+void CFTP_Node::SetDescription(std::string description) {
+    if (description.empty() && !m_extras)
+        return;
+    MakeExtras().description = std::move(description);
+}
+
 void CFTP_Node::GetName(std::string& name) const {
     name = m_parent ? m_name : std::string("/");
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "common/ftp_time.h"
@@ -43,8 +44,8 @@ public:
     virtual NodeType GetType() const = 0;
 
     CTime GetDate() const { return m_date; }
-    const std::string& GetDescription() const { return m_description; }
-    void SetDescription(std::string description) { m_description = std::move(description); }
+    const std::string& GetDescription() const;
+    void SetDescription(std::string description);
 
     // The name as the user sees it: "/" for the server.
     void GetName(std::string& name) const;
@@ -67,8 +68,20 @@ public:
     void Rename(const std::string& newName);
 
 protected:
+    // Texts few nodes have, kept apart so that a node without them stays small: a mirror's
+    // site map holds millions of nodes and almost none has a description or a local copy.
+    struct Extras {
+        std::string description;
+        std::string localPath;
+    };
+    static const std::string& EmptyText();
+    // The extras, made on first need.
+    Extras& MakeExtras();
+
     CTime m_date = kUnknownTime;
-    std::string m_description;
+    // Set while a refresh carries this node over from the folder's previous listing.
+    bool m_revived = false;
+    std::unique_ptr<Extras> m_extras;
     std::string m_name;
     CFTP_Directory* m_parent;
 

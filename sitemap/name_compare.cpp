@@ -1,4 +1,5 @@
 #include "sitemap/name_compare.h"
+#include "sitemap/sorted_names.h"
 
 #include <algorithm>
 
@@ -28,4 +29,12 @@ int NameOrder(std::string_view a, std::string_view b) {
     if (const int order = CompareNoCase(a, b); order != 0)
         return order;
     return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
+}
+
+CNamePrefix NamePrefix(std::string_view name) {
+    std::uint64_t words[2] = {0, 0};
+    const std::size_t n = std::min<std::size_t>(name.size(), 16);
+    for (std::size_t i = 0; i < n; ++i)
+        words[i / 8] |= std::uint64_t{Lower(name[i])} << (56 - 8 * (i % 8));
+    return {words[0], words[1]};
 }

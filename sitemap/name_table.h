@@ -1,14 +1,16 @@
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "sitemap/name_compare.h"
+#include "sitemap/name_hash.h"
+#include "sitemap/sorted_names.h"
 
 // A folder's table of children by name (case-sensitive), owning them.
 //
@@ -16,8 +18,8 @@
 // freed place. The sorted walk uses an index sorted without regard to case, built on first
 // use after a change, so a whole walk in name order costs O(n log n).
 //
-// T must offer `const std::string& Name() const`; the key is a view of that name, so a node
-// is taken out before its name changes and put back after.
+// T must offer `const std::string& Name() const`; the key is the node's own name (no copy is
+// kept), so a node is taken out before its name changes and put back after.
 template <class T> class CNameTable {
 public:
     CNameTable() = default;
@@ -30,8 +32,8 @@ public:
     bool Empty() const { return m_entries.empty(); }
 
     T* Find(std::string_view name) const {
-        auto it = m_index.find(name);
-        return it == m_index.end() ? nullptr : m_entries[it->second].get();
+        const std::size_t slot = m_slots.Find(name, NameOf());
+        return slot == CNameSlots::kNone ? nullptr : m_entries[m_slots.At(slot)].get();
     }
 
     // Puts the node in under its name and returns it. A node already there under that name is
@@ -39,40 +41,38 @@ public:
     T* Put(std::unique_ptr<T> node) {
         std::unique_ptr<T> displaced = Take(node->Name());
         T* put = node.get();
-        m_index.emplace(std::string_view(put->Name()), m_entries.size());
         m_entries.push_back(std::move(node));
-        m_sortedValid = false;
+        m_slots.Insert(put->Name(), static_cast<std::uint32_t>(m_entries.size() - 1), NameOf());
+        DropSorted();
         return put;
     }
 
     std::unique_ptr<T> Take(std::string_view name) {
-        auto it = m_index.find(name);
-        if (it == m_index.end())
+        const std::size_t found = m_slots.Find(name, NameOf());
+        if (found == CNameSlots::kNone)
             return nullptr;
-        const std::size_t slot = it->second;
-        m_index.erase(it);
-        std::unique_ptr<T> node = std::move(m_entries[slot]);
-        if (slot + 1 != m_entries.size()) {
-            m_entries[slot] = std::move(m_entries.back());
-            m_index[std::string_view(m_entries[slot]->Name())] = slot;
+        const std::uint32_t position = m_slots.At(found);
+        m_slots.Erase(found, NameOf());
+        std::unique_ptr<T> node = std::move(m_entries[position]);
+        if (position + 1 != m_entries.size()) {
+            const std::uint32_t last = static_cast<std::uint32_t>(m_entries.size() - 1);
+            m_slots.Renumber(m_entries[last]->Name(), last, position);
+            m_entries[position] = std::move(m_entries.back());
         }
         m_entries.pop_back();
-        m_sortedValid = false;
+        DropSorted();
         return node;
     }
 
-    // Deletes every node. Nodes are taken out one at a time, so a node being deleted never
-    // sees a half-destroyed table.
+    // Deletes every node, last first. The table is emptied before any node goes, so a node
+    // being deleted sees a whole (empty) table, and no slot is shifted per node.
     void Clear() {
-        while (!m_entries.empty()) {
-            std::unique_ptr<T> last = std::move(m_entries.back());
-            m_index.erase(std::string_view(last->Name()));
-            m_entries.pop_back();
-            m_sortedValid = false;
-            last.reset();
-        }
-        m_index.clear();
-        m_sorted.clear();
+        std::vector<std::unique_ptr<T>> doomed;
+        doomed.swap(m_entries);
+        m_slots = CNameSlots();
+        DropSorted();
+        while (!doomed.empty())
+            doomed.pop_back();
     }
 
     // The node at a position of the unsorted walk, null past the end.
@@ -85,30 +85,26 @@ public:
     // every name. The empty name comes before every name. Null at the end.
     T* NextSorted(std::string_view after) const {
         if (!m_sortedValid) {
-            m_sorted.clear();
-            m_sorted.reserve(m_entries.size());
-            for (const auto& entry : m_entries)
-                m_sorted.push_back(entry.get());
-            std::sort(m_sorted.begin(), m_sorted.end(),
-                      [](const T* a, const T* b) { return NameOrder(a->Name(), b->Name()) < 0; });
+            m_sorted = SortByName<T>(m_entries);
             m_sortedValid = true;
             m_lastSorted = 0;
         }
         // A walk passes back the name it was given last: the next one is found without a search.
         std::size_t next;
-        if (m_lastSorted < m_sorted.size() && m_sorted[m_lastSorted]->Name() == after &&
-            !after.empty())
+        if (m_lastSorted < m_sorted.size() && !after.empty() &&
+            m_sorted[m_lastSorted]->Name() == after)
             next = m_lastSorted + 1;
         else
-            next = static_cast<std::size_t>(
-                std::upper_bound(m_sorted.begin(), m_sorted.end(), after,
-                                 [](std::string_view name, const T* node) {
-                                     return NameOrder(name, node->Name()) < 0;
-                                 }) -
-                m_sorted.begin());
+            next = SortedUpperBound(m_sorted, after);
         if (next >= m_sorted.size())
             return nullptr;
         m_lastSorted = next;
+        // The nodes lie scattered over the heap: fetch the ones a walk reaches soon, and their
+        // names, ahead of time (a node a few steps on was itself fetched a few steps ago).
+        if (next + 8 < m_sorted.size())
+            __builtin_prefetch(m_sorted[next + 8]);
+        if (next + 4 < m_sorted.size())
+            __builtin_prefetch(m_sorted[next + 4]->Name().data());
         return m_sorted[next];
     }
 
@@ -119,15 +115,29 @@ public:
 
     void Swap(CNameTable& other) noexcept {
         m_entries.swap(other.m_entries);
-        m_index.swap(other.m_index);
+        m_slots.Swap(other.m_slots);
         m_sorted.swap(other.m_sorted);
         std::swap(m_sortedValid, other.m_sortedValid);
         std::swap(m_lastSorted, other.m_lastSorted);
     }
 
 private:
+    // How the slots read the name of the entry at a position.
+    auto NameOf() const {
+        return [this](std::uint32_t position) -> std::string_view {
+            return m_entries[position]->Name();
+        };
+    }
+
+    void DropSorted() {
+        if (m_sortedValid || !m_sorted.empty()) {
+            m_sorted = decltype(m_sorted)();
+            m_sortedValid = false;
+        }
+    }
+
     std::vector<std::unique_ptr<T>> m_entries;
-    std::unordered_map<std::string_view, std::size_t> m_index;
+    CNameSlots m_slots;
     mutable std::vector<T*> m_sorted;
     mutable bool m_sortedValid = false;
     mutable std::size_t m_lastSorted = 0;
