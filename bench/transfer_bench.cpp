@@ -517,7 +517,7 @@ void PrintSummary(const std::vector<Group>& groups) {
                     rates.push_back(rate->second);
             if (rates.empty())
                 continue;
-            std::printf("  %-8s %6.0f MB/s  (%4.0f-%4.0f, %zu runs)", contender.name.c_str(),
+            std::printf("  %-14s %6.0f MB/s  (%4.0f-%4.0f, %zu runs)", contender.name.c_str(),
                         Median(rates), *std::min_element(rates.begin(), rates.end()),
                         *std::max_element(rates.begin(), rates.end()), rates.size());
             std::vector<std::string> others;
