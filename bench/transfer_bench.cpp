@@ -1,12 +1,24 @@
-// Bulk transfer speed over 127.0.0.1 from and to a real vsftpd, in active mode (PORT), with
-// curl and lftp run against the same server beside the engine:
+// Bulk transfer speed over 127.0.0.1 from and to a real vsftpd, with curl and lftp run against
+// the same server beside the engine:
 //
 //   build/dev/bench/transfer_bench [--benchmark_filter=REGEX]
 //
-//   Retrieve/round:R/{engine,curl,lftp}   a 1 GiB file into a local file
-//   Send/round:R/{engine,curl,lftp}       a 100 MiB local file into the writable folder
+//   Retrieve/round:R/{engine,curl,lftp}   a 1 GiB file into a local file, everyone in active
+//                                         mode (PORT)
+//   Send/round:R/{engine,curl,lftp}       a 100 MiB local file into the writable folder, active
+//   PassiveRetrieve/round:R/{engine-passive,engine-active,curl,lftp}
+//   PassiveSend/round:R/{engine-passive,engine-active,curl,lftp}
+//                                         the same in passive mode (PASV or EPSV), the peers'
+//                                         default, with the engine in active mode beside them
+//   TlsRetrieve/round:R/{curl,lftp}       the retrieve, passive, over explicit FTPS (AUTH TLS,
+//   TlsSend/round:R/{curl,lftp}           PROT P) from a vsftpd that requires it, with a
+//                                         self-signed certificate the bench makes (openssl)
+//                                         and the peers trust as their CA file; the engine
+//                                         joins these groups with kEngineTls
 //   BufferSize/round:R/N                  the engine's retrieve with N bytes per read and
-//                                         write (CftpCommThread::Options::fileBuffer)
+//                                         write (CftpCommThread::Options::fileBuffer), active
+//
+//   The plain groups: --benchmark_filter='^(Passive)?(Retrieve|Send)/'
 //
 // Each row is one run. The contenders of a group take turns, round after round, and the
 // summary after the table gives each one's median and its ratios to the others, taken round by
@@ -18,13 +30,15 @@
 // before each run, so every run writes a new file into fresh pages of the page cache and the
 // disk holds at most one copy at a time. The files the server reads are synced once at the
 // start, so no writeback of theirs falls inside a run. After each run the copy is checked: its
-// size, and a sample of blocks compared with the original. Needs root (vsftpd), curl, lftp
-// and about 1.2 GiB free in the temporary folder; takes about a minute on an idle machine.
+// size, and a sample of blocks compared with the original. Needs root (vsftpd), curl, lftp,
+// openssl (TLS groups) and about 1.2 GiB free in the temporary folder; takes a few minutes on
+// an idle machine.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -33,6 +47,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -42,6 +57,8 @@
 #include <unistd.h>
 
 #include "bench/run_quietly.h"
+#include "engine/comm_message.h"
+#include "engine/tls_mode.h"
 #include "tests/support/comms_session.h"
 #include "tests/support/ftp_test_servers.h"
 #include "tests/support/temp_dir.h"
@@ -58,6 +75,9 @@ constexpr const char* kRetrieveRemote = "/pub/big.bin";
 constexpr const char* kSendName = "x.bin";
 // Runs per contender; the summary takes their median.
 constexpr int kRounds = 5;
+// The engine in the TLS groups, requiring TLS and trusting the bench's certificate by its
+// fingerprint as an accepted one. Off until the engine speaks TLS.
+constexpr bool kEngineTls = false;
 // A transfer that takes longer than this is a broken one.
 constexpr std::chrono::seconds kTransferLimit{120};
 constexpr double kMegabyte = 1e6;
@@ -69,9 +89,14 @@ struct Bench {
     std::unique_ptr<CVsftpdServer> server;
     std::unique_ptr<CTempDir> local;
     fs::path sendSource;
+    // The FTPS server, made on first use, serving its own copy of the 1 GiB file.
+    std::unique_ptr<CVsftpdServer> tlsServer;
+    fs::path certificate;    // PEM, also the CA file the peers trust
+    std::string fingerprint; // SHA-256, "AB:CD:..."
 };
 std::unique_ptr<Bench> g_bench;
 std::string g_benchError;
+std::string g_tlsError;
 
 // Fills a file with bytes that differ from block to block, so a misplaced block shows, and
 // syncs it. Throws on failure.
@@ -103,6 +128,40 @@ void WritePatternFile(const fs::path& path, std::int64_t size) {
         throw std::system_error(errno, std::generic_category(), "fsync " + path.string());
 }
 
+// Runs a shell command; its output, or empty when it failed.
+std::string CommandOutput(const std::string& command) {
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return output;
+    char buffer[512];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        output.append(buffer, n);
+    return ::pclose(pipe) == 0 ? output : std::string();
+}
+
+// A self-signed certificate for 127.0.0.1, its key and its SHA-256 fingerprint. Throws when
+// openssl fails.
+void MakeCertificate(Bench& bench) {
+    const fs::path folder = bench.local->Path();
+    bench.certificate = folder / "bench-cert.pem";
+    const std::string made =
+        CommandOutput("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 "
+                      "-addext subjectAltName=IP:127.0.0.1 -keyout '" +
+                      (folder / "bench-key.pem").string() + "' -out '" +
+                      bench.certificate.string() + "' 2>&1 && echo made");
+    // "sha256 Fingerprint=AB:CD:..." (or "SHA256 Fingerprint=", by version)
+    const std::string fingerprint = CommandOutput("openssl x509 -noout -fingerprint -sha256 -in '" +
+                                                  bench.certificate.string() + "'");
+    const std::size_t equals = fingerprint.find('=');
+    if (made.empty() || equals == std::string::npos)
+        throw std::runtime_error("openssl could not make the bench's certificate");
+    bench.fingerprint = fingerprint.substr(equals + 1);
+    while (!bench.fingerprint.empty() &&
+           std::isspace(static_cast<unsigned char>(bench.fingerprint.back())))
+        bench.fingerprint.pop_back();
+}
+
 Bench* GetBench(benchmark::State& state) {
     if (!g_bench && g_benchError.empty()) {
         if (std::string why = CVsftpdServer::Unavailable(); !why.empty()) {
@@ -124,6 +183,36 @@ Bench* GetBench(benchmark::State& state) {
     if (!g_bench)
         state.SkipWithError(g_benchError.c_str());
     return g_bench.get();
+}
+
+// The bench with its FTPS server, or null with the benchmark skipped.
+Bench* GetTlsBench(benchmark::State& state) {
+    Bench* bench = GetBench(state);
+    if (bench == nullptr)
+        return nullptr;
+    if (!bench->tlsServer && g_tlsError.empty()) {
+        try {
+            MakeCertificate(*bench);
+            VsftpdOptions options;
+            options.tlsCertificate = bench->certificate;
+            options.tlsKey = bench->local->Path() / "bench-key.pem";
+            auto server = std::make_unique<CVsftpdServer>(options);
+            // The plain server's file, without a second GiB on the disk when they share one.
+            std::error_code linkError;
+            fs::create_hard_link(bench->server->LocalPath(kRetrieveRemote),
+                                 server->LocalPath(kRetrieveRemote), linkError);
+            if (linkError)
+                WritePatternFile(server->LocalPath(kRetrieveRemote), kRetrieveSize);
+            bench->tlsServer = std::move(server);
+        } catch (const std::exception& error) {
+            g_tlsError = error.what();
+        }
+    }
+    if (!bench->tlsServer) {
+        state.SkipWithError(g_tlsError.c_str());
+        return nullptr;
+    }
+    return bench;
 }
 
 // Whether `copy` is `size` bytes long and holds the same bytes as `original` in a sample of
@@ -163,13 +252,32 @@ double Median(std::vector<double> samples) {
     return samples.size() % 2 ? samples[middle] : (samples[middle - 1] + samples[middle]) / 2;
 }
 
-// A comms session logged in to the bench server, in the writable folder (where a send's bare
-// remote name lands), or null with the benchmark skipped.
+// Gives the session's comms thread the FTPS server, TLS required and the bench's certificate
+// accepted by its fingerprint, as the document does for a server with those choices.
+void SetTlsServer(CCommsSession& session, const Bench& bench, DataMode mode) {
+    CommMessage* message = CommMessage::Create();
+    message->Init(session.Thread().Queue(), 0, MsgSetServer, 0, nullptr);
+    message->AddText(ItemArg1, "127.0.0.1");
+    message->AddText(ItemArg2, bench.tlsServer->User());
+    message->AddText(ItemArg3, bench.tlsServer->Password());
+    message->AddU32(ItemPort, bench.tlsServer->Port());
+    message->AddU32(ItemDataMode, static_cast<std::uint32_t>(mode));
+    message->AddU32(ItemTlsMode, static_cast<std::uint32_t>(TlsMode::Require));
+    message->AddText(ItemAcceptedCertificate, bench.fingerprint);
+    message->AddU32(ItemCanAsk, 0);
+    message->Post();
+}
+
+// A comms session logged in to the bench server (the FTPS one with `tls`), in the writable
+// folder (where a send's bare remote name lands), or null with the benchmark skipped.
 std::unique_ptr<CCommsSession> LoggedInSession(benchmark::State& state, const Bench& bench,
-                                               std::size_t fileBuffer) {
+                                               std::size_t fileBuffer, DataMode mode, bool tls) {
     auto session = std::make_unique<CCommsSession>(SystemResolveAll, fileBuffer);
-    session->SetServer("127.0.0.1", bench.server->User(), bench.server->Password(),
-                       bench.server->Port());
+    if (tls)
+        SetTlsServer(*session, bench, mode);
+    else
+        session->SetServer("127.0.0.1", bench.server->User(), bench.server->Password(),
+                           bench.server->Port(), mode);
     CommMessage* reply = session->Run(MsgConnect);
     ErrorPair error = CCommsSession::Error(reply);
     CCommsSession::Done(reply);
@@ -200,67 +308,82 @@ Clock::duration RunTransfer(CCommsSession& session, std::uint8_t kind, const Tra
     return ok ? elapsed : Clock::duration(-1);
 }
 
-std::string ServerUrl(const Bench& bench) {
-    return "ftp://127.0.0.1:" + std::to_string(bench.server->Port());
-}
-
-// curl in active mode: PORT (not EPRT) on 127.0.0.1, never through a proxy.
-std::vector<std::string> CurlCommand(const Bench& bench) {
-    return {"curl",
-            "-s",
-            "--noproxy",
-            "*",
-            "--disable-eprt",
-            "-P",
-            "127.0.0.1",
-            "--user",
-            bench.server->User() + ":" + bench.server->Password()};
-}
-
-// lftp in active mode; a failed connection ends the run instead of being retried.
-std::vector<std::string> LftpCommand(const Bench& bench, const std::string& transfer) {
-    return {"lftp", "-c",
-            "set xfer:clobber on; set ftp:passive-mode off; set net:max-retries 1; open " +
-                ServerUrl(bench) + "; " + transfer};
+std::string ServerUrl(const CFtpTestServer& server) {
+    return "ftp://127.0.0.1:" + std::to_string(server.Port());
 }
 
 enum class Client { Engine, Curl, Lftp };
 
-// One contender of a group: a client, and for the engine the size of its file buffer.
+// One contender of a group: a client, its data connections (the peers' passive mode is their
+// default) and for the engine the size of its file buffer.
 struct Contender {
     std::string name;
     Client client;
+    DataMode mode = DataMode::Active;
     std::size_t fileBuffer = CftpCommThread::Options{}.fileBuffer;
 };
 
 // Contenders that move the same file the same way; `reference`, when set, is the one the
 // others are compared with in the summary, and otherwise the engine is compared with the rest.
+// `tls`: from and to the FTPS server.
 struct Group {
     std::string name;
     std::string what;
     bool send = false;
     std::vector<Contender> contenders;
     std::string reference;
+    bool tls = false;
 };
+
+// curl never through a proxy; in active mode PORT (not EPRT) on 127.0.0.1; over FTPS with TLS
+// required for the login and the data, the bench's certificate its only CA.
+std::vector<std::string> CurlCommand(const Bench& bench, const Contender& contender, bool tls) {
+    const CFtpTestServer& server = tls ? *bench.tlsServer : *bench.server;
+    std::vector<std::string> command = {"curl", "-s",     "--noproxy",
+                                        "*",    "--user", server.User() + ":" + server.Password()};
+    if (contender.mode == DataMode::Active)
+        command.insert(command.end(), {"--disable-eprt", "-P", "127.0.0.1"});
+    if (tls)
+        command.insert(command.end(), {"--ssl-reqd", "--cacert", bench.certificate.string()});
+    return command;
+}
+
+// lftp; a failed connection ends the run instead of being retried. Over FTPS, TLS is forced
+// for the login (anonymous too, which lftp leaves plain by default) and the data, and the
+// certificate checked against the bench's as CA.
+std::vector<std::string> LftpCommand(const Bench& bench, const Contender& contender, bool tls,
+                                     const std::string& transfer) {
+    const CFtpTestServer& server = tls ? *bench.tlsServer : *bench.server;
+    std::string settings = "set xfer:clobber on; set net:max-retries 1; ";
+    settings += contender.mode == DataMode::Active ? "set ftp:passive-mode off; "
+                                                   : "set ftp:passive-mode on; ";
+    if (tls)
+        settings += "set ftp:ssl-force true; set ftp:ssl-allow-anonymous true; "
+                    "set ftp:ssl-protect-data true; "
+                    "set ssl:verify-certificate true; set ssl:ca-file " +
+                    bench.certificate.string() + "; ";
+    return {"lftp", "-c", settings + "open " + ServerUrl(server) + "; " + transfer};
+}
 
 // MB/s of each run: group, then round, then contender.
 std::map<std::string, std::map<int, std::map<std::string, double>>> g_rates;
 
 // One run of one contender, checked afterwards.
 void RunOnce(benchmark::State& state, const Group& group, const Contender& contender, int round) {
-    Bench* bench = GetBench(state);
+    Bench* bench = group.tls ? GetTlsBench(state) : GetBench(state);
     if (bench == nullptr)
         return;
+    const CFtpTestServer& server = group.tls ? *bench->tlsServer : *bench->server;
     const std::int64_t size = group.send ? kSendSize : kRetrieveSize;
     const std::string remotePath =
-        group.send ? bench->server->WritableFolder().remote + "/" + kSendName : kRetrieveRemote;
-    const fs::path source = group.send ? bench->sendSource : bench->server->LocalPath(remotePath);
+        group.send ? server.WritableFolder().remote + "/" + kSendName : kRetrieveRemote;
+    const fs::path source = group.send ? bench->sendSource : server.LocalPath(remotePath);
     const fs::path destination =
-        group.send ? bench->server->LocalPath(remotePath) : bench->local->Path() / "retrieved.bin";
+        group.send ? server.LocalPath(remotePath) : bench->local->Path() / "retrieved.bin";
 
     std::unique_ptr<CCommsSession> session;
     if (contender.client == Client::Engine) {
-        session = LoggedInSession(state, *bench, contender.fileBuffer);
+        session = LoggedInSession(state, *bench, contender.fileBuffer, contender.mode, group.tls);
         if (!session)
             return;
     }
@@ -277,19 +400,20 @@ void RunOnce(benchmark::State& state, const Group& group, const Contender& conte
                                   remotePath, destination.string());
             break;
         case Client::Curl: {
-            std::vector<std::string> command = CurlCommand(*bench);
+            std::vector<std::string> command = CurlCommand(*bench, contender, group.tls);
             if (group.send)
                 command.insert(command.end(), {"-T", source.string()});
             else
                 command.insert(command.end(), {"-o", destination.string()});
-            command.push_back(ServerUrl(*bench) + remotePath);
+            command.push_back(ServerUrl(server) + remotePath);
             elapsed = RunQuietly(command);
             break;
         }
         case Client::Lftp:
-            elapsed = RunQuietly(LftpCommand(
-                *bench, group.send ? "put " + source.string() + " -o " + remotePath
-                                   : "get " + remotePath + " -o " + destination.string()));
+            elapsed = RunQuietly(
+                LftpCommand(*bench, contender, group.tls,
+                            group.send ? "put " + source.string() + " -o " + remotePath
+                                       : "get " + remotePath + " -o " + destination.string()));
             break;
         }
         if (elapsed.count() < 0) {
@@ -313,26 +437,44 @@ void RunOnce(benchmark::State& state, const Group& group, const Contender& conte
 
 std::vector<Group> Groups() {
     const std::size_t defaultBuffer = CftpCommThread::Options{}.fileBuffer;
+    constexpr DataMode kActive = DataMode::Active;
+    constexpr DataMode kPassive = DataMode::Passive;
+    const std::vector<Contender> active = {
+        {"engine", Client::Engine, kActive},
+        {"curl", Client::Curl, kActive},
+        {"lftp", Client::Lftp, kActive},
+    };
+    const std::vector<Contender> passive = {
+        {"engine-passive", Client::Engine, kPassive},
+        {"engine-active", Client::Engine, kActive},
+        {"curl", Client::Curl, kPassive},
+        {"lftp", Client::Lftp, kPassive},
+    };
+    std::vector<Contender> tls = {{"curl", Client::Curl, kPassive},
+                                  {"lftp", Client::Lftp, kPassive}};
+    if (kEngineTls)
+        tls.insert(tls.begin(), {"engine", Client::Engine, kPassive});
     std::vector<Group> groups = {
-        {"Retrieve",
-         "1 GiB from vsftpd into a local file",
-         false,
-         {{"engine", Client::Engine}, {"curl", Client::Curl}, {"lftp", Client::Lftp}},
+        {"Retrieve", "1 GiB from vsftpd into a local file, active mode", false, active, ""},
+        {"Send", "100 MiB local file into vsftpd's writable folder, active mode", true, active, ""},
+        {"PassiveRetrieve", "1 GiB from vsftpd into a local file, passive mode", false, passive,
          ""},
-        {"Send",
-         "100 MiB local file into vsftpd's writable folder",
-         true,
-         {{"engine", Client::Engine}, {"curl", Client::Curl}, {"lftp", Client::Lftp}},
-         ""},
+        {"PassiveSend", "100 MiB local file into vsftpd's writable folder, passive mode", true,
+         passive, ""},
+        // Without the engine the peers are compared with each other.
+        {"TlsRetrieve", "1 GiB over FTPS (TLS required), passive mode", false, tls,
+         kEngineTls ? "" : "curl", true},
+        {"TlsSend", "100 MiB over FTPS (TLS required), passive mode", true, tls,
+         kEngineTls ? "" : "curl", true},
         {"BufferSize",
-         "the engine's 1 GiB retrieve by bytes per read and write",
+         "the engine's 1 GiB retrieve by bytes per read and write, active mode",
          false,
          {},
          std::to_string(defaultBuffer)},
     };
     for (const std::size_t size :
          {std::size_t{4096}, std::size_t{64} << 10, std::size_t{256} << 10, std::size_t{1} << 20})
-        groups.back().contenders.push_back({std::to_string(size), Client::Engine, size});
+        groups.back().contenders.push_back({std::to_string(size), Client::Engine, kActive, size});
     return groups;
 }
 
@@ -375,7 +517,7 @@ void PrintSummary(const std::vector<Group>& groups) {
                     rates.push_back(rate->second);
             if (rates.empty())
                 continue;
-            std::printf("  %-8s %6.0f MB/s  (%4.0f-%4.0f, %zu runs)", contender.name.c_str(),
+            std::printf("  %-14s %6.0f MB/s  (%4.0f-%4.0f, %zu runs)", contender.name.c_str(),
                         Median(rates), *std::min_element(rates.begin(), rates.end()),
                         *std::max_element(rates.begin(), rates.end()), rates.size());
             std::vector<std::string> others;
@@ -415,7 +557,7 @@ int main(int argc, char** argv) {
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     PrintSummary(groups);
-    // The server's folder, with the 1 GiB file, and the local copies go here.
+    // The servers' folders, with the 1 GiB files, and the local copies go here.
     g_bench.reset();
     benchmark::Shutdown();
     return 0;

@@ -8,6 +8,7 @@
 #include "sitemap/ftp_directory_link.h"
 #include "sitemap/ftp_file_link.h"
 #include "sitemap/ftp_server.h"
+#include "sitemap/server_choices.h"
 
 namespace {
 
@@ -72,11 +73,18 @@ void AddFolder(std::vector<NodeLine>& lines, const std::string& path,
 
 } // namespace
 
-void DumpSiteMap(const CFTP_Server& server, std::ostream& out) {
+void DumpSiteMap(const CFTP_Server& server, std::ostream& out, const IProfile* profile) {
     const ServerSettings& s = server.Settings();
     out << "server\t" << EscapeField(s.address) << '\t' << EscapeField(s.userName) << '\t' << s.port
         << '\t' << EscapeField(s.downloadDirectory) << '\t' << s.refreshDays << '\t'
         << s.transferType << '\t' << s.confirmTransfers << '\n';
+    // Keyed as the document keys them: a port of 0 connects to 21.
+    const std::string key = ServerChoicesKey(s.userName, s.address, s.port ? s.port : 21);
+    if (profile && HasServerChoices(*profile, key)) {
+        const ServerChoices c = LoadServerChoices(*profile, key, {});
+        out << "choices\t" << DataModeName(c.dataMode) << '\t' << TlsModeName(c.tls) << '\t'
+            << (c.acceptedCertificate.empty() ? "-" : EscapeField(c.acceptedCertificate)) << '\n';
+    }
     for (const TransferStatistic& record : server.Statistics())
         out << "stat\t" << record.openedAt << '\t' << record.bytes << '\t' << record.seconds
             << '\n';

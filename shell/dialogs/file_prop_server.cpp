@@ -110,21 +110,67 @@ CFilePropServer::CFilePropServer(QWidget* parent, CnavloDoc& doc)
     right->addStretch(1);
     options->addLayout(right, 1);
 
+    // The data connection's mode joins the port's row; encryption has a group of its own.
+    m_passiveMode = new QCheckBox(TableText(IDS_OPT_PASSIVE_MODE), this);
+    m_passiveMode->setObjectName(QStringLiteral("passiveMode"));
+    port.layout->addWidget(m_passiveMode);
+
+    auto* encryption = new QGroupBox(TableText(IDS_PROP_ENCRYPTION), this);
+    auto* encryptionLayout = new QVBoxLayout(encryption);
+    auto* tlsRow = new QHBoxLayout;
+    m_tls = new QButtonGroup(this);
+    const struct {
+        unsigned text;
+        const char* name;
+        TlsMode mode;
+    } tlsChoices[] = {{IDS_PROP_TLS_IF_OFFERED, "tlsIfOffered", TlsMode::IfOffered},
+                      {IDS_PROP_TLS_REQUIRE, "tlsRequire", TlsMode::Require},
+                      {IDS_PROP_TLS_PLAIN, "tlsPlain", TlsMode::Plain}};
+    for (const auto& choice : tlsChoices) {
+        auto* button = new QRadioButton(TableText(choice.text), encryption);
+        button->setObjectName(QLatin1String(choice.name));
+        m_tls->addButton(button, static_cast<int>(choice.mode));
+        tlsRow->addWidget(button);
+    }
+    tlsRow->addStretch(1);
+    encryptionLayout->addLayout(tlsRow);
+    m_certificateRow = new QWidget(encryption);
+    auto* certificateLayout = new QHBoxLayout(m_certificateRow);
+    certificateLayout->setContentsMargins(0, 0, 0, 0);
+    m_certificateText = new QLineEdit(m_certificateRow);
+    m_certificateText->setObjectName(QStringLiteral("acceptedCertificate"));
+    m_certificateText->setReadOnly(true);
+    auto* certificateLabel = new QLabel(TableText(IDS_PROP_ACCEPTED_CERTIFICATE), m_certificateRow);
+    certificateLabel->setBuddy(m_certificateText);
+    auto* forget = DialogButton(m_certificateRow, IDS_PROP_FORGET_CERTIFICATE, "forgetCertificate");
+    certificateLayout->addWidget(certificateLabel);
+    certificateLayout->addWidget(m_certificateText, 1);
+    certificateLayout->addWidget(forget);
+    encryptionLayout->addWidget(m_certificateRow);
+
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(logins);
     layout->addLayout(port.layout);
     layout->addWidget(download);
     layout->addLayout(options);
+    layout->addWidget(encryption);
     layout->addStretch(1);
 
     for (QLineEdit* edit : {m_address, m_userName, m_password, m_port, m_refreshDays})
         connect(edit, &QLineEdit::textEdited, this, [this] { emit Modified(); });
-    for (QCheckBox* box : {m_useDefaultPort, m_confirmTransfers})
+    for (QCheckBox* box : {m_useDefaultPort, m_confirmTransfers, m_passiveMode})
         connect(box, &QCheckBox::clicked, this, [this] {
             UpdateEnabling();
             emit Modified();
         });
     connect(m_transferType, &QButtonGroup::idClicked, this, [this] { emit Modified(); });
+    connect(m_tls, &QButtonGroup::idClicked, this, [this] { emit Modified(); });
+    connect(forget, &QPushButton::clicked, this, [this] {
+        m_certificate.clear();
+        m_certificateText->clear();
+        m_certificateRow->setVisible(false);
+        emit Modified();
+    });
     connect(browse, &QPushButton::clicked, this, [this] {
         const QString folder = QFileDialog::getExistingDirectory(this, TableText(IDS_SELECT_FOLDER),
                                                                  m_downloadDirectory->text());
@@ -133,7 +179,20 @@ CFilePropServer::CFilePropServer(QWidget* parent, CnavloDoc& doc)
         m_downloadDirectory->setText(folder);
         emit Modified();
     });
+    ShowChoices(m_doc.Choices());
     UpdateEnabling();
+}
+
+void CFilePropServer::ShowChoices(const ServerChoices& choices) {
+    m_shownChoices = choices;
+    m_certificate = choices.acceptedCertificate;
+    m_passiveMode->setChecked(choices.dataMode == DataMode::Passive);
+    if (QAbstractButton* button = m_tls->button(static_cast<int>(choices.tls)))
+        button->setChecked(true);
+    m_certificateText->setText(ToQt(m_certificate));
+    m_certificateText->setToolTip(ToQt(m_certificate)); // longer than the field
+    m_certificateText->setCursorPosition(0);
+    m_certificateRow->setVisible(!m_certificate.empty());
 }
 
 void CFilePropServer::UpdateEnabling() {
@@ -176,11 +235,50 @@ ServerSettings CFilePropServer::FieldValues() const {
     return settings;
 }
 
+ServerChoices CFilePropServer::ChoiceValues() const {
+    ServerChoices choices;
+    choices.dataMode = m_passiveMode->isChecked() ? DataMode::Passive : DataMode::Active;
+    if (m_tls->checkedId() >= 0)
+        choices.tls = static_cast<TlsMode>(m_tls->checkedId());
+    choices.acceptedCertificate = m_certificate;
+    return choices;
+}
+
 void CFilePropServer::Apply() {
     // An unchanged page leaves the document as it was: OK alone is no edit to save.
+    const ServerSettings before = m_doc.GetServer()->Settings();
     const ServerSettings values = FieldValues();
-    if (values == m_doc.GetServer()->Settings())
-        return;
-    m_copy = values;
-    m_doc.ApplyServerSettings(m_copy);
+    const std::string keyBefore = m_doc.ChoicesKey();
+    const bool storedBefore = m_doc.HasStoredChoices();
+    // A certificate accepted while the page was open (the question on connecting) stands
+    // unless the page forgot the one it showed.
+    const std::string certificateNow = m_doc.Choices().acceptedCertificate;
+    if (values != before) {
+        // A forgotten certificate is forgotten for the login it was accepted under, even when
+        // the login changes now too.
+        if (m_certificate.empty() && !m_shownChoices.acceptedCertificate.empty()) {
+            ServerChoices forgotten = m_doc.Choices();
+            forgotten.acceptedCertificate.clear();
+            m_doc.SaveChoices(forgotten);
+        }
+        m_copy = values;
+        m_doc.ApplyServerSettings(m_copy);
+    }
+    ServerChoices wanted = ChoiceValues();
+    bool save = wanted != m_shownChoices;
+    if (m_certificate == m_shownChoices.acceptedCertificate)
+        wanted.acceptedCertificate = certificateNow;
+    const std::string key = m_doc.ChoicesKey();
+    if (key != keyBefore) {
+        // A new login: the choices the page shows go with it (the old login's stay where they
+        // are, for other server files of it). A certificate vouches for one host and port only:
+        // on another, that one's own accepted certificate, if any, stands.
+        save = save || storedBefore;
+        const auto endpoint = [](const std::string& k) { return k.substr(k.rfind('@') + 1); };
+        if (endpoint(key) != endpoint(keyBefore))
+            wanted.acceptedCertificate = m_doc.Choices().acceptedCertificate;
+    }
+    if (save)
+        m_doc.SaveChoices(wanted);
+    ShowChoices(m_doc.Choices());
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/qt/keychain_credential_store.h"
+#include "platform/qt/qsettings_profile.h"
 #include "shell/tool/tool_commands.h"
 
 namespace {
@@ -76,8 +77,10 @@ int main(int argc, char** argv) {
     if (argc < 2)
         return Usage();
     const std::string command = argv[1];
-    if (command == "dump-server" && argc == 3)
-        return DumpServerCommand(argv[2], std::cout, std::cerr);
+    if (command == "dump-server" && argc == 3) {
+        const CQSettingsProfile profile; // the program's own, only read
+        return DumpServerCommand(argv[2], std::cout, std::cerr, &profile);
+    }
     if (command == "parse-listing" && argc == 3)
         return ParseListingCommand(argv[2], std::cout, std::cerr);
     if (command == "dump-macros" && argc == 3)

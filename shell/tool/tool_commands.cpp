@@ -60,14 +60,15 @@ void ReportMacroRead(std::ostream& err, const MacroFileResult& result, const std
 
 } // namespace
 
-int DumpServerCommand(const std::string& path, std::ostream& out, std::ostream& err) {
+int DumpServerCommand(const std::string& path, std::ostream& out, std::ostream& err,
+                      const IProfile* profile) {
     ServerFileResult result;
     const auto server = ReadServerFile(path, nullptr, result);
     if (!server) {
         Report(err, ServerFileMessage(result.error, false), result.detail);
         return 1;
     }
-    DumpSiteMap(*server, out);
+    DumpSiteMap(*server, out, profile);
     return out.good() ? 0 : 1;
 }
 

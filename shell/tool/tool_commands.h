@@ -6,11 +6,14 @@
 #include "archie/archie_request.h"
 
 class ICredentialStore;
+class IProfile;
 
 // navlo-tool's commands. Each returns the process exit status.
 
-// Prints the site map of a server file; 1 when it cannot be read.
-int DumpServerCommand(const std::string& path, std::ostream& out, std::ostream& err);
+// Prints the site map of a server file, with the connection choices `profile` holds for its
+// server; 1 when it cannot be read.
+int DumpServerCommand(const std::string& path, std::ostream& out, std::ostream& err,
+                      const IProfile* profile = nullptr);
 
 // Reads IN and writes OUT as the document's Save does: 0 done, 1 read or write failed,
 // 2 written but the password could not be kept in the credential store.

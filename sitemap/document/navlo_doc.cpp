@@ -170,22 +170,26 @@ bool CnavloDoc::SendServerDetails(const std::string& address, const std::string&
     return Post(request);
 }
 
+std::string CnavloDoc::ChoicesKey() const {
+    return ServerChoicesKey(m_sentDetails.user, m_sentDetails.address, m_sentDetails.port);
+}
+
+bool CnavloDoc::HasStoredChoices() const {
+    return m_services.profile && HasServerChoices(*m_services.profile, ChoicesKey());
+}
+
 ServerChoices CnavloDoc::Choices() const {
     ServerChoices defaults;
     defaults.dataMode = Settings().passiveMode ? DataMode::Passive : DataMode::Active;
     if (!m_services.profile)
         return defaults;
-    return LoadServerChoices(
-        *m_services.profile,
-        ServerChoicesKey(m_sentDetails.user, m_sentDetails.address, m_sentDetails.port), defaults);
+    return LoadServerChoices(*m_services.profile, ChoicesKey(), defaults);
 }
 
 bool CnavloDoc::SaveChoices(const ServerChoices& choices) {
     if (!m_services.profile)
         return false;
-    SaveServerChoices(
-        *m_services.profile,
-        ServerChoicesKey(m_sentDetails.user, m_sentDetails.address, m_sentDetails.port), choices);
+    SaveServerChoices(*m_services.profile, ChoicesKey(), choices);
     const SentDetails details = m_sentDetails;
     SendServerDetails(details.address, details.user, details.password, details.port);
     return true;

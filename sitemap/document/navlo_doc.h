@@ -110,6 +110,10 @@ public:
     // profile for its user, host and port, or the defaults (passive mode unless System Options
     // say otherwise, TLS when offered, no certificate accepted).
     ServerChoices Choices() const;
+    // The profile key of that server's choices ("user@host:port"), and whether anything is
+    // stored under it.
+    std::string ChoicesKey() const;
+    bool HasStoredChoices() const;
     // Stores `choices` for that server and gives them to the comms thread for its next
     // connection. False when there is no profile to keep them in.
     bool SaveChoices(const ServerChoices& choices);

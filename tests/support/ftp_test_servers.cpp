@@ -412,6 +412,19 @@ CVsftpdServer::CVsftpdServer(const VsftpdOptions& options) : CFtpTestServer("ost
         common += "idle_session_timeout=" + std::to_string(options.idleSessionTimeout) + "\n";
     if (options.maxRate > 0)
         common += "anon_max_rate=" + std::to_string(options.maxRate) + "\n";
+    if (!options.tlsCertificate.empty())
+        common += "ssl_enable=YES\n"
+                  "rsa_cert_file=" +
+                  options.tlsCertificate.string() +
+                  "\n"
+                  "rsa_private_key_file=" +
+                  options.tlsKey.string() +
+                  "\n"
+                  "allow_anon_ssl=YES\n"
+                  "force_anon_logins_ssl=YES\n"
+                  "force_anon_data_ssl=YES\n"
+                  // vsftpd's own default list is one cipher current OpenSSL no longer offers
+                  "ssl_ciphers=HIGH\n";
     if (!options.banner.empty()) {
         const fs::path banner = Scratch() / "banner.txt";
         WriteText(banner, options.banner + "\n", 0644);

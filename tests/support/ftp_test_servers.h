@@ -113,6 +113,10 @@ struct VsftpdOptions {
     int maxRate = 0;
     // Listen on ::1 instead of 127.0.0.1.
     bool ipv6 = false;
+    // PEM files of a certificate and its key: explicit FTPS (AUTH TLS) is then required for the
+    // login and every data connection. Empty: plain FTP only.
+    std::filesystem::path tlsCertificate{};
+    std::filesystem::path tlsKey{};
 };
 
 // Debian's vsftpd, anonymous logins only; "USER someone-else" is refused with 530. Needs root:

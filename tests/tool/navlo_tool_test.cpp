@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "macro/macro_file.h"
 #include "macro/macro_steps.h"
+#include "platform/qt/qsettings_profile.h"
 #include "sitemap/ftp_directory_link.h"
+#include "sitemap/server_choices.h"
 #include "sitemap/server_file.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tool/tool_run.h"
@@ -52,6 +55,53 @@ TEST(NavloTool, DumpServerPrintsTheCanonicalForm) {
                        "/pub/\td\t1700000100\t\t-\t-\t-\t-\n"
                        "/pub/a.txt\tf\t1690000000\t\t300\t1700000200\t/home/me/a.txt\t-\n"
                        "/pub/b.txt\tF\t1\t\t-\t-\t-\ta.txt\n");
+}
+
+TEST(NavloTool, DumpServerShowsTheChoicesOfItsServer) {
+    CTempDir dir;
+    WriteSample(dir.File("s.svr"));
+    const std::string config = dir.File("config");
+    const std::string environment = "XDG_CONFIG_HOME='" + config + "'";
+    const ToolRun plain = RunTool("dump-server " + dir.File("s.svr"), environment);
+    ASSERT_EQ(plain.status, 0);
+    const std::size_t afterServer = plain.out.find('\n') + 1;
+
+    const std::string ours = "anonymous@ftp.example.org:21";
+    const struct {
+        const char* name;
+        std::string key;
+        ServerChoices choices;
+        std::string line;
+    } cases[] = {
+        {"another server's only", "anonymous@ftp.example.org:2121", {}, ""},
+        {"defaults stored", ours, {}, "choices\tpassive\tif offered\t-\n"},
+        {"active, TLS required, a certificate",
+         ours,
+         {DataMode::Active, TlsMode::Require, "AB:CD:EF"},
+         "choices\tactive\trequire\tAB:CD:EF\n"},
+        {"plain FTP",
+         ours,
+         {DataMode::Passive, TlsMode::Plain, ""},
+         "choices\tpassive\tplain\t-\n"},
+    };
+    // Where the program keeps its profile, as QSettings("Maravex", "Ostrello Ftp") finds it.
+    const QString file = QString::fromStdString(config + "/Maravex/Ostrello Ftp.conf");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(config);
+        {
+            CQSettingsProfile profile(file);
+            SaveServerChoices(profile, c.key, c.choices);
+        }
+        const std::string before = ReadText(file.toStdString());
+        const ToolRun run = RunTool("dump-server " + dir.File("s.svr"), environment);
+        EXPECT_EQ(run.status, 0);
+        std::string expected = plain.out;
+        expected.insert(afterServer, c.line);
+        EXPECT_EQ(run.out, expected);
+        // Only read.
+        EXPECT_EQ(ReadText(file.toStdString()), before);
+    }
 }
 
 TEST(NavloTool, DumpServerOfABadFile) {

@@ -24,6 +24,7 @@
 #include "tests/shell/dialogs/dialog_tests.h"
 #include "tests/shell/dialogs/modal_answer.h"
 #include "tests/support/fake_credential_store.h"
+#include "tests/support/memory_profile.h"
 #include "tests/support/scripted_host.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tool/tool_run.h"
@@ -44,11 +45,16 @@ QString Text(QWidget* sheet, const char* name) {
     return Field<QLabel>(sheet, name)->text();
 }
 
-// The login details of a "set server" request.
+// The login details and connection choices of a "set server" request.
 struct SentDetails {
     std::string address, user, password;
     std::uint32_t port = 0;
+    ServerChoices choices;
 };
+
+const char* const kFingerprint =
+    "3F:0A:77:C2:9B:11:5E:D4:08:6A:F1:23:9C:44:B0:7E:51:C8:2D:93:6F:A5:1B:E0:47:3C:D9:82:15:6E:"
+    "A0:F4";
 
 } // namespace
 
@@ -66,6 +72,9 @@ private slots:
     void wrongNumberKeepsSheetOpen();
     void connectToPort21StoresPort21();
     void changedLoginGoesToTheCommsThread();
+    void connectionChoicesComeFromTheProfile();
+    void changedLoginTakesTheChoices_data();
+    void changedLoginTakesTheChoices();
     void descriptionComesBackAsApplied();
     void statisticsPageLists();
     void editShowsInTheDumpAfterSave();
@@ -82,6 +91,7 @@ private:
     CEngineStatus m_status;
     std::unique_ptr<CMessageQueue> m_comms;
     CFakeCredentialStore m_store;
+    CMemoryProfile m_profile;
     std::unique_ptr<CnavloDoc> m_doc;
 };
 
@@ -94,8 +104,9 @@ void TestSheetFile::initTestCase() {
 void TestSheetFile::init() {
     m_host = CScriptedHost();
     m_comms = std::make_unique<CMessageQueue>();
-    m_doc = std::make_unique<CnavloDoc>(
-        CnavloDoc::Services{&m_host, &m_status, m_comms.get(), &m_store, nullptr, nullptr});
+    m_profile = CMemoryProfile();
+    m_doc = std::make_unique<CnavloDoc>(CnavloDoc::Services{
+        &m_host, &m_status, m_comms.get(), &m_store, nullptr, nullptr, &m_profile});
     m_doc->OnNewDocument();
     QVERIFY(m_doc->ParseFtpUrl("ftp://files.example.org/"));
     m_doc->CreateSiteMap(false);
@@ -108,6 +119,8 @@ void TestSheetFile::init() {
     s.transferType = TRANSFER_AS_APPROPRIATE;
     s.confirmTransfers = 0;
     s.downloadDirectory = "/home/me/Downloads";
+    // The comms thread knows the login the sheet shows, as after opening the file.
+    m_doc->SendServerDetails(s.address, s.userName, s.password, s.port);
     SentServers();
     m_doc->SetModifiedFlag(false);
 }
@@ -136,9 +149,17 @@ std::vector<SentDetails> TestSheetFile::SentServers() {
         if (request == nullptr)
             continue;
         if (request->kind == MsgSetServer) {
-            SentDetails details{request->GetText(ItemArg1), request->GetText(ItemArg2),
-                                request->GetText(ItemArg3)};
+            SentDetails details{request->GetText(ItemArg1),
+                                request->GetText(ItemArg2),
+                                request->GetText(ItemArg3),
+                                0,
+                                {}};
             request->GetU32(ItemPort, details.port);
+            std::uint32_t mode = 0, tls = 0;
+            request->GetU32(ItemDataMode, mode);
+            request->GetU32(ItemTlsMode, tls);
+            details.choices = {static_cast<DataMode>(mode), static_cast<TlsMode>(tls),
+                               request->GetText(ItemAcceptedCertificate)};
             sent.push_back(details);
         }
         CommMessage::Free(request);
@@ -361,6 +382,106 @@ void TestSheetFile::changedLoginGoesToTheCommsThread() {
     QVERIFY(SentServers().empty());
 }
 
+void TestSheetFile::connectionChoicesComeFromTheProfile() {
+    const ServerChoices defaults = m_doc->Choices();
+    QVERIFY(!m_doc->HasStoredChoices());
+    {
+        // Nothing stored: the defaults, no certificate; OK stores nothing, so the server keeps
+        // following System Options.
+        auto sheet = OpenSheet(&Server());
+        Field<QTabWidget>(sheet.get(), "pages")->setCurrentIndex(1);
+        QCOMPARE(Field<QAbstractButton>(sheet.get(), "passiveMode")->isChecked(),
+                 defaults.dataMode == DataMode::Passive);
+        QVERIFY(Field<QAbstractButton>(sheet.get(), "tlsIfOffered")->isChecked());
+        QVERIFY(!Field(sheet.get(), "acceptedCertificate")->isVisible());
+        Field<QPushButton>(sheet.get(), "ok")->click();
+        QVERIFY(!m_doc->HasStoredChoices());
+        QVERIFY(SentServers().empty());
+    }
+
+    QVERIFY(m_doc->SaveChoices({DataMode::Active, TlsMode::Require, kFingerprint}));
+    SentServers();
+    auto sheet = OpenSheet(&Server());
+    Field<QTabWidget>(sheet.get(), "pages")->setCurrentIndex(1);
+    QCOMPARE(Field<QAbstractButton>(sheet.get(), "tlsIfOffered")->text(),
+             QStringLiteral("Use TLS if the server offers it"));
+    QCOMPARE(Field<QAbstractButton>(sheet.get(), "tlsRequire")->text(),
+             QStringLiteral("Require TLS"));
+    QCOMPARE(Field<QAbstractButton>(sheet.get(), "tlsPlain")->text(), QStringLiteral("Plain FTP"));
+    auto* passive = Field<QAbstractButton>(sheet.get(), "passiveMode");
+    QVERIFY(!passive->isChecked());
+    QVERIFY(Field<QAbstractButton>(sheet.get(), "tlsRequire")->isChecked());
+    QLineEdit* certificate = Field(sheet.get(), "acceptedCertificate");
+    QVERIFY(certificate->isVisible());
+    QVERIFY(certificate->isReadOnly());
+    QCOMPARE(certificate->text(), QString::fromLatin1(kFingerprint));
+
+    // Each control marks the page changed; Apply Now stores them all and the comms thread
+    // gets them for its next connection, without the login changing.
+    auto* applyNow = Field<QPushButton>(sheet.get(), "applyNow");
+    QVERIFY(!applyNow->isEnabled());
+    passive->click();
+    QVERIFY(applyNow->isEnabled());
+    Field<QAbstractButton>(sheet.get(), "tlsPlain")->click();
+    Field<QPushButton>(sheet.get(), "forgetCertificate")->click();
+    QVERIFY(!certificate->isVisible());
+    applyNow->click();
+    const ServerChoices changed{DataMode::Passive, TlsMode::Plain, ""};
+    QCOMPARE(m_doc->Choices(), changed);
+    QCOMPARE(m_profile.Text("Server Choices/mirror@files.example.org:21/Certificate"),
+             std::string("<absent>"));
+    std::vector<SentDetails> sent = SentServers();
+    QCOMPARE(sent.size(), std::size_t(1));
+    QCOMPARE(sent[0].user, std::string("mirror"));
+    QCOMPARE(sent[0].choices, changed);
+    // The choices are no edit of the server file.
+    QVERIFY(!m_doc->IsModified());
+}
+
+void TestSheetFile::changedLoginTakesTheChoices_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("newKey");
+    QTest::addColumn<bool>("sameEndpoint");
+    QTest::newRow("user") << "userName"
+                          << "2"
+                          << "mirror2@files.example.org:21" << true;
+    QTest::newRow("host") << "serverAddress"
+                          << ".uk"
+                          << "mirror@files.example.org.uk:21" << false;
+}
+
+void TestSheetFile::changedLoginTakesTheChoices() {
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, newKey);
+    QFETCH(bool, sameEndpoint);
+    const std::string oldKey = m_doc->ChoicesKey();
+    const ServerChoices stored{DataMode::Active, TlsMode::Require, kFingerprint};
+    QVERIFY(m_doc->SaveChoices(stored));
+    // The new login's host has a certificate of its own already.
+    const std::string otherCertificate = "00:11:22";
+    SaveServerChoices(m_profile, newKey.toStdString(),
+                      {DataMode::Passive, TlsMode::IfOffered, otherCertificate});
+    SentServers();
+
+    auto sheet = OpenSheet(&Server());
+    QTest::keyClicks(Field(sheet.get(), field.toLatin1().constData()), typed);
+    Field<QPushButton>(sheet.get(), "ok")->click();
+    QVERIFY(!sheet->isVisible());
+
+    // The shown choices go with the new login; the certificate only to the same host and port.
+    QCOMPARE(m_doc->ChoicesKey(), newKey.toStdString());
+    const ServerChoices moved{DataMode::Active, TlsMode::Require,
+                              sameEndpoint ? kFingerprint : otherCertificate};
+    QCOMPARE(m_doc->Choices(), moved);
+    // The old login's stay, for other server files of it.
+    QCOMPARE(LoadServerChoices(m_profile, oldKey, {}), stored);
+    const std::vector<SentDetails> sent = SentServers();
+    QVERIFY(!sent.empty());
+    QCOMPARE(sent.back().choices, moved);
+}
+
 void TestSheetFile::descriptionComesBackAsApplied() {
     CFTP_FileBase* file = Server().AddFile("readme.txt");
     file->SetDescription("readme first");
@@ -489,6 +610,7 @@ void TestSheetFile::screenshot() {
     readme->SetDescription("Read this first");
     Server().Statistics() = {{kSunday + 86400 + 9 * 3600, 10240, 5},
                              {kSunday + 13 * 3600, 52428800, 61}};
+    m_doc->SaveChoices({DataMode::Passive, TlsMode::Require, kFingerprint});
     const QIcon icon = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
     auto file = OpenSheet(readme, icon, QStringLiteral("Text File"));
     QVERIFY(file->grab().save(QStringLiteral(SCREENSHOT_DIR "/file_properties.png")));
