@@ -76,8 +76,8 @@ constexpr const char* kSendName = "x.bin";
 // Runs per contender; the summary takes their median.
 constexpr int kRounds = 5;
 // The engine in the TLS groups, requiring TLS and trusting the bench's certificate by its
-// fingerprint as an accepted one. Off until the engine speaks TLS.
-constexpr bool kEngineTls = false;
+// fingerprint as an accepted one.
+constexpr bool kEngineTls = true;
 // A transfer that takes longer than this is a broken one.
 constexpr std::chrono::seconds kTransferLimit{120};
 constexpr double kMegabyte = 1e6;
@@ -194,8 +194,8 @@ Bench* GetTlsBench(benchmark::State& state) {
         try {
             MakeCertificate(*bench);
             VsftpdOptions options;
-            options.tlsCertificate = bench->certificate;
-            options.tlsKey = bench->local->Path() / "bench-key.pem";
+            options.tls = {bench->certificate.string(),
+                           (bench->local->Path() / "bench-key.pem").string(), true};
             auto server = std::make_unique<CVsftpdServer>(options);
             // The plain server's file, without a second GiB on the disk when they share one.
             std::error_code linkError;

@@ -22,6 +22,13 @@ enum MessageKind : std::uint8_t {
     MsgNewFolder = 21,
     MsgDeleteFolder = 23,
     MsgDataChunk = 26,
+    // From the comms thread to the request's reply window: may the server's certificate, which
+    // nothing vouches for, be taken? ItemArg1 the fingerprint, ItemArg2 the subject, ItemArg3
+    // the issuer, ItemCertificateReason why it is not trusted; `spare` numbers the question.
+    MsgCertificateQuestion = 30,
+    // The answer, posted to the comms thread: ItemArg1 1 (accept) or 0, `spare` the question's
+    // number.
+    MsgCertificateAnswer = 31,
 };
 
 // Item tags, the same in both directions.
@@ -38,6 +45,7 @@ enum ItemTag : std::uint8_t {
     // MsgSetServer: 1 when someone can be asked about an unknown certificate; 0 (unattended)
     // refuses it. 1 when absent.
     ItemCanAsk = 8,
+    ItemCertificateReason = 9, // MsgCertificateQuestion: why the certificate is not trusted
     ItemLoginMessage = 200,
     ItemFolderMessage = 210,
     ItemError = 244,

@@ -45,6 +45,7 @@ void CCommSocket::Attach(int fd) {
 }
 
 void CCommSocket::Close() {
+    m_tls.reset();
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
@@ -118,10 +119,86 @@ bool CCommSocket::Connect(const SocketAddress& address) {
     return true;
 }
 
+template <typename Call> TlsStep CCommSocket::RunTls(Call call) {
+    for (;;) {
+        const TlsStep step = call();
+        if (step == TlsStep::WantRead || step == TlsStep::WantWrite) {
+            if (!WaitFor(m_fd, step == TlsStep::WantRead ? POLLIN : POLLOUT))
+                return TlsStep::Failed;
+            continue;
+        }
+        if (step == TlsStep::Failed)
+            Fail(SOCKERR_TLS);
+        return step;
+    }
+}
+
+bool CCommSocket::StartTls(SSL_CTX* context, const std::string& host, const TlsSessionPtr& resume) {
+    if (Cancelled())
+        return false;
+    m_tls = std::make_unique<CTlsChannel>(context, m_fd, host, resume);
+    if (!m_tls->Ok() || RunTls([&] { return m_tls->Handshake(); }) != TlsStep::Done) {
+        if (m_lastError != SOCKERR_INTR)
+            Fail(SOCKERR_TLS);
+        m_tls.reset();
+        return false;
+    }
+    return true;
+}
+
+bool CCommSocket::EndTls() {
+    if (!m_tls)
+        return true;
+    // Closing at once could reset the connection over bytes the peer sent that we never read
+    // (TLS 1.3 session tickets), and the peer would lose the end of the data: its answer to
+    // the close_notify is awaited first.
+    return RunTls([&] { return m_tls->Shutdown(); }) == TlsStep::Done &&
+           RunTls([&] { return m_tls->AwaitPeerClose(); }) == TlsStep::Done;
+}
+
+long CCommSocket::ReceiveNow(void* data, std::size_t length) {
+    if (m_tls) {
+        std::size_t got = 0;
+        switch (m_tls->Read(data, length, got)) {
+        case TlsStep::Done:
+            return static_cast<long>(got);
+        case TlsStep::WantRead:
+        case TlsStep::WantWrite:
+            return kNothingYet;
+        case TlsStep::Closed:
+            return 0;
+        case TlsStep::Failed:
+            Fail(SOCKERR_TLS);
+            return -1;
+        }
+    }
+    for (;;) {
+        const ssize_t got = ::recv(m_fd, data, length, MSG_DONTWAIT);
+        if (got >= 0)
+            return got;
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return kNothingYet;
+        Fail(SocketErrorFromErrno(errno));
+        return -1;
+    }
+}
+
 bool CCommSocket::Send(const void* data, std::size_t length) {
     const auto* bytes = static_cast<const char*>(data);
     if (Cancelled())
         return false;
+    if (m_tls) {
+        while (length > 0) {
+            std::size_t sent = 0;
+            if (RunTls([&] { return m_tls->Write(bytes, length, sent); }) != TlsStep::Done)
+                return m_lastError == SOCKERR_INTR ? false : Fail(SOCKERR_TLS);
+            bytes += sent;
+            length -= sent;
+        }
+        return true;
+    }
     while (length > 0) {
         const ssize_t sent = ::send(m_fd, bytes, length, MSG_NOSIGNAL);
         if (sent >= 0) {
@@ -142,6 +219,17 @@ bool CCommSocket::Send(const void* data, std::size_t length) {
 long CCommSocket::Receive(void* data, std::size_t length) {
     if (Cancelled())
         return -1;
+    if (m_tls) {
+        std::size_t got = 0;
+        switch (RunTls([&] { return m_tls->Read(data, length, got); })) {
+        case TlsStep::Done:
+            return static_cast<long>(got);
+        case TlsStep::Closed:
+            return 0;
+        default:
+            return -1;
+        }
+    }
     for (;;) {
         const ssize_t got = ::recv(m_fd, data, length, 0);
         if (got >= 0)

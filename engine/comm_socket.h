@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/host_lookup.h"
+#include "engine/tls_channel.h"
 
 class CMessageQueue;
 
@@ -36,6 +37,21 @@ public:
     long Receive(void* data, std::size_t length);
     void Close();
 
+    // Makes the connection TLS (a handshake as the client): Send and Receive encrypt from then
+    // on. A failed handshake leaves SOCKERR_TLS in LastError().
+    bool StartTls(SSL_CTX* context, const std::string& host, const TlsSessionPtr& resume);
+    // The TLS layer, or null on a plain connection.
+    const CTlsChannel* Tls() const { return m_tls.get(); }
+    // Sends TLS's close_notify, so that the peer knows the data is complete; true on a plain
+    // connection.
+    bool EndTls();
+    // What has arrived, without waiting: bytes, 0 when the peer closed, -1 on failure, and
+    // kNothingYet when there is nothing to read.
+    static constexpr long kNothingYet = -2;
+    long ReceiveNow(void* data, std::size_t length);
+    // Whether received bytes wait inside the TLS layer, where polling Fd() does not see them.
+    bool HasBuffered() const { return m_tls && m_tls->Pending(); }
+
     // Adopts an already connected descriptor (an accepted data connection).
     void Attach(int fd);
 
@@ -60,6 +76,9 @@ private:
     // Takes a cancel queued for the thread; true (with SOCKERR_INTR) when there was one, or when
     // the thread has been told to end.
     bool Cancelled();
+    // Runs a TLS call until it is done, waiting on the socket as it asks; false with the error
+    // recorded when it failed or a cancel came.
+    template <typename Call> TlsStep RunTls(Call call);
     bool Resolve(const std::string& host, std::vector<SocketAddress>& addresses);
 
     CMessageQueue* m_cancels;
@@ -67,4 +86,5 @@ private:
     int m_fd = -1;
     int m_lastError = 0;
     SocketAddress m_peer;
+    std::unique_ptr<CTlsChannel> m_tls;
 };

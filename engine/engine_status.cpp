@@ -19,6 +19,22 @@ void CEngineStatus::SetCommsStatus(std::int32_t status) {
         m_listener->StatusChanged(status);
 }
 
+bool CEngineStatus::IsEncrypted() const {
+    std::lock_guard lock(m_statusLock);
+    return m_encrypted;
+}
+
+void CEngineStatus::SetEncrypted(bool encrypted) {
+    {
+        std::lock_guard lock(m_statusLock);
+        if (m_encrypted == encrypted)
+            return;
+        m_encrypted = encrypted;
+    }
+    if (m_listener)
+        m_listener->EncryptionChanged(encrypted);
+}
+
 void CEngineStatus::SetProgress(std::uint32_t done, std::uint32_t total, std::uint32_t seconds) {
     {
         std::lock_guard lock(m_progressLock);

@@ -41,6 +41,8 @@ public:
     virtual void ProgressChanged() = 0;
     virtual void StartTransferDisplay(const TransferDisplay& transfer) = 0;
     virtual void EndTransferDisplay() = 0;
+    // The control connection became encrypted, or stopped being so.
+    virtual void EncryptionChanged(bool /*encrypted*/) {}
 };
 
 // The engine status and the progress of the running transfer, shared by the comms thread and
@@ -59,6 +61,10 @@ public:
     void ResetProgress() { SetProgress(0, TransferProgress::kNoTransfer, 0); }
     TransferProgress GetProgress() const;
 
+    // Whether the control connection is encrypted (TLS).
+    bool IsEncrypted() const;
+    void SetEncrypted(bool encrypted);
+
     void StartTransferDisplay(const TransferDisplay& transfer);
     void EndTransferDisplay();
 
@@ -66,6 +72,7 @@ private:
     IEngineStatusListener* m_listener;
     mutable std::mutex m_statusLock;
     std::int32_t m_status = COMMS_OFFLINE;
+    bool m_encrypted = false;
     mutable std::mutex m_progressLock;
     TransferProgress m_progress;
 };

@@ -69,6 +69,10 @@ std::optional<ThreadMessage> CftpCommThread::NextMessage() {
             return message;
         // Idle and connected: watch the control connection too, so that a server that ends an
         // idle session is noticed when it does, not by the next request.
+        if (m_control->HasBuffered()) {
+            TakeIdleInput();
+            continue;
+        }
         pollfd fds[2] = {{m_queue.WakeFd(), POLLIN, 0}, {m_control->Fd(), POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0 && errno != EINTR)
             return m_queue.Wait();
@@ -83,8 +87,10 @@ void CftpCommThread::TakeIdleInput() {
     std::string line;
     while (m_replyLines.NextLine(line))
         Log(LOG_SERVER, line);
-    const ssize_t got = ::recv(m_control->Fd(), m_replyChunk, sizeof m_replyChunk, MSG_DONTWAIT);
-    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+    // Through TLS when the connection is encrypted: a record may hold no data for us (a
+    // session ticket) and leave nothing to read.
+    const long got = m_control->ReceiveNow(m_replyChunk, sizeof m_replyChunk);
+    if (got == CCommSocket::kNothingYet)
         return;
     if (got > 0) {
         // Words a server sends before it goes ("421 Timeout"): logged, never taken as the
@@ -106,7 +112,7 @@ void CftpCommThread::ServerClosed() {
 void CftpCommThread::TakeInputWhileQueued() {
     while (Connected()) {
         pollfd control{m_control->Fd(), POLLIN, 0};
-        if (::poll(&control, 1, 0) <= 0 || !control.revents)
+        if (!m_control->HasBuffered() && (::poll(&control, 1, 0) <= 0 || !control.revents))
             return;
         TakeIdleInput();
     }
@@ -240,6 +246,9 @@ int CftpCommThread::FailConnection(CommMessage& request, int socketError) {
 
 void CftpCommThread::CloseControl() {
     m_control.reset();
+    m_protectData = false;
+    if (m_frameAlive && m_options.status)
+        m_options.status->SetEncrypted(false);
     // Nothing of the old connection's replies may be read as the new one's.
     m_replyLines.Reset();
     m_epsvRefused = false;

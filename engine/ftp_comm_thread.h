@@ -16,6 +16,8 @@
 #include "engine/engine_status.h"
 #include "engine/message_queue.h"
 #include "engine/server_features.h"
+#include "engine/tls_channel.h"
+#include "engine/tls_mode.h"
 #include "engine/transfer_record.h"
 
 // The comms thread: owns every socket of navlo, serves the requests posted to Queue() one at
@@ -34,6 +36,9 @@ public:
         // Bytes moved per read or write of file data. Restart offsets stay on 1024-byte
         // boundaries and to-window pieces keep their own size, whatever this is.
         std::size_t fileBuffer = 256 * 1024;
+        // Data connections resume the control connection's TLS session, as servers that
+        // check it require. false only to see such a server refuse them.
+        bool reuseTlsSession = true;
     };
 
     explicit CftpCommThread(Options options);
@@ -85,6 +90,8 @@ private:
     int FailConnection(CommMessage& request, int socketError);
     void CloseControl();
 
+    enum class DataOutcome { Success, Failed, Interrupted };
+
     // The control connection.
     int SendCommand(const std::string& command, CommMessage& request, std::string& reply);
     int ReadReply(CommMessage& request, std::string& reply);
@@ -99,6 +106,20 @@ private:
     // Asks a logged-in server what it can do (FEAT) and turns on UTF-8 names when it offers
     // them. A refused FEAT means no features; only a lost connection is an error.
     void LearnFeatures(CommMessage& request);
+    // TLS on the control connection (ftp_tls.cpp): AUTH TLS after the welcome, as the server's
+    // TLS choice says, and the certificate checked. False when the login must stop (recorded).
+    bool SecureControl(CommMessage& request);
+    // PBSZ 0 and PROT P after the login, when the control connection is encrypted.
+    bool ProtectData(CommMessage& request);
+    // Whether the control connection's certificate may be used: trusted, accepted earlier, or
+    // accepted now by the user. A refusal is recorded.
+    bool CertificateAccepted(CommMessage& request, const TlsCertificate& certificate);
+    // Asks the request's window about the certificate and waits for the answer; a cancel (or
+    // the end of the thread) refuses. Other requests that come meanwhile stay queued.
+    bool AskAboutCertificate(CommMessage& request, const TlsCertificate& certificate,
+                             const std::string& reason);
+    // Makes a data connection TLS when the data is protected; false with the outcome set.
+    bool SecureData(CCommSocket& data, CommMessage& request, DataOutcome& outcome);
     void SetServer(CommMessage& request);
     // CWD to the folder part of a path; false (with the error recorded) when that failed.
     bool ChangeToFolderOf(const struct RemotePathParts& parts, CommMessage& request);
@@ -116,7 +137,6 @@ private:
             connection.reset();
         }
     };
-    enum class DataOutcome { Success, Failed, Interrupted };
     enum class PassiveResult { Open, Failed, Refused };
     // Listens and sends PORT (EPRT on IPv6); 0, -1 (control connection failed) or a message id.
     int OpenDataPort(CCommSocket& listener);
@@ -185,6 +205,13 @@ private:
     std::string m_host, m_user, m_password;
     std::uint16_t m_port = 21;
     DataMode m_dataMode = DataMode::Passive;
+    TlsMode m_tlsMode = TlsMode::IfOffered;
+    std::string m_acceptedCertificate;
+    bool m_canAsk = true;
+    // The TLS context of the current login, and whether its data connections are encrypted.
+    std::unique_ptr<CTlsContext> m_tlsContext;
+    bool m_protectData = false;
+    std::uint32_t m_questions = 0; // certificate questions asked, to number them
     // What this control connection's server refused: asked once, not before every transfer.
     bool m_epsvRefused = false;
     bool m_passiveRefused = false;

@@ -98,6 +98,8 @@ void CftpCommThread::Login(CommMessage& request) {
         ReportError(ErrorConnection, request, IDS_LOGIN_DECLINED, &welcome);
         return;
     }
+    if (!SecureControl(request))
+        return;
     Log(LOG_STATUS, std::string(LoadString(IDS_ATTEMPTING_LOGIN)));
 
     std::string reply;
@@ -123,8 +125,11 @@ void CftpCommThread::Login(CommMessage& request) {
         ReportError(ErrorConnection, request, IDS_PASSWORD_REJECTED, &reply);
         return;
     }
+    const std::string loginMessage = welcome + reply;
+    if (!ProtectData(request))
+        return;
     if (!reply.empty())
-        request.AddText(ItemLoginMessage, welcome + reply);
+        request.AddText(ItemLoginMessage, loginMessage);
     LearnFeatures(request);
 }
 
@@ -145,17 +150,40 @@ void CftpCommThread::LearnFeatures(CommMessage& request) {
 }
 
 void CftpCommThread::SetServer(CommMessage& request) {
+    std::uint32_t canAsk = 1;
+    request.GetU32(ItemCanAsk, canAsk);
+    m_canAsk = canAsk != 0;
+    const std::string accepted = request.GetText(ItemAcceptedCertificate);
+    std::uint32_t tls = static_cast<std::uint32_t>(TlsMode::IfOffered);
+    request.GetU32(ItemTlsMode, tls);
+    const TlsMode tlsMode = tls == static_cast<std::uint32_t>(TlsMode::Require) ? TlsMode::Require
+                            : tls == static_cast<std::uint32_t>(TlsMode::Plain)
+                                ? TlsMode::Plain
+                                : TlsMode::IfOffered;
+    std::uint32_t port = 21;
+    request.GetU32(ItemPort, port);
+    const std::uint16_t portNumber =
+        port > 0 && port <= 65535 ? static_cast<std::uint16_t>(port) : 21;
+    std::uint32_t mode = static_cast<std::uint32_t>(DataMode::Passive);
+    request.GetU32(ItemDataMode, mode);
+    const DataMode dataMode =
+        mode == static_cast<std::uint32_t>(DataMode::Active) ? DataMode::Active : DataMode::Passive;
+    // A certificate the user has just accepted comes back with otherwise the same details: the
+    // connection it was accepted for stays open. Any other new details close it.
+    const bool onlyCertificate =
+        accepted != m_acceptedCertificate && request.GetText(ItemArg1) == m_host &&
+        request.GetText(ItemArg2) == m_user && request.GetText(ItemArg3) == m_password &&
+        portNumber == m_port && dataMode == m_dataMode && tlsMode == m_tlsMode;
+    m_acceptedCertificate = accepted;
+    if (onlyCertificate && Connected())
+        return;
     CloseControl();
+    m_tlsMode = tlsMode;
+    m_port = portNumber;
+    m_dataMode = dataMode;
     m_host = request.GetText(ItemArg1);
     m_user = request.GetText(ItemArg2);
     m_password = request.GetText(ItemArg3);
-    std::uint32_t port = 21;
-    request.GetU32(ItemPort, port);
-    m_port = port > 0 && port <= 65535 ? static_cast<std::uint16_t>(port) : 21;
-    std::uint32_t mode = static_cast<std::uint32_t>(DataMode::Passive);
-    request.GetU32(ItemDataMode, mode);
-    m_dataMode =
-        mode == static_cast<std::uint32_t>(DataMode::Active) ? DataMode::Active : DataMode::Passive;
 }
 
 bool CftpCommThread::ChangeToFolderOf(const RemotePathParts& parts, CommMessage& request) {

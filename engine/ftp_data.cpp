@@ -249,15 +249,21 @@ CftpCommThread::FailLocalFile(CommMessage& request, const std::string& localPath
 
 std::unique_ptr<CCommSocket> CftpCommThread::AcceptData(DataChannel& channel, CommMessage& request,
                                                         DataOutcome& outcome) {
-    if (channel.connection)
-        return std::move(channel.connection);
-    if (!channel.listener || !m_control) {
-        outcome = DataFailure(SOCKERR_NOTCONN, request);
-        return nullptr;
+    std::unique_ptr<CCommSocket> data = std::move(channel.connection);
+    if (!data) {
+        if (!channel.listener || !m_control) {
+            outcome = DataFailure(SOCKERR_NOTCONN, request);
+            return nullptr;
+        }
+        data = channel.listener->Accept(m_control->Peer());
+        if (!data) {
+            outcome = DataFailure(channel.listener->LastError(), request);
+            return nullptr;
+        }
     }
-    std::unique_ptr<CCommSocket> data = channel.listener->Accept(m_control->Peer());
-    if (!data)
-        outcome = DataFailure(channel.listener->LastError(), request);
+    // The handshake follows the transfer command, whichever side opened the connection.
+    if (!SecureData(*data, request, outcome))
+        return nullptr;
     return data;
 }
 
@@ -661,7 +667,12 @@ CftpCommThread::DataOutcome CftpCommThread::SendFile(DataChannel& channel, CommM
         Progress(request, Clamp32(done), Clamp32(length),
                  Clamp32((NowMs() - start + earlier) / 1000));
     }
-    // Closing the data connection tells the server the file is complete.
+    // Closing the data connection tells the server the file is complete; over TLS the
+    // close_notify says so first, and a server may take the file as cut off without it.
+    if (!data->EndTls()) {
+        KeepRestart(record, done, NowMs() - start + earlier);
+        return DataFailure(data->LastError(), request);
+    }
     data->Close();
     return DataOutcome::Success;
 }

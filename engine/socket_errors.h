@@ -28,6 +28,9 @@ enum SocketError : int {
     SOCKERR_TIMEDOUT = 10060,
     SOCKERR_CONNREFUSED = 10061,
     SOCKERR_HOSTUNREACH = 10065,
+    // A TLS handshake, read or write failed. Numbered so that its message id, as for the
+    // codes above, is the code less 7000: IDS_TLS_FAILED.
+    SOCKERR_TLS = 9300,
 };
 
 // The socket error code for a POSIX errno value; 0 for one with no counterpart.

@@ -45,6 +45,15 @@ struct FindFilesValues {
 // Display styles of the information pane.
 enum InfoStyle : int { INFO_FOLDER = 183, INFO_SERVER = 185, INFO_VIEWER = 186 };
 
+// The comms thread's question about a server certificate nothing vouches for.
+struct CertificateQuestion {
+    std::string server;      // the address the user connects to
+    std::string fingerprint; // SHA-256, "AB:CD:..."
+    std::string subject;
+    std::string issuer;
+    std::string reason; // why it is not trusted, in words
+};
+
 // What the server document needs of the windows. The Qt shell implements it; tests script it.
 // Every call is made on the user-interface thread.
 class IDocumentHost : public IMessageHost {
@@ -104,4 +113,6 @@ public:
                               const std::vector<std::string>& arguments) = 0;
     // True when the program was started hidden to fetch one file.
     virtual bool IsCompactMode() const = 0;
+    // Whether the user accepts the server's certificate; false when no one can answer.
+    virtual bool AskAcceptCertificate(const CertificateQuestion& /*question*/) { return false; }
 };

@@ -29,6 +29,7 @@
 #include "platform/profile.h"
 #include "platform/program_folder.h"
 #include "shell/dialogs/about_dialog.h"
+#include "shell/dialogs/certificate_dialog.h"
 #include "shell/dialogs/file_dialog_filter.h"
 #include "shell/dialogs/find_file_dialog.h"
 #include "shell/dialogs/message_dialog.h"
@@ -42,6 +43,7 @@
 #include "shell/help/help_window.h"
 #include "shell/panes/column_header.h"
 #include "shell/panes/comms_status_wnd.h"
+#include "shell/panes/lock_pane.h"
 #include "shell/panes/log_bar.h"
 #include "shell/table_text.h"
 #include "shell/views/navlo_view.h"
@@ -333,6 +335,9 @@ void CMainFrame::BuildStatusBar() {
     m_transferPane->setMinimumWidth(
         metrics.horizontalAdvance(QStringLiteral("Transferred 999,999KB of 999,999KB")));
     m_ratePane->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("999.999KB/min")));
+    m_lockPane = new CLockPane(bar);
+    m_lockPane->SetEncrypted(m_status.IsEncrypted());
+    bar->addPermanentWidget(m_lockPane);
     bar->addPermanentWidget(m_transferPane);
     bar->addPermanentWidget(m_ratePane);
     bar->addPermanentWidget(m_progress);
@@ -818,6 +823,10 @@ bool CMainFrame::AskText(const std::string& prompt, std::string& text) {
            RunTextQuestionDialog(this, std::string(LoadString(IDS_FRAME_TITLE)), prompt, text);
 }
 
+bool CMainFrame::AskAcceptCertificate(const CertificateQuestion& question) {
+    return !m_options.unattended && !m_options.compactMode && RunCertificateDialog(this, question);
+}
+
 bool CMainFrame::AskSavePath(const std::string& folder, const std::string& name,
                              std::string& path) {
     if (m_options.unattended)
@@ -958,6 +967,16 @@ void CMainFrame::StatusChanged(std::int32_t status) {
         [this, status] {
             m_statusWnd->SetState(status);
             UpdateCommands();
+        },
+        Qt::QueuedConnection);
+}
+
+void CMainFrame::EncryptionChanged(bool encrypted) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, encrypted] {
+            if (m_lockPane)
+                m_lockPane->SetEncrypted(encrypted);
         },
         Qt::QueuedConnection);
 }

@@ -26,6 +26,7 @@ class QSocketNotifier;
 class QSplitter;
 class QToolBar;
 class CLogBar;
+class CLockPane;
 class CCommsStatusWnd;
 class CColumnHeader;
 class CnavloView;
@@ -130,12 +131,14 @@ public:
     bool StartProgram(const std::string& program,
                       const std::vector<std::string>& arguments) override;
     bool IsCompactMode() const override { return m_options.compactMode; }
+    bool AskAcceptCertificate(const CertificateQuestion& question) override;
 
     // IEngineStatusListener (comms thread or UI thread).
     void StatusChanged(std::int32_t status) override;
     void ProgressChanged() override;
     void StartTransferDisplay(const TransferDisplay& transfer) override;
     void EndTransferDisplay() override;
+    void EncryptionChanged(bool encrypted) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -215,6 +218,7 @@ private:
     QLabel* m_transferPane = nullptr;
     QLabel* m_ratePane = nullptr;
     QProgressBar* m_progress = nullptr;
+    CLockPane* m_lockPane = nullptr; // shown while the connection is encrypted
     // Set by the first progress tick after the window last read the figures; one wake-up is
     // queued per set, however many ticks arrive before it runs.
     std::atomic<bool> m_progressPending{false};

@@ -195,6 +195,24 @@ bool CnavloDoc::SaveChoices(const ServerChoices& choices) {
     return true;
 }
 
+int CnavloDoc::AnswerCertificateQuestion(std::uint8_t /*kind*/, CommMessage& message) {
+    const CertificateQuestion question{m_sentDetails.address, message.GetText(ItemArg1),
+                                       message.GetText(ItemArg2), message.GetText(ItemArg3),
+                                       message.GetText(ItemCertificateReason)};
+    const bool accepted = m_services.canAsk && m_services.host->AskAcceptCertificate(question);
+    CommMessage* answer = CommMessage::Create();
+    answer->Init(m_services.comms, message.spare, MsgCertificateAnswer, 0, nullptr);
+    answer->AddU32(ItemArg1, accepted ? 1 : 0);
+    if (!answer->Post() && answer->ok)
+        CommMessage::Free(answer);
+    if (accepted && !question.fingerprint.empty()) {
+        ServerChoices choices = Choices();
+        choices.acceptedCertificate = question.fingerprint;
+        SaveChoices(choices);
+    }
+    return -1; // the request it belongs to goes on
+}
+
 bool CnavloDoc::ApplyServerSettings(const ServerSettings& settings) {
     if (!m_server)
         return false;

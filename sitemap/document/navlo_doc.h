@@ -287,6 +287,9 @@ private:
 
     // The connection's replies (navlo_doc.cpp).
     int ConnectFinished(std::uint8_t kind, CommMessage& message);
+    // The comms thread asks whether a certificate may be taken: the user answers, and an
+    // accepted one is kept with the server's choices.
+    int AnswerCertificateQuestion(std::uint8_t kind, CommMessage& message);
     FailureAnswer AskConnectAgain(std::uint8_t kind, CommMessage& message,
                                   const RequestError& error);
     void ConnectFailed(std::uint8_t kind, CommMessage& message, const RequestError& error);

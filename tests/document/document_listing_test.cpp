@@ -23,27 +23,6 @@
 
 namespace {
 
-struct ListingServer {
-    const char* name;
-    std::string (*unavailable)();
-    std::unique_ptr<CFtpTestServer> (*start)(bool ipv6);
-};
-
-const ListingServer kServers[] = {
-    {"vsftpd", &CVsftpdServer::Unavailable,
-     [](bool ipv6) {
-         VsftpdOptions options;
-         options.ipv6 = ipv6;
-         return std::unique_ptr<CFtpTestServer>(new CVsftpdServer(options));
-     }},
-    {"pyftpdlib", &CPyftpdlibServer::Unavailable,
-     [](bool ipv6) {
-         PyftpdlibOptions options;
-         options.ipv6 = ipv6;
-         return std::unique_ptr<CFtpTestServer>(new CPyftpdlibServer(options));
-     }},
-};
-
 // The loopback addresses to test on: ::1 only where the machine has it.
 std::vector<bool> Families() {
     if (HasIpv6Loopback())
@@ -52,7 +31,7 @@ std::vector<bool> Families() {
 }
 
 std::string Unavailable() {
-    for (const ListingServer& kind : kServers)
+    for (const LoopbackServerKind& kind : PlainServerKinds())
         if (const std::string why = kind.unavailable(); !why.empty())
             return std::string(kind.name) + ": " + why;
     return {};
@@ -145,7 +124,7 @@ TEST(DocumentListing, MlsdAndListGiveTheSameSiteMap) {
     for (const bool ipv6 : Families()) {
         SCOPED_TRACE(ipv6 ? "::1" : "127.0.0.1");
         std::map<std::string, std::map<std::string, std::string>> maps; // by server
-        for (const ListingServer& kind : kServers) {
+        for (const LoopbackServerKind& kind : PlainServerKinds()) {
             const std::unique_ptr<CFtpTestServer> server = kind.start(ipv6);
             for (const auto& [name, bytes] : files) {
                 server->PutFile("/pub/set/" + name, bytes);
@@ -206,7 +185,7 @@ TEST(DocumentListing, NamesOutsideAsciiRoundTrip) {
     if (const std::string why = Unavailable(); !why.empty())
         GTEST_SKIP() << why;
     for (const bool ipv6 : Families())
-        for (const ListingServer& kind : kServers) {
+        for (const LoopbackServerKind& kind : PlainServerKinds()) {
             for (const auto& c : cases) {
                 if (c.latin1Server && std::string(kind.name) == "pyftpdlib")
                     continue;

@@ -360,6 +360,33 @@ TEST(CommsScripted, SetServerClosesTheConnection) {
     EXPECT_TRUE(server.WaitUntilDone());
 }
 
+// The window sends the details back with a certificate the user has just accepted: that alone
+// leaves the connection it was accepted for open.
+TEST(CommsScripted, SetServerKeepsTheConnectionForANewlyAcceptedCertificate) {
+    const struct {
+        const char* name;
+        std::string accepted;
+        DataMode mode;
+        std::int32_t status;
+    } cases[] = {
+        {"certificate only", "AB:CD", DataMode::Passive, COMMS_IDLE},
+        {"certificate and data mode", "AB:CD", DataMode::Active, COMMS_OFFLINE},
+        {"nothing new", "", DataMode::Passive, COMMS_OFFLINE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CScriptedFtpServer server(LoggedInScript());
+        CCommsSession session;
+        session.SetServer("127.0.0.1", "user", "pw", server.Port());
+        CCommsSession::Done(session.Run(MsgConnect));
+        EXPECT_EQ(session.Status().GetCommsStatus(), COMMS_IDLE);
+        session.SetServer("127.0.0.1", "user", "pw", server.Port(), c.mode, TlsMode::IfOffered,
+                          c.accepted);
+        CCommsSession::Done(session.Run(99)); // a kind with no work of its own
+        EXPECT_EQ(session.Status().GetCommsStatus(), c.status);
+    }
+}
+
 TEST(CommsScripted, EndedThreadRefusesPosts) {
     CCommsSession session;
     session.Thread().Queue()->Post(ThreadMessage{WM_COMM_END, 0, nullptr});

@@ -15,31 +15,6 @@
 
 namespace {
 
-struct DataModeServer {
-    const char* name;
-    std::function<std::string()> unavailable;
-    std::function<std::unique_ptr<CFtpTestServer>(bool ipv6)> start;
-};
-
-const DataModeServer kServers[] = {
-    {"vsftpd", &CVsftpdServer::Unavailable,
-     [](bool ipv6) {
-         VsftpdOptions options;
-         options.ipv6 = ipv6;
-         return std::unique_ptr<CFtpTestServer>(new CVsftpdServer(options));
-     }},
-    {"pyftpdlib", &CPyftpdlibServer::Unavailable,
-     [](bool ipv6) {
-         PyftpdlibOptions options;
-         options.ipv6 = ipv6;
-         return std::unique_ptr<CFtpTestServer>(new CPyftpdlibServer(options));
-     }},
-};
-
-void PrintTo(const DataModeServer& server, std::ostream* out) {
-    *out << server.name;
-}
-
 std::string ReadLocal(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -52,7 +27,7 @@ std::string Pattern(std::size_t size) {
     return bytes;
 }
 
-class DataModesRealServer : public ::testing::TestWithParam<DataModeServer> {
+class DataModesRealServer : public ::testing::TestWithParam<LoopbackServerKind> {
 protected:
     // Lists /pub and retrieves a file from it in each mode, on a server listening on `ipv6`'s
     // loopback address; `commands` names the data port command expected per mode.
@@ -115,7 +90,7 @@ TEST_P(DataModesRealServer, Ipv6Loopback) {
     ListAndRetrieve(true, "EPSV", "EPRT |2|::1|");
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, DataModesRealServer, ::testing::ValuesIn(kServers),
+INSTANTIATE_TEST_SUITE_P(Servers, DataModesRealServer, ::testing::ValuesIn(PlainServerKinds()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

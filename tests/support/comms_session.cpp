@@ -29,13 +29,14 @@ std::vector<std::int32_t> CRecordingStatusListener::Statuses() const {
     return m_statuses;
 }
 
-CCommsSession::CCommsSession(HostAddressResolver resolver, std::size_t fileBuffer)
+CCommsSession::CCommsSession(HostAddressResolver resolver, std::size_t fileBuffer,
+                             bool reuseTlsSession)
     : m_thread(CftpCommThread::Options{&m_logWindow, &m_status,
                                        [this] {
                                            std::lock_guard lock(m_settingsMutex);
                                            return m_logSettings;
                                        },
-                                       std::move(resolver), fileBuffer}) {
+                                       std::move(resolver), fileBuffer, reuseTlsSession}) {
     CMessageQueue::SetCurrent(&m_ui, &m_ui);
     m_thread.Start();
 }
@@ -96,7 +97,8 @@ CCommsSession::Listing CCommsSession::Refresh(const std::string& folder) {
 }
 
 void CCommsSession::SetServer(const std::string& host, const std::string& user,
-                              const std::string& password, std::uint16_t port, DataMode mode) {
+                              const std::string& password, std::uint16_t port, DataMode mode,
+                              TlsMode tls, const std::string& acceptedCertificate, bool canAsk) {
     CommMessage* message = CommMessage::Create();
     message->Init(m_thread.Queue(), 0, MsgSetServer, 0, nullptr);
     message->AddText(ItemArg1, host);
@@ -104,7 +106,18 @@ void CCommsSession::SetServer(const std::string& host, const std::string& user,
     message->AddText(ItemArg3, password);
     message->AddU32(ItemPort, port);
     message->AddU32(ItemDataMode, static_cast<std::uint32_t>(mode));
+    message->AddU32(ItemTlsMode, static_cast<std::uint32_t>(tls));
+    if (!acceptedCertificate.empty())
+        message->AddText(ItemAcceptedCertificate, acceptedCertificate);
+    message->AddU32(ItemCanAsk, canAsk ? 1 : 0);
     message->Post();
+}
+
+void CCommsSession::AnswerCertificate(const CommMessage* question, bool accept) {
+    CommMessage* answer = CommMessage::Create();
+    answer->Init(m_thread.Queue(), question->spare, MsgCertificateAnswer, 0, nullptr);
+    answer->AddU32(ItemArg1, accept ? 1 : 0);
+    answer->Post();
 }
 
 void CCommsSession::SetLogFile(bool logToFile, const std::string& path) {

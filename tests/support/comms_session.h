@@ -46,8 +46,10 @@ class CCommsSession {
 public:
     // fileBuffer: the comms thread's bytes per read or write of file data (see
     // CftpCommThread::Options); the engine's own default unless a benchmark compares sizes.
+    // reuseTlsSession: see CftpCommThread::Options.
     explicit CCommsSession(HostAddressResolver resolver = SystemResolveAll,
-                           std::size_t fileBuffer = CftpCommThread::Options{}.fileBuffer);
+                           std::size_t fileBuffer = CftpCommThread::Options{}.fileBuffer,
+                           bool reuseTlsSession = true);
     ~CCommsSession();
 
     // Posts a request with text items 1-3 (empty ones are left out) and returns it.
@@ -57,8 +59,14 @@ public:
     CommMessage* PostTransfer(std::uint8_t kind, std::uint8_t completion,
                               const TransferRecord& record, const std::string& remote,
                               const std::string& local);
+    // TLS as the engine takes it when the items are absent unless told: if the server offers
+    // it, nothing accepted, someone to ask.
     void SetServer(const std::string& host, const std::string& user, const std::string& password,
-                   std::uint16_t port, DataMode mode = DataMode::Passive);
+                   std::uint16_t port, DataMode mode = DataMode::Passive,
+                   TlsMode tls = TlsMode::IfOffered, const std::string& acceptedCertificate = {},
+                   bool canAsk = true);
+    // Answers a certificate question the engine sent.
+    void AnswerCertificate(const CommMessage* question, bool accept);
     void Cancel();
 
     // The next message coming back (null after a generous time, so a broken engine fails the

@@ -372,59 +372,59 @@ CVsftpdServer::CVsftpdServer(const VsftpdOptions& options) : CFtpTestServer("ost
 
     if (options.ipv6)
         m_host = "::1";
-    std::string common = std::string(options.ipv6 ? "listen=NO\n"
-                                                    "listen_ipv6=YES\n"
-                                                    "listen_address6=::1\n"
-                                                  : "listen=YES\n"
-                                                    "listen_ipv6=NO\n"
-                                                    "listen_address=127.0.0.1\n") +
-                         "background=NO\n"
-                         "anonymous_enable=YES\n"
-                         "local_enable=NO\n"
-                         "anon_root=" +
-                         Root().string() +
-                         "\n"
-                         "write_enable=YES\n"
-                         "anon_upload_enable=YES\n"
-                         "anon_mkdir_write_enable=YES\n"
-                         // delete, rename and overwrite, besides create
-                         "anon_other_write_enable=YES\n"
-                         // what a client uploads stays readable, so it can download it again
-                         "anon_umask=022\n"
-                         "port_enable=YES\n"
-                         "connect_from_port_20=NO\n"
-                         "pasv_enable=YES\n"
-                         "secure_chroot_dir=" +
-                         empty.string() +
-                         "\n"
-                         // no system-call filter and no namespaces: containers may forbid them
-                         "seccomp_sandbox=NO\n"
-                         "isolate=NO\n"
-                         "isolate_network=NO\n"
-                         "delay_failed_login=0\n"
-                         "xferlog_enable=YES\n"
-                         "xferlog_std_format=NO\n"
-                         "log_ftp_protocol=YES\n"
-                         "vsftpd_log_file=" +
-                         log.string() + "\n";
+    std::string common =
+        std::string(options.ipv6 ? "listen=NO\n"
+                                   "listen_ipv6=YES\n"
+                                   "listen_address6=::1\n"
+                                 : "listen=YES\n"
+                                   "listen_ipv6=NO\n"
+                                   "listen_address=127.0.0.1\n") +
+        "background=NO\n"
+        "anonymous_enable=YES\n"
+        "local_enable=NO\n"
+        "anon_root=" +
+        Root().string() +
+        "\n"
+        "write_enable=YES\n"
+        "anon_upload_enable=YES\n"
+        "anon_mkdir_write_enable=YES\n"
+        // delete, rename and overwrite, besides create
+        "anon_other_write_enable=YES\n"
+        // what a client uploads stays readable, so it can download it again
+        "anon_umask=022\n" +
+        std::string(options.passiveOnly ? "port_enable=NO\n" : "port_enable=YES\n") +
+        "connect_from_port_20=NO\n"
+        "pasv_enable=YES\n"
+        "secure_chroot_dir=" +
+        empty.string() +
+        "\n"
+        // no system-call filter and no namespaces: containers may forbid them
+        "seccomp_sandbox=NO\n"
+        "isolate=NO\n"
+        "isolate_network=NO\n"
+        "delay_failed_login=0\n"
+        "xferlog_enable=YES\n"
+        "xferlog_std_format=NO\n"
+        "log_ftp_protocol=YES\n"
+        "vsftpd_log_file=" +
+        log.string() + "\n";
     common += options.askAnonymousPassword ? "no_anon_password=NO\n" : "no_anon_password=YES\n";
     if (options.idleSessionTimeout > 0)
         common += "idle_session_timeout=" + std::to_string(options.idleSessionTimeout) + "\n";
     if (options.maxRate > 0)
         common += "anon_max_rate=" + std::to_string(options.maxRate) + "\n";
-    if (!options.tlsCertificate.empty())
+    if (!options.tls.certificate.empty()) {
+        // ssl_ciphers: vsftpd's own default names a cipher OpenSSL 3 no longer offers.
         common += "ssl_enable=YES\n"
-                  "rsa_cert_file=" +
-                  options.tlsCertificate.string() +
-                  "\n"
-                  "rsa_private_key_file=" +
-                  options.tlsKey.string() +
-                  "\n"
                   "allow_anon_ssl=YES\n"
-                  "force_anon_logins_ssl=YES\n"
-                  "force_anon_data_ssl=YES\n"
-                  // vsftpd's own default list is one cipher current OpenSSL no longer offers
-                  "ssl_ciphers=HIGH\n";
+                  "require_ssl_reuse=YES\n"
+                  "ssl_ciphers=HIGH\n"
+                  "rsa_cert_file=" +
+                  options.tls.certificate + "\nrsa_private_key_file=" + options.tls.key + "\n";
+        const char* force = options.tls.required ? "YES" : "NO";
+        common +=
+            std::string("force_anon_logins_ssl=") + force + "\nforce_anon_data_ssl=" + force + "\n";
+    }
     if (!options.banner.empty()) {
         const fs::path banner = Scratch() / "banner.txt";
         WriteText(banner, options.banner + "\n", 0644);
@@ -469,15 +469,21 @@ CPyftpdlibServer::CPyftpdlibServer(const PyftpdlibOptions& options)
     WriteText(script,
               "import sys\n"
               "from pyftpdlib.authorizers import DummyAuthorizer\n"
-              "from pyftpdlib.handlers import FTPHandler\n"
+              "from pyftpdlib.handlers import FTPHandler, TLS_FTPHandler\n"
               "from pyftpdlib.servers import FTPServer\n"
               "\n"
-              "port, folder, user, password, banner_file, host = sys.argv[1:7]\n"
+              "port, folder, user, password, banner_file, host, cert, key, required = "
+              "sys.argv[1:10]\n"
               "with open(banner_file, encoding='utf-8') as f:\n"
               "    lines = f.read().split('\\n')\n"
               "\n"
-              "class Handler(FTPHandler):\n"
+              "class Handler(TLS_FTPHandler if cert else FTPHandler):\n"
               "    auth_failed_timeout = 0\n"
+              "    if cert:\n"
+              "        certfile = cert\n"
+              "        keyfile = key\n"
+              "        tls_control_required = required == 'yes'\n"
+              "        tls_data_required = required == 'yes'\n"
               "    if lines != ['']:\n"
               "        banner = lines[-1]\n"
               "\n"
@@ -499,10 +505,12 @@ CPyftpdlibServer::CPyftpdlibServer(const PyftpdlibOptions& options)
         m_host = "::1";
     Launch([&](std::uint16_t port) {
         // -I: the PYTHONPATH, pyenv or virtualenv of whoever runs the tests stays out.
-        return std::vector<std::string>{
-            kPython,         "-I",         script.string(),  std::to_string(port),
-            Root().string(), options.user, options.password, banner.string(),
-            m_host};
+        return std::vector<std::string>{kPython,          "-I",
+                                        script.string(),  std::to_string(port),
+                                        Root().string(),  options.user,
+                                        options.password, banner.string(),
+                                        m_host,           options.tls.certificate,
+                                        options.tls.key,  options.tls.required ? "yes" : "no"};
     });
 }
 
@@ -528,4 +536,22 @@ std::string CPyftpdlibServer::Unavailable() {
         return std::string();
     }();
     return why;
+}
+
+const std::vector<LoopbackServerKind>& PlainServerKinds() {
+    static const std::vector<LoopbackServerKind> kinds = {
+        {"vsftpd", &CVsftpdServer::Unavailable,
+         [](bool ipv6) {
+             VsftpdOptions options;
+             options.ipv6 = ipv6;
+             return std::unique_ptr<CFtpTestServer>(new CVsftpdServer(options));
+         }},
+        {"pyftpdlib", &CPyftpdlibServer::Unavailable,
+         [](bool ipv6) {
+             PyftpdlibOptions options;
+             options.ipv6 = ipv6;
+             return std::unique_ptr<CFtpTestServer>(new CPyftpdlibServer(options));
+         }},
+    };
+    return kinds;
 }

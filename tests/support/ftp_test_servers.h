@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,6 +101,26 @@ struct ServerKind {
     std::function<std::unique_ptr<CFtpTestServer>()> start;
 };
 
+// The same, started on 127.0.0.1 or, with `ipv6`, on ::1.
+struct LoopbackServerKind {
+    const char* name;
+    std::function<std::string()> unavailable;
+    std::function<std::unique_ptr<CFtpTestServer>(bool ipv6)> start;
+};
+inline void PrintTo(const LoopbackServerKind& kind, std::ostream* out) {
+    *out << kind.name;
+}
+// vsftpd and pyftpdlib with their default options, plain FTP.
+const std::vector<LoopbackServerKind>& PlainServerKinds();
+
+// A server's TLS: its certificate and key (PEM files), and whether it refuses plain sessions.
+// No certificate: no TLS, AUTH is refused.
+struct TlsServerOptions {
+    std::string certificate;
+    std::string key;
+    bool required = false;
+};
+
 struct VsftpdOptions {
     // Welcome text, lines separated by '\n'. vsftpd sends each line as "220-line" and ends
     // with a bare "220 ". Empty: vsftpd's own one-line greeting.
@@ -113,10 +134,11 @@ struct VsftpdOptions {
     int maxRate = 0;
     // Listen on ::1 instead of 127.0.0.1.
     bool ipv6 = false;
-    // PEM files of a certificate and its key: explicit FTPS (AUTH TLS) is then required for the
-    // login and every data connection. Empty: plain FTP only.
-    std::filesystem::path tlsCertificate{};
-    std::filesystem::path tlsKey{};
+    // ssl_enable=YES with require_ssl_reuse=YES: data connections must resume the control
+    // connection's session. Required: anonymous logins and their data only with TLS.
+    TlsServerOptions tls{};
+    // Passive mode only (port_enable=NO).
+    bool passiveOnly = false;
 };
 
 // Debian's vsftpd, anonymous logins only; "USER someone-else" is refused with 530. Needs root:
@@ -148,6 +170,8 @@ struct PyftpdlibOptions {
     std::string banner;
     // Listen on ::1 instead of 127.0.0.1.
     bool ipv6 = false;
+    // TLS_FTPHandler (python3-openssl). Required: control and data only with TLS.
+    TlsServerOptions tls{};
 };
 
 // Whether this machine has an IPv6 loopback address to listen on.

@@ -312,6 +312,23 @@ bool CScriptedFtpServer::EnsureConnected() {
 
 // False when the connection closed (or the server is stopping) before a whole line came.
 bool CScriptedFtpServer::ReadLine(std::string& line) {
+    for (;;) {
+        if (!ReadAnyLine(line))
+            return false;
+        // Like a server without TLS, the script refuses AUTH, which then is not one of its
+        // commands: scripts are written for plain sessions.
+        if (!line.starts_with("AUTH "))
+            break;
+        if (!SendAll(m_control, "502 Command not implemented\r\n"))
+            return false;
+    }
+    if (line.starts_with("PORT "))
+        m_lastPort = line.substr(5);
+    Record(&CScriptedFtpServer::m_commands, line);
+    return true;
+}
+
+bool CScriptedFtpServer::ReadAnyLine(std::string& line) {
     std::size_t end;
     while ((end = m_input.find('\n')) == std::string::npos) {
         if (!WaitFor(m_control, POLLIN))
@@ -328,9 +345,6 @@ bool CScriptedFtpServer::ReadLine(std::string& line) {
         line.pop_back();
     else
         Fail("command without CRLF: \"" + line + "\"");
-    if (line.starts_with("PORT "))
-        m_lastPort = line.substr(5);
-    Record(&CScriptedFtpServer::m_commands, line);
     return true;
 }
 

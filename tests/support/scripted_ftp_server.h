@@ -109,11 +109,11 @@ private:
 CFtpScript LoggedInScript();
 
 // A tiny FTP server of our own on 127.0.0.1, for replies and faults a real server will not
-// give on demand. It listens as soon as it is constructed (clients may connect at once) and
-// plays its script on a thread of its own. Anything unexpected (a command other than the
-// script's, a lost connection, a PORT elsewhere) is recorded in Failures(), never thrown.
-// The accessors may be called from any thread; the destructor stops the script wherever it is,
-// closes every connection and joins.
+// give on demand. It knows no TLS: AUTH is answered 502 wherever it comes, and is not recorded. It
+// listens as soon as it is constructed (clients may connect at once) and plays its script on a
+// thread of its own. Anything unexpected (a command other than the script's, a lost connection, a
+// PORT elsewhere) is recorded in Failures(), never thrown. The accessors may be called from any
+// thread; the destructor stops the script wherever it is, closes every connection and joins.
 class CScriptedFtpServer {
 public:
     explicit CScriptedFtpServer(CFtpScript script);
@@ -140,7 +140,9 @@ private:
     void Run();
     bool RunStep(const FtpScriptStep& step);
     bool EnsureConnected();
+    // The next command line, recorded; AUTH is refused on the way (see the definition).
     bool ReadLine(std::string& line);
+    bool ReadAnyLine(std::string& line);
     void HoldUntilClosed();
     // Connects to the last PORT address, from `source` (host order) when not 0.
     int ConnectToPort(std::uint32_t source = 0);

@@ -157,7 +157,9 @@ private slots:
         gone.AddFile(0, Url(*m_server, "/pub/missing.bin"), "missing.bin", 5);
         gone.SetFetcher(&Drag()->Fetcher());
         QVERIFY(gone.data("text/uri-list").isEmpty());
-        QVERIFY(Idle());
+        // The broken-off transfer's reply may still be on its way back when the thread first
+        // shows idle, so this waits rather than looks once.
+        QTRY_VERIFY_WITH_TIMEOUT(Idle(), 20000);
     }
 
     // The document went over to another server with a file of the same path meanwhile: the
