@@ -10,11 +10,11 @@
 //   PassiveSend/round:R/{engine-passive,engine-active,curl,lftp}
 //                                         the same in passive mode (PASV or EPSV), the peers'
 //                                         default, with the engine in active mode beside them
-//   TlsRetrieve/round:R/{curl,lftp}       the retrieve, passive, over explicit FTPS (AUTH TLS,
-//   TlsSend/round:R/{curl,lftp}           PROT P) from a vsftpd that requires it, with a
-//                                         self-signed certificate the bench makes (openssl)
-//                                         and the peers trust as their CA file; the engine
-//                                         joins these groups with kEngineTls
+//   TlsRetrieve/round:R/{engine,curl,lftp} the retrieve, passive, over explicit FTPS (AUTH
+//   TlsSend/round:R/{engine,curl,lftp}     TLS, PROT P) from a vsftpd that requires it, with a
+//                                         self-signed certificate the bench makes (openssl):
+//                                         the peers trust it as their CA file, the engine by
+//                                         its fingerprint as an accepted certificate
 //   BufferSize/round:R/N                  the engine's retrieve with N bytes per read and
 //                                         write (CftpCommThread::Options::fileBuffer), active
 //
@@ -75,9 +75,6 @@ constexpr const char* kRetrieveRemote = "/pub/big.bin";
 constexpr const char* kSendName = "x.bin";
 // Runs per contender; the summary takes their median.
 constexpr int kRounds = 5;
-// The engine in the TLS groups, requiring TLS and trusting the bench's certificate by its
-// fingerprint as an accepted one.
-constexpr bool kEngineTls = true;
 // A transfer that takes longer than this is a broken one.
 constexpr std::chrono::seconds kTransferLimit{120};
 constexpr double kMegabyte = 1e6;
@@ -450,10 +447,9 @@ std::vector<Group> Groups() {
         {"curl", Client::Curl, kPassive},
         {"lftp", Client::Lftp, kPassive},
     };
-    std::vector<Contender> tls = {{"curl", Client::Curl, kPassive},
-                                  {"lftp", Client::Lftp, kPassive}};
-    if (kEngineTls)
-        tls.insert(tls.begin(), {"engine", Client::Engine, kPassive});
+    const std::vector<Contender> tls = {{"engine", Client::Engine, kPassive},
+                                        {"curl", Client::Curl, kPassive},
+                                        {"lftp", Client::Lftp, kPassive}};
     std::vector<Group> groups = {
         {"Retrieve", "1 GiB from vsftpd into a local file, active mode", false, active, ""},
         {"Send", "100 MiB local file into vsftpd's writable folder, active mode", true, active, ""},
@@ -461,11 +457,8 @@ std::vector<Group> Groups() {
          ""},
         {"PassiveSend", "100 MiB local file into vsftpd's writable folder, passive mode", true,
          passive, ""},
-        // Without the engine the peers are compared with each other.
-        {"TlsRetrieve", "1 GiB over FTPS (TLS required), passive mode", false, tls,
-         kEngineTls ? "" : "curl", true},
-        {"TlsSend", "100 MiB over FTPS (TLS required), passive mode", true, tls,
-         kEngineTls ? "" : "curl", true},
+        {"TlsRetrieve", "1 GiB over FTPS (TLS required), passive mode", false, tls, "", true},
+        {"TlsSend", "100 MiB over FTPS (TLS required), passive mode", true, tls, "", true},
         {"BufferSize",
          "the engine's 1 GiB retrieve by bytes per read and write, active mode",
          false,

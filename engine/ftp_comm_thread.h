@@ -162,7 +162,8 @@ private:
     // Reads the reply that follows a data transfer and turns the outcome into the request's
     // result: success, the abort message, or success with the connection dropped.
     void FinishTransfer(CommMessage& request, DataOutcome outcome, unsigned abortMessage);
-    bool ProcessListingLine(CommMessage& request, const std::string& line);
+    bool ProcessListingLine(CommMessage& request, class CListingLine& parsed,
+                            const std::string& line);
     // As ProcessListingLine, for a line of an MLSD listing.
     bool ProcessMlsdLine(CommMessage& request, class CMlsdLine& parsed, const std::string& line);
     // Reads a LIST listing, or an MLSD one when `mlsd` is set.

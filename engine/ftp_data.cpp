@@ -311,8 +311,8 @@ void CftpCommThread::PostToRequester(CommMessage& request, std::uint8_t kind,
         CommMessage::Free(message);
 }
 
-bool CftpCommThread::ProcessListingLine(CommMessage& request, const std::string& line) {
-    CListingLine parsed;
+bool CftpCommThread::ProcessListingLine(CommMessage& request, CListingLine& parsed,
+                                        const std::string& line) {
     if (!parsed.Parse(line))
         return false;
     const std::string name(parsed.Name());
@@ -360,12 +360,14 @@ CftpCommThread::DataOutcome CftpCommThread::ReadListing(DataChannel& channel, Co
     if (!data)
         return outcome;
     CLineBuffer lines;
+    // One parser per listing: each keeps caches (the days' offsets from UTC) worth keeping.
+    CListingLine listLine;
     CMlsdLine mlsdLine;
     bool first = true;
     std::string line;
     auto take = [&](const std::string& text) {
-        const bool valid =
-            mlsd ? ProcessMlsdLine(request, mlsdLine, text) : ProcessListingLine(request, text);
+        const bool valid = mlsd ? ProcessMlsdLine(request, mlsdLine, text)
+                                : ProcessListingLine(request, listLine, text);
         Log(valid || first ? LOG_SERVER : LOG_FAILURE, text);
         first = false;
     };
