@@ -23,6 +23,9 @@ CLogBar::CLogBar(QWidget* parent)
     m_scrollBar->setSingleStep(1);
     m_scrollBar->setPageStep(kVisibleLines);
     connect(m_scrollBar, &QScrollBar::valueChanged, this, [this] { update(); });
+    m_otherThreadUpdate.setSingleShot(true);
+    m_otherThreadUpdate.setInterval(kOtherThreadUpdateMs);
+    connect(&m_otherThreadUpdate, &QTimer::timeout, this, &CLogBar::LinesChanged);
 }
 
 int CLogBar::ClampCapacity(int size) {
@@ -48,7 +51,13 @@ void CLogBar::AppendLine(std::uint32_t colour, const std::string& text) {
     if (ownThread)
         LinesChanged();
     else if (!m_updatePosted.exchange(true))
-        QMetaObject::invokeMethod(this, &CLogBar::LinesChanged, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!m_otherThreadUpdate.isActive())
+                    m_otherThreadUpdate.start();
+            },
+            Qt::QueuedConnection);
 }
 
 void CLogBar::ClearLines() {

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFrame>
 #include <QString>
+#include <QTimer>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -77,4 +78,8 @@ private:
     // "Log Window Size" as last read on this thread: the settings belong to it alone.
     std::atomic<int> m_capacity;
     std::atomic<bool> m_updatePosted{false};
+    // Lines from the comms thread are shown at most this often: a listing logs every line, and
+    // a repaint per line would take the event loop from the rest of the window.
+    static constexpr int kOtherThreadUpdateMs = 50;
+    QTimer m_otherThreadUpdate;
 };
