@@ -19,10 +19,11 @@ cmake --preset ci
 cmake --build --preset ci
 bash scripts/with-keyring.sh ctest --preset ci
 
-# The workers that hold pointers into the site map, and the document's lists of them, under the
-# address sanitizer: a pointer kept past its node's deletion fails here.
+# The site map's own tables, the workers that hold pointers into it, and the document's lists of
+# them, under the address sanitizer: a pointer kept past its node's deletion fails here.
 cmake --preset asan >/dev/null
-cmake --build --preset asan --target index_tests document_tests
+cmake --build --preset asan --target core_tests index_tests document_tests
+build/asan/tests/core_tests
 build/asan/tests/index_tests
 build/asan/tests/document_tests --gtest_filter='OfflineWork.*:DocumentFind*'
 
