@@ -118,6 +118,18 @@ void BM_SortByNameFromDate(benchmark::State& state) {
 }
 BENCHMARK(BM_SortByNameFromDate)->Unit(benchmark::kMillisecond);
 
+// The folder's file names as a refresh would bring them: in name order, or shuffled.
+std::vector<std::string> NamesOf(CLargeFolder& folder, bool inNameOrder) {
+    std::vector<std::string> names;
+    std::string name;
+    folder.pub->ResetFileIteration();
+    while (folder.pub->GetNextFile(name, true))
+        names.push_back(name);
+    if (!inNameOrder)
+        std::shuffle(names.begin(), names.end(), std::mt19937(5));
+    return names;
+}
+
 // A refresh of the folder shown: every file arrives with hint 3, the rows are added every
 // `batch` files (the view's timer does it every 100 ms). A server's listing in name order adds
 // rows at the end; names in no order make every batch merge into the rows.
@@ -127,13 +139,7 @@ void BM_RefreshAddsRows(benchmark::State& state) {
     CFileListModel model(folder.doc, types);
     const int batch = static_cast<int>(state.range(0));
     const bool inNameOrder = state.range(1) != 0;
-    std::vector<std::string> names;
-    std::string name;
-    folder.pub->ResetFileIteration();
-    while (folder.pub->GetNextFile(name, true))
-        names.push_back(name);
-    if (!inNameOrder)
-        std::shuffle(names.begin(), names.end(), std::mt19937(5));
+    const std::vector<std::string> names = NamesOf(folder, inNameOrder);
     for (auto _ : state) {
         folder.pub->BeginRefresh();
         model.ShowCurrentFolder();
@@ -152,13 +158,7 @@ void BM_RefreshAddsRows(benchmark::State& state) {
 void BM_RefreshSiteMapAlone(benchmark::State& state) {
     CLargeFolder& folder = Folder();
     const bool inNameOrder = state.range(0) != 0;
-    std::vector<std::string> names;
-    std::string name;
-    folder.pub->ResetFileIteration();
-    while (folder.pub->GetNextFile(name, true))
-        names.push_back(name);
-    if (!inNameOrder)
-        std::shuffle(names.begin(), names.end(), std::mt19937(5));
+    const std::vector<std::string> names = NamesOf(folder, inNameOrder);
     for (auto _ : state) {
         folder.pub->BeginRefresh();
         for (const std::string& name : names)
