@@ -68,6 +68,7 @@ constexpr std::array kRows{
     SettingRow{K::YesNo, "Connection", "Use Default Port", &S::useDefaultPort, "yes", 0},
     SettingRow{K::Number, "Connection", "Use Port", &S::usePort, "", 21},
     SettingRow{K::YesNo, "Connection", "Passive Mode", &S::passiveMode, "yes", 0},
+    SettingRow{K::Number, "Connection", "Timeout", &S::timeoutSeconds, "", 60},
     SettingRow{K::Number, "Transfer", "Refresh Days", &S::refreshDays, "", 30},
     SettingRow{K::YesNo, "Transfer", "Confirm Transfers", &S::confirmTransfers, "yes", 0},
     SettingRow{K::Number, "Transfer", "Transfer Type", &S::transferType, "", 2},

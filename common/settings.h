@@ -35,6 +35,9 @@ struct NavloSettings {
     int usePort = 0;             // used when `useDefaultPort` is off
     // Data connections: passive (we connect to the server) unless off; see DataMode.
     bool passiveMode = false;
+    // Seconds any wait for a server may last before it counts as a failed connection; 0 waits
+    // without bound.
+    int timeoutSeconds = 0;
 
     // Transfer
     int refreshDays = 0;
@@ -50,6 +53,8 @@ constexpr int kMinLogWindowSize = 5;
 constexpr int kMaxLogWindowSize = 1000;
 constexpr int kMinRefreshDays = 0;
 constexpr int kMaxRefreshDays = 9999;
+constexpr int kMinTimeoutSeconds = 0;
+constexpr int kMaxTimeoutSeconds = 3600;
 
 // The key under which "Other Password" is filed in the credential store.
 inline constexpr const char* kOtherPasswordCredentialKey = "Connection/Other Password";

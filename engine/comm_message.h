@@ -46,6 +46,9 @@ enum ItemTag : std::uint8_t {
     // refuses it. 1 when absent.
     ItemCanAsk = 8,
     ItemCertificateReason = 9, // MsgCertificateQuestion: why the certificate is not trusted
+    // MsgSetServer: seconds any wait for the server may last, 0 for no bound (32-bit); 60 when
+    // absent.
+    ItemTimeout = 10,
     ItemLoginMessage = 200,
     ItemFolderMessage = 210,
     ItemError = 244,

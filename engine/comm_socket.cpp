@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -52,11 +53,24 @@ void CCommSocket::Close() {
 }
 
 bool CCommSocket::WaitFor(int fd, short events) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(m_timeoutMs);
+    m_timedOut = false;
     for (;;) {
         if (Cancelled())
             return false;
+        int wait = -1;
+        if (m_timeoutMs > 0) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) {
+                m_timedOut = true;
+                return Fail(SOCKERR_TIMEDOUT);
+            }
+            wait = static_cast<int>(left.count());
+        }
         pollfd fds[2] = {{fd, events, 0}, {m_cancels ? m_cancels->CancelFd() : -1, POLLIN, 0}};
-        const int ready = ::poll(fds, 2, -1);
+        const int ready = ::poll(fds, 2, wait);
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
@@ -277,6 +291,7 @@ std::unique_ptr<CCommSocket> CCommSocket::Accept(const SocketAddress& allowedPee
             }
             auto accepted = std::make_unique<CCommSocket>(m_cancels, m_resolver);
             accepted->Attach(fd);
+            accepted->SetTimeout(m_timeoutMs);
             return accepted;
         }
         if (errno == EINTR || errno == ECONNABORTED)

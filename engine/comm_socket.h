@@ -68,7 +68,13 @@ public:
     // The address of the peer, once connected.
     const SocketAddress& Peer() const { return m_peer; }
 
-    // Waits until `fd` is ready for `events` (poll flags), or fails on a cancel.
+    // Bounds every wait of this socket (connecting, each read and write, a handshake, an
+    // accept) to `milliseconds`; 0 (the default) waits without bound. A wait that ends
+    // unanswered fails with SOCKERR_TIMEDOUT and sets TimedOut(). Accepted sockets inherit it.
+    void SetTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
+    bool TimedOut() const { return m_timedOut; }
+
+    // Waits until `fd` is ready for `events` (poll flags), or fails on a cancel or a timeout.
     bool WaitFor(int fd, short events);
 
 private:
@@ -87,4 +93,6 @@ private:
     int m_lastError = 0;
     SocketAddress m_peer;
     std::unique_ptr<CTlsChannel> m_tls;
+    int m_timeoutMs = 0;
+    bool m_timedOut = false;
 };

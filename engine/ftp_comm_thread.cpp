@@ -153,6 +153,8 @@ void CftpCommThread::Serve(CommMessage& request) {
         Work(request);
         return;
     }
+    if (!SafeArguments(request))
+        return;
     TakeInputWhileQueued();
     const bool reused = Connected();
     if (!reused) {
@@ -224,8 +226,24 @@ void CftpCommThread::Progress(CommMessage& request, std::uint32_t done, std::uin
         m_options.status->SetProgress(done, total, seconds);
 }
 
+std::unique_ptr<CCommSocket> CftpCommThread::NewSocket() {
+    auto socket = std::make_unique<CCommSocket>(&m_queue, m_options.resolver);
+    socket->SetTimeout(TimeoutMilliseconds());
+    return socket;
+}
+
 void CftpCommThread::ReportError(std::int32_t errorClass, CommMessage& request,
                                  std::int32_t messageId, const std::string* replyText) {
+    std::string timeoutText;
+    if (messageId == 0 && m_lastError == SOCKERR_TIMEDOUT && m_timeoutSeconds != 0) {
+        // Our own bound ran out: the message says on whom, how long and for what it waited.
+        messageId = IDS_TIMED_OUT;
+        timeoutText = FormatString(IDS_TIMED_OUT_DETAIL,
+                                   {m_host, std::to_string(m_port),
+                                    std::to_string(m_timeoutSeconds), LoadString(m_waitingFor)});
+        errorClass = ErrorConnection;
+        replyText = &timeoutText;
+    }
     if (messageId == 0)
         messageId = SocketErrorMessage(m_lastError);
     const std::int32_t error[2] = {errorClass, messageId};

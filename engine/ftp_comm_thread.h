@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -9,12 +10,14 @@
 #include <thread>
 
 #include "common/line_buffer.h"
+#include "common/string_ids.h"
 #include "engine/comm_message.h"
 #include "engine/comm_socket.h"
 #include "engine/data_mode.h"
 #include "engine/dialogue_log.h"
 #include "engine/engine_status.h"
 #include "engine/message_queue.h"
+#include "engine/partial_file.h"
 #include "engine/server_features.h"
 #include "engine/tls_channel.h"
 #include "engine/tls_mode.h"
@@ -39,6 +42,10 @@ public:
         // Data connections resume the control connection's TLS session, as servers that
         // check it require. false only to see such a server refuse them.
         bool reuseTlsSession = true;
+        // A folder listing stops as failed past this many lines, or at a line longer than
+        // this many bytes: a server that never ends one cannot use up the memory.
+        std::size_t maxListingLines = 5'000'000;
+        std::size_t maxListingLine = 64 * 1024;
     };
 
     explicit CftpCommThread(Options options);
@@ -91,10 +98,30 @@ private:
     void CloseControl();
 
     enum class DataOutcome { Success, Failed, Interrupted };
+    // How far a data loop that ended came: bytes (an earlier attempt's included) and
+    // milliseconds (an earlier attempt's included).
+    struct DataCount {
+        std::int64_t done = 0;
+        std::int64_t milliseconds = 0;
+    };
+
+    // A socket of the comms thread: cancels reach its waits, and the server's timeout bounds
+    // them.
+    std::unique_ptr<CCommSocket> NewSocket();
+    // Names what the next waits are for, for the message of a timeout.
+    void SetWaitingFor(unsigned messageId) { m_waitingFor = messageId; }
 
     // The control connection.
+    // Whether `command` can go as one line: one holding CR, LF or NUL is refused (recorded as
+    // the request's error) and never sent.
+    bool SafeCommand(const std::string& command, CommMessage& request);
+    // The same for every remote name the request carries, before anything is sent for it.
+    bool SafeArguments(CommMessage& request);
+    // Sends a command and reads its reply: the reply code, or -1 when none came (recorded).
     int SendCommand(const std::string& command, CommMessage& request, std::string& reply);
-    int ReadReply(CommMessage& request, std::string& reply);
+    // Reads one reply; `waitingFor` (a message id) names what a timeout was waiting for.
+    int ReadReply(CommMessage& request, std::string& reply,
+                  unsigned waitingFor = IDS_WAITING_REPLY);
     // Whether a reply (its code, -1 when none came) takes the command. A refusal is recorded
     // as `refusal` with the reply's text; a missing reply was recorded when it failed.
     bool ReplyAccepted(int code, CommMessage& request, std::int32_t refusal,
@@ -160,8 +187,17 @@ private:
     // Sends TYPE, and REST when resuming; false (recorded) when refused or failed.
     bool SendTypeAndRestart(CommMessage& request, TransferRecord& record);
     // Reads the reply that follows a data transfer and turns the outcome into the request's
-    // result: success, the abort message, or success with the connection dropped.
-    void FinishTransfer(CommMessage& request, DataOutcome outcome, unsigned abortMessage);
+    // result. True only when the data ended and the server confirmed it with a 2xx reply;
+    // otherwise the failure is recorded and a transfer's `record` keeps where to restart.
+    bool FinishTransfer(CommMessage& request, DataOutcome outcome, unsigned abortMessage,
+                        TransferRecord* record, const DataCount& count);
+    // Whether a confirmed transfer brought at least the bytes its record says the file has;
+    // a shorter one is recorded as incomplete, with its restart offset kept.
+    bool ArrivedWhole(CommMessage& request, TransferRecord& record, const DataCount& count);
+    // Takes the retrieve's partial file (nothing in it changes yet); false (recorded) when it
+    // cannot be made or another transfer holds it.
+    bool OpenPartialFile(CPartialFile& file, CommMessage& request, const TransferRecord& record,
+                         const std::string& localPath);
     bool ProcessListingLine(CommMessage& request, class CListingLine& parsed,
                             const std::string& line);
     // As ProcessListingLine, for a line of an MLSD listing.
@@ -173,14 +209,15 @@ private:
     bool StartListing(DataChannel& channel, CommMessage& request, bool& mlsd);
     bool PrepareRetrieve(DataChannel& channel, CommMessage& request, TransferRecord& record);
     DataOutcome ReceiveToFile(DataChannel& channel, CommMessage& request, TransferRecord& record,
-                              const std::string& localPath);
-    DataOutcome ReceiveToWindow(DataChannel& channel, CommMessage& request, TransferRecord& record);
+                              CPartialFile& file, const std::string& localPath, DataCount& count);
+    DataOutcome ReceiveToWindow(DataChannel& channel, CommMessage& request, TransferRecord& record,
+                                DataCount& count);
     DataOutcome SendFile(DataChannel& channel, CommMessage& request, TransferRecord& record,
-                         const std::string& localPath);
+                         const std::string& localPath, DataCount& count);
     void RefreshFolder(CommMessage& request);
     void Retrieve(CommMessage& request);
     // Puts a completed retrieve's partial file in its target's place (a failure is recorded).
-    void CompleteLocalFile(CommMessage& request, const std::string& localPath);
+    void CompleteLocalFile(CommMessage& request, CPartialFile& file, const std::string& localPath);
     void Send(CommMessage& request);
     void PostToRequester(CommMessage& request, std::uint8_t kind,
                          const std::function<void(CommMessage&)>& fill);
@@ -196,6 +233,12 @@ private:
     // Replies are read this many bytes at a time, and a line longer than the bound is cut.
     static constexpr std::size_t kReplyChunk = 255;
     static constexpr std::size_t kMaxReplyLine = 8192;
+    // A reply of more lines than this many bytes in all is no reply a client can use.
+    static constexpr std::size_t kMaxReplyBytes = 1024 * 1024;
+    static constexpr std::uint32_t kDefaultTimeoutSeconds = 60;
+    int TimeoutMilliseconds() const {
+        return static_cast<int>(std::min<std::uint32_t>(m_timeoutSeconds, 86400) * 1000);
+    }
     // The control connection's reply lines, kept between reads: the buffer scans m_replyChunk
     // in place, and what follows a reply's final line waits there for the next read.
     CLineBuffer m_replyLines;
@@ -205,6 +248,9 @@ private:
     bool m_serverAnswered = false;
     std::string m_host, m_user, m_password;
     std::uint16_t m_port = 21;
+    // Seconds any wait for the server may last (0: no bound), and what is waited for now.
+    std::uint32_t m_timeoutSeconds = kDefaultTimeoutSeconds;
+    unsigned m_waitingFor = IDS_WAITING_REPLY;
     DataMode m_dataMode = DataMode::Passive;
     TlsMode m_tlsMode = TlsMode::IfOffered;
     std::string m_acceptedCertificate;

@@ -1,6 +1,8 @@
 // The control connection: commands and replies, the login, and the one-command operations.
 
+#include <chrono>
 #include <cstring>
+#include <vector>
 
 #include "common/line_buffer.h"
 #include "common/string_table.h"
@@ -19,8 +21,48 @@ std::string Command(unsigned word, const std::string& argument) {
 
 } // namespace
 
+bool CftpCommThread::SafeCommand(const std::string& command, CommMessage& request) {
+    // A name from a listing, a server file or a macro may hold any byte but "/". A CR or LF
+    // would end the command early and what follows would reach the server as a command of
+    // its own, under the user's login; a NUL is cut off by many servers. Nothing is sent.
+    if (command.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos)
+        return true;
+    const std::string detail(LoadString(IDS_UNSAFE_COMMAND_DETAIL));
+    ReportError(ErrorLocal, request, IDS_UNSAFE_COMMAND, &detail);
+    Log(LOG_FAILURE, std::string(LoadString(IDS_UNSAFE_COMMAND)));
+    return false;
+}
+
+bool CftpCommThread::SafeArguments(CommMessage& request) {
+    // The remote names each kind carries; a send's and a retrieve's ItemArg3 is a local path.
+    std::vector<ItemTag> remote;
+    switch (request.kind) {
+    case MsgRefreshFolder:
+        remote = {ItemArg1};
+        break;
+    case MsgRetrieve:
+    case MsgSend:
+    case MsgDeleteFile:
+    case MsgNewFolder:
+    case MsgDeleteFolder:
+        remote = {ItemArg2};
+        break;
+    case MsgRename:
+        remote = {ItemArg2, ItemArg3};
+        break;
+    default:
+        return true;
+    }
+    for (const ItemTag item : remote)
+        if (!SafeCommand(request.GetText(item), request))
+            return false;
+    return true;
+}
+
 int CftpCommThread::SendCommand(const std::string& command, CommMessage& request,
                                 std::string& reply) {
+    if (!SafeCommand(command, request))
+        return -1;
     Log(LOG_COMMAND, command);
     const std::string line = command + "\r\n";
     if (!m_control) // the server ended the session with its last reply
@@ -47,19 +89,32 @@ bool CftpCommThread::CommandAccepted(const std::string& command, CommMessage& re
     return ReplyAccepted(code, request, refusal, reply);
 }
 
-int CftpCommThread::ReadReply(CommMessage& request, std::string& reply) {
+int CftpCommThread::ReadReply(CommMessage& request, std::string& reply, unsigned waitingFor) {
+    using Clock = std::chrono::steady_clock;
+    SetWaitingFor(waitingFor);
     reply.clear();
     CReplyAssembler assembler;
     std::string line;
+    std::size_t bytes = 0;
+    // The timeout bounds the whole reply, not only each read: a server that sends a byte now
+    // and then never finishes its welcome still ends the wait.
+    const Clock::time_point start = Clock::now();
     for (;;) {
         // Lines a previous receive brought after its final line come first: a server may send
         // two replies in one go, and the second must not be lost.
         while (!assembler.Done() && m_replyLines.NextLine(line)) {
             assembler.AddLine(line);
             Log(LOG_SERVER, line);
+            bytes += line.size();
         }
         if (assembler.Done())
             break;
+        if (bytes > kMaxReplyBytes) {
+            ReportError(ErrorConnection, request, IDS_REPLY_TOO_LONG);
+            return -1;
+        }
+        if (m_timeoutSeconds != 0 && Clock::now() - start >= std::chrono::seconds(m_timeoutSeconds))
+            return FailConnection(request, SOCKERR_TIMEDOUT);
         if (!m_control)
             return FailConnection(request, SOCKERR_NOTCONN);
         const long got = m_control->Receive(m_replyChunk, sizeof m_replyChunk);
@@ -83,8 +138,9 @@ int CftpCommThread::ReadReply(CommMessage& request, std::string& reply) {
 void CftpCommThread::Login(CommMessage& request) {
     CloseControl();
     m_replyLines.SetMaxLine(kMaxReplyLine);
-    m_control = std::make_unique<CCommSocket>(&m_queue, m_options.resolver);
+    m_control = NewSocket();
     SetStatus(COMMS_CONNECTING);
+    SetWaitingFor(IDS_WAITING_CONNECTION);
     if (!m_control->Create() || !m_control->ConnectByName(m_host, m_port)) {
         FailConnection(request, m_control->LastError());
         return;
@@ -93,7 +149,7 @@ void CftpCommThread::Login(CommMessage& request) {
     Log(LOG_STATUS, std::string(LoadString(IDS_WAITING_ACK_FROM_SERVER)));
 
     std::string welcome;
-    int code = ReadReply(request, welcome);
+    int code = ReadReply(request, welcome, IDS_WAITING_WELCOME);
     if (code == -1 || IsRefusal(code)) {
         ReportError(ErrorConnection, request, IDS_LOGIN_DECLINED, &welcome);
         return;
@@ -104,16 +160,22 @@ void CftpCommThread::Login(CommMessage& request) {
 
     std::string reply;
     code = SendCommand(Command(IDS_CMD_USER, m_user), request, reply);
-    if (code == -1)
+    if (code == -1) {
+        CloseControl(); // a user name that could not be sent leaves no half-made login
         return;
+    }
     if (IsRefusal(code)) {
         ReportError(ErrorConnection, request, IDS_LOGIN_REJECTED, &reply);
         return;
     }
 
     // PASS goes out whatever USER answered, and is logged without its argument.
-    Log(LOG_COMMAND, std::string(LoadString(IDS_CMD_PASS)));
     const std::string pass = Command(IDS_CMD_PASS, m_password) + "\r\n";
+    if (!SafeCommand(Command(IDS_CMD_PASS, m_password), request)) {
+        CloseControl();
+        return;
+    }
+    Log(LOG_COMMAND, std::string(LoadString(IDS_CMD_PASS)));
     if (!m_control->Send(pass.data(), pass.size())) {
         FailConnection(request, m_control->LastError());
         return;
@@ -160,6 +222,12 @@ void CftpCommThread::SetServer(CommMessage& request) {
                             : tls == static_cast<std::uint32_t>(TlsMode::Plain)
                                 ? TlsMode::Plain
                                 : TlsMode::IfOffered;
+    // Only how long waits may last changed: the connection stays as it is.
+    std::uint32_t timeout = kDefaultTimeoutSeconds;
+    request.GetU32(ItemTimeout, timeout);
+    m_timeoutSeconds = timeout;
+    if (m_control)
+        m_control->SetTimeout(TimeoutMilliseconds());
     std::uint32_t port = 21;
     request.GetU32(ItemPort, port);
     const std::uint16_t portNumber =

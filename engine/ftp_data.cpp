@@ -79,7 +79,7 @@ std::string_view AsTransferred(const TransferRecord& record, CLineEndConverter& 
     return converted;
 }
 
-// An open local file, locked against other programs for as long as the transfer runs.
+// An open local file to send, locked against other programs for as long as the transfer runs.
 class CLocalFile {
 public:
     ~CLocalFile() { Close(); }
@@ -108,6 +108,14 @@ bool EmptyFile(int fd) {
     if (::fstat(fd, &info) != 0)
         return false;
     return info.st_size == 0 || ::ftruncate(fd, 0) == 0;
+}
+
+// Cuts a partial file to a restart offset and goes to its end. A file shorter than the offset
+// is not the one the offset was kept for: growing it would put zeros in the middle of the file.
+bool CutToOffset(int fd, std::int64_t offset) {
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && info.st_size >= offset && ::ftruncate(fd, offset) == 0 &&
+           ::lseek(fd, 0, SEEK_END) >= 0;
 }
 
 bool WriteAll(int fd, const char* data, std::size_t length) {
@@ -153,7 +161,8 @@ bool CftpCommThread::ConnectPassive(DataChannel& channel, std::uint16_t port,
     // Always the server we talk to: an address in the reply is not followed elsewhere.
     SocketAddress target = m_control->Peer();
     target.SetPort(port);
-    channel.connection = std::make_unique<CCommSocket>(&m_queue, m_options.resolver);
+    channel.connection = NewSocket();
+    SetWaitingFor(IDS_WAITING_DATA_CONNECTION);
     if (channel.connection->Connect(target))
         return true;
     m_lastError = channel.connection->LastError();
@@ -217,7 +226,7 @@ bool CftpCommThread::SetUpDataPort(DataChannel& channel, CommMessage& request) {
             break;
         }
     }
-    channel.listener = std::make_unique<CCommSocket>(&m_queue, m_options.resolver);
+    channel.listener = NewSocket();
     const int opened = OpenDataPort(*channel.listener);
     if (opened == -1) {
         ReportError(ErrorConnection, request, 0);
@@ -255,6 +264,7 @@ std::unique_ptr<CCommSocket> CftpCommThread::AcceptData(DataChannel& channel, Co
             outcome = DataFailure(SOCKERR_NOTCONN, request);
             return nullptr;
         }
+        SetWaitingFor(IDS_WAITING_DATA_CONNECTION);
         data = channel.listener->Accept(m_control->Peer());
         if (!data) {
             outcome = DataFailure(channel.listener->LastError(), request);
@@ -262,6 +272,7 @@ std::unique_ptr<CCommSocket> CftpCommThread::AcceptData(DataChannel& channel, Co
         }
     }
     // The handshake follows the transfer command, whichever side opened the connection.
+    SetWaitingFor(IDS_WAITING_DATA_CONNECTION);
     if (!SecureData(*data, request, outcome))
         return nullptr;
     return data;
@@ -283,20 +294,48 @@ bool CftpCommThread::SendTypeAndRestart(CommMessage& request, TransferRecord& re
     return ReplyAccepted(code, request, IDS_TRANSFER_REFUSED, reply);
 }
 
-void CftpCommThread::FinishTransfer(CommMessage& request, DataOutcome outcome,
-                                    unsigned abortMessage) {
+bool CftpCommThread::FinishTransfer(CommMessage& request, DataOutcome outcome,
+                                    unsigned abortMessage, TransferRecord* record,
+                                    const DataCount& count) {
     SetStatus(COMMS_WAITING_ACK);
     std::string reply;
-    const int final = ReadReply(request, reply);
-    if (final == -1 && outcome == DataOutcome::Success) {
-        // The data is all there: a server that drops the connection instead of confirming
-        // does not make a complete transfer look failed.
-        request.RemoveItems(ItemError);
-        CloseControl();
-        return;
+    const int final = ReadReply(request, reply, IDS_WAITING_FINAL_REPLY);
+    const bool dataEnded = outcome == DataOutcome::Success;
+    // Data that ended is complete only once the server says so: a server that dies half way
+    // ends the data connection just as one that sent everything does.
+    if (dataEnded && !(final >= 200 && final < 300) && record)
+        KeepRestart(*record, count.done, count.milliseconds);
+    if (final == -1) {
+        // The connection's failure is recorded; a transfer whose data ended is told apart
+        // from a lost connection, unless the wait timed out, which says more.
+        std::int32_t errorClass = 0, id = 0;
+        if (dataEnded && record && request.GetError(errorClass, id) && id != IDS_TIMED_OUT) {
+            request.RemoveItems(ItemError);
+            request.RemoveItems(ItemServerReply);
+            const std::string detail(LoadString(IDS_TRANSFER_UNCONFIRMED));
+            ReportError(ErrorConnection, request, IDS_TRANSFER_INCOMPLETE, &detail);
+        }
+        return false;
     }
-    if (IsRefusal(final) || outcome == DataOutcome::Interrupted)
+    if (IsRefusal(final) || outcome == DataOutcome::Interrupted || (dataEnded && final < 200)) {
         ReportError(ErrorRefused, request, static_cast<std::int32_t>(abortMessage), &reply);
+        return false;
+    }
+    return dataEnded;
+}
+
+bool CftpCommThread::ArrivedWhole(CommMessage& request, TransferRecord& record,
+                                  const DataCount& count) {
+    // Only a binary transfer's bytes can be counted against the server's size: ASCII changes
+    // line ends on the way. More than the size is a file that grew since it was listed.
+    if (!record.sizeKnown || record.Ascii() || count.done >= record.expectedSize)
+        return true;
+    KeepRestart(record, count.done, count.milliseconds);
+    const std::string detail =
+        FormatString(IDS_TRANSFER_SHORT_DETAIL,
+                     {std::to_string(count.done), std::to_string(record.expectedSize)});
+    ReportError(ErrorRefused, request, IDS_TRANSFER_INCOMPLETE, &detail);
+    return false;
 }
 
 void CftpCommThread::PostToRequester(CommMessage& request, std::uint8_t kind,
@@ -364,12 +403,21 @@ CftpCommThread::DataOutcome CftpCommThread::ReadListing(DataChannel& channel, Co
     CListingLine listLine;
     CMlsdLine mlsdLine;
     bool first = true;
+    std::size_t entries = 0;
     std::string line;
     auto take = [&](const std::string& text) {
         const bool valid = mlsd ? ProcessMlsdLine(request, mlsdLine, text)
                                 : ProcessListingLine(request, listLine, text);
         Log(valid || first ? LOG_SERVER : LOG_FAILURE, text);
         first = false;
+        ++entries;
+    };
+    // A listing that never ends, or a line that never does, must not take all the memory
+    // there is: past the bounds the listing stops as failed, and the folder keeps what it had.
+    auto tooLong = [&](unsigned detailId, std::size_t bound) {
+        const std::string detail = FormatString(detailId, {std::to_string(bound)});
+        ReportError(ErrorLocal, request, IDS_LISTING_TOO_LONG, &detail);
+        return DataOutcome::Failed;
     };
     char chunk[kListingChunk];
     for (;;) {
@@ -379,8 +427,13 @@ CftpCommThread::DataOutcome CftpCommThread::ReadListing(DataChannel& channel, Co
         if (got == 0)
             break;
         lines.Feed(chunk, static_cast<std::size_t>(got));
-        while (lines.NextLine(line))
+        while (lines.NextLine(line)) {
+            if (entries >= m_options.maxListingLines)
+                return tooLong(IDS_LISTING_TOO_MANY_DETAIL, m_options.maxListingLines);
             take(line);
+        }
+        if (lines.CarrySize() > m_options.maxListingLine)
+            return tooLong(IDS_LISTING_LINE_TOO_LONG_DETAIL, m_options.maxListingLine);
     }
     // The end of the data ends the last line too, even without its line end.
     if (lines.Flush(line))
@@ -415,7 +468,7 @@ void CftpCommThread::RefreshFolder(CommMessage& request) {
     SetStatus(COMMS_REFRESHING);
     const DataOutcome outcome = ReadListing(channel, request, mlsd);
     channel.Close();
-    FinishTransfer(request, outcome, IDS_LIST_ABORTED);
+    FinishTransfer(request, outcome, IDS_LIST_ABORTED, nullptr, {});
 }
 
 bool CftpCommThread::StartListing(DataChannel& channel, CommMessage& request, bool& mlsd) {
@@ -457,74 +510,89 @@ void CftpCommThread::Retrieve(CommMessage& request) {
     SetStatus(COMMS_TRANSFERRING);
     TransferRecord missing;
     TransferRecord& record = request.transfer ? *request.transfer : missing;
+    const std::string localPath = request.GetText(ItemArg3);
+    // The partial file is taken before the server is asked for anything, so a target that
+    // another transfer is writing is left to it and nothing is sent for this one.
+    CPartialFile file;
+    if (!record.toWindow && !OpenPartialFile(file, request, record, localPath))
+        return;
     DataChannel channel;
     if (!PrepareRetrieve(channel, request, record))
         return;
-    const std::string localPath = request.GetText(ItemArg3);
     if (!record.toWindow && m_frameAlive && m_options.status)
         m_options.status->StartTransferDisplay(
             {request.GetText(ItemArg2), localPath, false, StartOffset(record)});
     SetStatus(COMMS_TRANSFERRING);
-    const DataOutcome outcome = record.toWindow
-                                    ? ReceiveToWindow(channel, request, record)
-                                    : ReceiveToFile(channel, request, record, localPath);
+    DataCount count;
+    const DataOutcome outcome =
+        record.toWindow ? ReceiveToWindow(channel, request, record, count)
+                        : ReceiveToFile(channel, request, record, file, localPath, count);
     channel.Close();
-    FinishTransfer(request, outcome, IDS_RETRIEVE_ABORTED);
-    if (!record.toWindow && outcome == DataOutcome::Success && !request.FindItem(ItemError))
-        CompleteLocalFile(request, localPath);
+    if (!FinishTransfer(request, outcome, IDS_RETRIEVE_ABORTED, &record, count) ||
+        !ArrivedWhole(request, record, count))
+        return;
+    if (!record.toWindow)
+        CompleteLocalFile(request, file, localPath);
 }
 
-void CftpCommThread::CompleteLocalFile(CommMessage& request, const std::string& localPath) {
+bool CftpCommThread::OpenPartialFile(CPartialFile& file, CommMessage& request,
+                                     const TransferRecord& record, const std::string& localPath) {
+    const std::int64_t offset = StartOffset(record);
+    switch (file.Open(localPath, true)) {
+    case CPartialFile::OpenResult::InUse:
+        FailLocalFile(request, localPath, IDS_LOCAL_IN_USE);
+        return false;
+    case CPartialFile::OpenResult::Failed:
+        FailLocalFile(request, localPath,
+                      offset != 0 ? IDS_LOCAL_NOT_OPENED_RESUME : IDS_LOCAL_NOT_CREATED);
+        return false;
+    case CPartialFile::OpenResult::Open:
+        break;
+    }
+    return true;
+}
+
+void CftpCommThread::CompleteLocalFile(CommMessage& request, CPartialFile& file,
+                                       const std::string& localPath) {
     // Only now does the retrieved file take the target's place; an old file of that name stays
     // as it was until this moment.
-    if (::rename(PartialFilePath(localPath).c_str(), localPath.c_str()) != 0)
+    if (!file.Complete() || !file.Close())
         FailLocalFile(request, localPath, IDS_LOCAL_NOT_CREATED);
 }
 
-CftpCommThread::DataOutcome CftpCommThread::ReceiveToFile(DataChannel& channel,
-                                                          CommMessage& request,
-                                                          TransferRecord& record,
-                                                          const std::string& localPath) {
+CftpCommThread::DataOutcome
+CftpCommThread::ReceiveToFile(DataChannel& channel, CommMessage& request, TransferRecord& record,
+                              CPartialFile& file, const std::string& localPath, DataCount& count) {
     const std::int64_t total = record.expectedSize;
     DataOutcome outcome = DataOutcome::Success;
     std::unique_ptr<CCommSocket> data = AcceptData(channel, request, outcome);
     if (!data)
         return outcome;
 
-    // The data goes into the partial file; Retrieve() puts it in the target's place once the
-    // server has confirmed the transfer.
-    const std::string partial = PartialFilePath(localPath);
+    // The data goes into the partial file, which Retrieve() puts in the target's place once
+    // the server has confirmed the transfer. It is emptied or cut only now that the server has
+    // taken the request. Anything after a restart offset may be incomplete: it is cut off and
+    // received again.
     const std::int64_t offset = StartOffset(record);
-    CLocalFile file;
-    std::int64_t done = 0;
-    std::int64_t earlier = 0;
-    if (offset != 0) {
-        done = offset;
-        earlier = record.milliseconds;
-        // Anything after the offset may be incomplete: it is cut off and received again.
-        if (!file.Open(partial, O_WRONLY) || ::ftruncate(file.Fd(), offset) != 0 ||
-            ::lseek(file.Fd(), 0, SEEK_END) < 0)
-            return FailLocalFile(request, localPath, IDS_LOCAL_NOT_OPENED_RESUME);
-    } else if (!file.Open(partial, O_WRONLY | O_CREAT) || !EmptyFile(file.Fd())) {
-        // Emptied only once it is ours: another program's locked file is left as it was.
-        return FailLocalFile(request, localPath, IDS_LOCAL_NOT_CREATED);
-    }
-
+    if (offset != 0 ? !CutToOffset(file.Fd(), offset) : !EmptyFile(file.Fd()))
+        return FailLocalFile(request, localPath,
+                             offset != 0 ? IDS_LOCAL_NOT_OPENED_RESUME : IDS_LOCAL_NOT_CREATED);
+    std::int64_t done = offset;
+    const std::int64_t earlier = offset != 0 ? record.milliseconds : 0;
     std::vector<char> buffer(m_options.fileBuffer);
     CLineEndConverter text(CLineEndConverter::Direction::ToLocal);
     std::string converted;
     const std::int64_t start = NowMs();
     auto writeFailed = [&] {
-        file.Close();
         KeepRestart(record, done, NowMs() - start + earlier);
         return FailLocalFile(request, localPath, IDS_LOCAL_NOT_CREATED);
     };
+    SetWaitingFor(IDS_WAITING_DATA);
     for (;;) {
         const long got = data->Receive(buffer.data(), buffer.size());
         if (got == 0)
             break;
         if (got < 0) {
-            file.Close();
             KeepRestart(record, done, NowMs() - start + earlier);
             return DataFailure(data->LastError(), request);
         }
@@ -540,14 +608,14 @@ CftpCommThread::DataOutcome CftpCommThread::ReceiveToFile(DataChannel& channel,
     text.Finish(converted);
     if (!WriteAll(file.Fd(), converted.data(), converted.size()))
         return writeFailed();
-    if (!file.Close())
-        return FailLocalFile(request, localPath, IDS_LOCAL_NOT_CREATED);
+    count = {done, NowMs() - start + earlier};
     return DataOutcome::Success;
 }
 
 CftpCommThread::DataOutcome CftpCommThread::ReceiveToWindow(DataChannel& channel,
                                                             CommMessage& request,
-                                                            TransferRecord& record) {
+                                                            TransferRecord& record,
+                                                            DataCount& count) {
     const std::int64_t total = record.expectedSize;
     DataOutcome outcome = DataOutcome::Success;
     std::unique_ptr<CCommSocket> data = AcceptData(channel, request, outcome);
@@ -571,6 +639,7 @@ CftpCommThread::DataOutcome CftpCommThread::ReceiveToWindow(DataChannel& channel
         });
     };
     const std::int64_t start = NowMs();
+    SetWaitingFor(IDS_WAITING_DATA);
     long got = data->Receive(buffer, sizeof buffer);
     while (got >= 0) {
         pending += static_cast<std::size_t>(got);
@@ -594,8 +663,10 @@ CftpCommThread::DataOutcome CftpCommThread::ReceiveToWindow(DataChannel& channel
             if (!converted.empty())
                 post(converted.data(), converted.size());
         }
-        if (got == 0)
+        if (got == 0) {
+            count = {delivered, NowMs() - start + earlier};
             return DataOutcome::Success;
+        }
         counted += got;
         Progress(request, Clamp32(counted), Clamp32(total),
                  Clamp32((NowMs() - start + earlier) / 1000));
@@ -622,14 +693,16 @@ void CftpCommThread::Send(CommMessage& request) {
     if (m_frameAlive && m_options.status)
         m_options.status->StartTransferDisplay({localPath, remoteName, true, StartOffset(record)});
     SetStatus(COMMS_TRANSFERRING);
-    const DataOutcome outcome = SendFile(channel, request, record, localPath);
+    DataCount count;
+    const DataOutcome outcome = SendFile(channel, request, record, localPath, count);
     channel.Close();
-    FinishTransfer(request, outcome, IDS_SEND_ABORTED);
+    FinishTransfer(request, outcome, IDS_SEND_ABORTED, &record, count);
 }
 
 CftpCommThread::DataOutcome CftpCommThread::SendFile(DataChannel& channel, CommMessage& request,
                                                      TransferRecord& record,
-                                                     const std::string& localPath) {
+                                                     const std::string& localPath,
+                                                     DataCount& count) {
     CLocalFile file;
     struct stat info {};
     if (!file.Open(localPath, O_RDONLY) || ::fstat(file.Fd(), &info) != 0)
@@ -651,6 +724,7 @@ CftpCommThread::DataOutcome CftpCommThread::SendFile(DataChannel& channel, CommM
     CLineEndConverter text(CLineEndConverter::Direction::ToWire);
     std::string converted;
     const std::int64_t start = NowMs();
+    SetWaitingFor(IDS_WAITING_DATA);
     for (;;) {
         const ssize_t got = ::read(file.Fd(), buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR)
@@ -676,5 +750,6 @@ CftpCommThread::DataOutcome CftpCommThread::SendFile(DataChannel& channel, CommM
         return DataFailure(data->LastError(), request);
     }
     data->Close();
+    count = {done, NowMs() - start + earlier};
     return DataOutcome::Success;
 }

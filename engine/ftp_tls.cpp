@@ -178,8 +178,25 @@ bool CftpCommThread::SecureData(CCommSocket& data, CommMessage& request, DataOut
     TlsSessionPtr session;
     if (m_options.reuseTlsSession && m_control && m_control->Tls())
         session = m_control->Tls()->Session();
-    if (data.StartTls(m_tlsContext ? m_tlsContext->Get() : nullptr, m_host, session))
+    if (!data.StartTls(m_tlsContext ? m_tlsContext->Get() : nullptr, m_host, session)) {
+        outcome = DataFailure(data.LastError(), request);
+        return false;
+    }
+    // The data connection's certificate is not checked by the handshake: the connection must
+    // be a resumption of the control connection's checked session, or show the very
+    // certificate the control connection showed. Anything else could be another party.
+    const CTlsChannel* tls = data.Tls();
+    if (tls && tls->Resumed())
         return true;
-    outcome = DataFailure(data.LastError(), request);
+    if (tls && m_control && m_control->Tls()) {
+        const TlsCertificate controlCertificate = m_control->Tls()->Certificate();
+        const TlsCertificate dataCertificate = tls->Certificate();
+        if (controlCertificate.present && dataCertificate.present &&
+            controlCertificate.fingerprint == dataCertificate.fingerprint)
+            return true;
+    }
+    ReportError(ErrorLocal, request, IDS_TLS_DATA_UNCHECKED);
+    Log(LOG_FAILURE, std::string(LoadString(IDS_TLS_DATA_UNCHECKED)));
+    outcome = DataOutcome::Failed;
     return false;
 }

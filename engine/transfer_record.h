@@ -9,10 +9,13 @@ enum class TransferDirection : std::uint8_t { Retrieve, Send };
 // (fileRef, tracking) come back on the reply as they were sent.
 struct TransferRecord {
     TransferDirection direction = TransferDirection::Retrieve;
-    char type = 'I';                // 'A' asks for ASCII (TYPE A); anything else is image (TYPE I)
-    bool toWindow = false;          // retrieve only: pieces go to the window, not to a file
-    std::uint32_t fileRef = 0;      // the sender's id of the file; 0 for none
-    std::int32_t expectedSize = 0;  // retrieve only: the total the progress shows; 0 unknown
+    char type = 'I';               // 'A' asks for ASCII (TYPE A); anything else is image (TYPE I)
+    bool toWindow = false;         // retrieve only: pieces go to the window, not to a file
+    std::uint32_t fileRef = 0;     // the sender's id of the file; 0 for none
+    std::int32_t expectedSize = 0; // retrieve only: the total the progress shows; 0 unknown
+    // Retrieve only: expectedSize is the file's size as the server listed it, so a binary
+    // transfer that brings fewer bytes is incomplete, whatever the server's final reply says.
+    bool sizeKnown = false;
     std::int32_t restartOffset = 0; // where to resume; -1 after a refused or impossible restart
     std::int32_t milliseconds = 0;  // time spent by earlier attempts, for the rate
     std::uint32_t tracking = 0;     // the sender's tracking id; 0 for none

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "engine/partial_file.h"
+
 std::string FreeLocalName(const std::string& path) {
     std::error_code error;
     if (!std::filesystem::exists(path, error) && !error)
@@ -33,5 +35,8 @@ std::string SafeLocalFileName(const std::string& remoteName) {
     std::string name = remoteName;
     std::replace(name.begin(), name.end(), '/', '_');
     std::replace(name.begin(), name.end(), '\0', '_');
+    // A partial file's suffix is never a target's: a retrieve could not tell the two apart.
+    if (name.ends_with(kPartialFileSuffix))
+        name += "_";
     return name;
 }

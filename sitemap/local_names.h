@@ -12,5 +12,6 @@ std::string JoinLocalPath(const std::string& folder, const std::string& name);
 
 // A remote file name made safe to use as a local file name inside a folder: names holding
 // "/" or NUL, and the names "." and "..", would lead outside that folder; such a name keeps its
-// text with each "/" as "_" and "." or ".." spelt with a leading "_".
+// text with each "/" as "_" and "." or ".." spelt with a leading "_". A name ending in the
+// partial files' suffix gets a trailing "_", so no remote name is ever a partial file's.
 std::string SafeLocalFileName(const std::string& remoteName);

@@ -79,6 +79,9 @@ CPageSystemConnection::CPageSystemConnection(QWidget* parent) : CSystemPage(pare
     m_passiveMode = new QCheckBox(TableText(IDS_OPT_PASSIVE_MODE), this);
     m_passiveMode->setObjectName(QStringLiteral("passiveMode"));
     m_passiveMode->setChecked(settings.passiveMode);
+    m_timeout = new QLineEdit(QString::number(settings.timeoutSeconds), this);
+    m_timeout->setObjectName(QStringLiteral("timeout"));
+    m_timeout->setMaximumWidth(DialogUnitsX(this, 40));
 
     auto* email = new QFormLayout;
     email->addRow(TableText(IDS_OPT_EMAIL_ADDRESS), m_emailAddress);
@@ -90,6 +93,11 @@ CPageSystemConnection::CPageSystemConnection(QWidget* parent) : CSystemPage(pare
     layout->addLayout(groups);
     layout->addLayout(port.layout);
     layout->addWidget(m_passiveMode);
+    auto* timeout = new QHBoxLayout;
+    timeout->addWidget(new QLabel(TableText(IDS_OPT_TIMEOUT), this));
+    timeout->addWidget(m_timeout);
+    timeout->addStretch(1);
+    layout->addLayout(timeout);
     layout->addStretch(1);
 
     for (QButtonGroup* group : {m_userNameType, m_passwordType}) {
@@ -103,7 +111,7 @@ CPageSystemConnection::CPageSystemConnection(QWidget* parent) : CSystemPage(pare
         MarkModified();
     });
     connect(m_passiveMode, &QCheckBox::clicked, this, [this] { MarkModified(); });
-    for (QLineEdit* edit : {m_emailAddress, m_otherName, m_otherPassword, m_port})
+    for (QLineEdit* edit : {m_emailAddress, m_otherName, m_otherPassword, m_port, m_timeout})
         connect(edit, &QLineEdit::textEdited, this, [this] { MarkModified(); });
     connect(m_emailAddress, &QLineEdit::textChanged, this, [this] { UpdateEnabling(); });
     UpdateEnabling();
@@ -120,6 +128,11 @@ void CPageSystemConnection::UpdateEnabling() {
 std::optional<PageRefusal> CPageSystemConnection::Check() const {
     int port = 0;
     if (auto refusal = ReadCount(m_port, port))
+        return refusal;
+    int timeout = 0;
+    if (auto refusal = ReadInteger(m_timeout, timeout))
+        return refusal;
+    if (auto refusal = CheckRange(m_timeout, timeout, kMinTimeoutSeconds, kMaxTimeoutSeconds))
         return refusal;
     // An "Other" choice needs its text; the focus alone says so.
     if (m_userNameType->checkedId() == kUserOther && m_otherName->text().isEmpty())
@@ -145,4 +158,5 @@ void CPageSystemConnection::CopyTo(NavloSettings& settings) const {
     settings.useDefaultPort = m_useDefaultPort->isChecked();
     ReadCount(m_port, settings.usePort);
     settings.passiveMode = m_passiveMode->isChecked();
+    ReadInteger(m_timeout, settings.timeoutSeconds);
 }

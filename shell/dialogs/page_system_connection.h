@@ -32,4 +32,5 @@ private:
     QCheckBox* m_useDefaultPort = nullptr;
     QLineEdit* m_port = nullptr;
     QCheckBox* m_passiveMode = nullptr;
+    QLineEdit* m_timeout = nullptr;
 };

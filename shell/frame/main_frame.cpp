@@ -86,7 +86,6 @@ CMainFrame::CMainFrame(Options options) : m_options(options) {
 
     m_replyNotifier = new QSocketNotifier(m_replies.WakeFd(), QSocketNotifier::Read, this);
     connect(m_replyNotifier, &QSocketNotifier::activated, this, [this] { DrainReplies(); });
-    m_watchdog.setInterval(m_options.acknowledgementWatchdogMs);
     connect(&m_watchdog, &QTimer::timeout, this, [this] {
         m_comms->Queue()->Post(ThreadMessage{WM_COMM_CANCEL, 0, nullptr});
     });
@@ -514,11 +513,11 @@ void CMainFrame::UpdateCommands() {
         automatic->setChecked(m_doc->IsAutoRefreshChecked());
     UpdateMacroCommands();
     UpdateTitle();
-    // The acknowledgement watchdog: a server that does not answer within ten seconds has its
-    // wait cancelled, every ten seconds, until the state changes.
+    // The acknowledgement watchdog: a server that does not answer within the timeout has its
+    // wait cancelled, again after each such period, until the state changes.
     if (m_status.GetCommsStatus() == COMMS_WAITING_ACK) {
-        if (!m_watchdog.isActive())
-            m_watchdog.start();
+        if (!m_watchdog.isActive() && WatchdogInterval() > 0)
+            m_watchdog.start(WatchdogInterval());
     } else {
         m_watchdog.stop();
     }

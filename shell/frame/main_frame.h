@@ -2,11 +2,13 @@
 
 #include <QMainWindow>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <memory>
 #include <vector>
 
+#include "common/settings.h"
 #include "engine/engine_status.h"
 #include "engine/ftp_comm_thread.h"
 #include "engine/message_queue.h"
@@ -61,8 +63,10 @@ public:
         IProfile* profile = nullptr;
         ICredentialStore* credentials = nullptr;
         // How long a server may leave the engine waiting for its acknowledgement before the
-        // wait is cancelled, again after each such period.
-        int acknowledgementWatchdogMs = 10000;
+        // wait is cancelled, again after each such period; 0 follows System Options'
+        // "Timeout (seconds)", where 0 means no bound. A wait cancelled so leaves the transfer
+        // unconfirmed, which counts as failed.
+        int acknowledgementWatchdogMs = 0;
         // The program's macros and the file they are saved to; none: a collection of the
         // window's own, never saved.
         CMacroCollection* macros = nullptr;
@@ -91,7 +95,11 @@ public:
     void SetLabelEditing(bool editing);
     // Whether the acknowledgement watchdog runs now, and its period.
     bool WatchdogRunning() const { return m_watchdog.isActive(); }
-    int WatchdogInterval() const { return m_watchdog.interval(); }
+    int WatchdogInterval() const {
+        return m_options.acknowledgementWatchdogMs > 0
+                   ? m_options.acknowledgementWatchdogMs
+                   : std::clamp(Settings().timeoutSeconds, 0, kMaxTimeoutSeconds) * 1000;
+    }
     // The help window, once help has been asked for.
     CHelpWindow* HelpWindow() const { return m_help; }
     // Refreshes which commands are enabled, now.

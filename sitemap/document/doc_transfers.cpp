@@ -55,6 +55,12 @@ std::string CnavloDoc::FilePath(const CFTP_FileBase* file) const {
     return path + file->Name();
 }
 
+bool CnavloDoc::SizeIsKnown(const CFTP_FileBase* file) {
+    // A listed file's own size; a link's is its target's as this site map resolves it, which
+    // the server may resolve otherwise.
+    return file->GetType() == NODE_FILE && file->GetSize() > 0;
+}
+
 std::string CnavloDoc::DownloadPathFor(const CFTP_FileBase* file) const {
     // A remote name never leads outside the download folder.
     return FreeLocalName(
@@ -110,6 +116,7 @@ TransferPost CnavloDoc::RetrieveFile(CFTP_FileBase* file, const std::string& loc
     const TransferRecord record{.type = type,
                                 .fileRef = RefOf(file),
                                 .expectedSize = static_cast<std::int32_t>(file->GetSize()),
+                                .sizeKnown = SizeIsKnown(file),
                                 .restartOffset = options.restartOffset};
     return PostTracked(options, file->GetSize(), record, remote, localPath);
 }
@@ -155,7 +162,8 @@ void CnavloDoc::RetrieveAndLaunch(CFTP_FileBase* file) {
     const std::string local = DownloadPathFor(file);
     const TransferRecord record{.type = TransferTypeFor(file->Name()),
                                 .fileRef = RefOf(file),
-                                .expectedSize = static_cast<std::int32_t>(file->GetSize())};
+                                .expectedSize = static_cast<std::int32_t>(file->GetSize()),
+                                .sizeKnown = SizeIsKnown(file)};
     PostTransfer(file->GetSize(), DONE_LAUNCH, record, FilePath(file), local);
 }
 
@@ -166,7 +174,8 @@ void CnavloDoc::RetrieveAndView(CFTP_FileBase* file) {
     const TransferRecord record{.type = TransferTypeFor(remote),
                                 .toWindow = true,
                                 .fileRef = RefOf(file),
-                                .expectedSize = static_cast<std::int32_t>(file->GetSize())};
+                                .expectedSize = static_cast<std::int32_t>(file->GetSize()),
+                                .sizeKnown = SizeIsKnown(file)};
     PostTransfer(file->GetSize(), DONE_VIEW, record, remote, {}); // to the window
 }
 
@@ -456,10 +465,11 @@ void CnavloDoc::Repost(CommMessage& message) {
 void CnavloDoc::TransferFailed(std::uint8_t kind, CommMessage& message,
                                const RequestError& /*error*/) {
     if (const std::string local = message.GetText(ItemArg3); kind != DONE_SEND && !local.empty()) {
-        // A failed retrieve wrote at most its partial file: that goes, and the target only when
-        // the document made it. A file the user already had stays exactly as it was.
+        // A failed retrieve wrote at most its partial file: that goes (unless another transfer
+        // holds it: then it is that transfer's), and the target only when the document made
+        // it. A file the user already had stays exactly as it was.
         std::error_code ignored;
-        std::filesystem::remove(PartialFilePath(local), ignored);
+        RemovePartialFile(local);
         if (m_temporaryTargets.erase(local) != 0)
             std::filesystem::remove(local, ignored);
     }

@@ -167,6 +167,8 @@ bool CnavloDoc::SendServerDetails(const std::string& address, const std::string&
     if (!choices.acceptedCertificate.empty())
         request->AddText(ItemAcceptedCertificate, choices.acceptedCertificate);
     request->AddU32(ItemCanAsk, m_services.canAsk ? 1 : 0);
+    request->AddU32(ItemTimeout,
+                    static_cast<std::uint32_t>(std::max(Settings().timeoutSeconds, 0)));
     return Post(request);
 }
 
@@ -512,8 +514,10 @@ bool CnavloDoc::ProcessGetRequest(const std::string& text) {
     if (!SendServerDetails(m_newSettings.address, user, password, m_newSettings.port))
         return false;
     return PostTransfer(static_cast<std::uint32_t>(std::max(request->size, 0)), DONE_GET,
-                        {.type = TransferTypeFor(remote), .expectedSize = request->size}, remote,
-                        local);
+                        {.type = TransferTypeFor(remote),
+                         .expectedSize = request->size,
+                         .sizeKnown = request->size > 0},
+                        remote, local);
 }
 
 void CnavloDoc::ShowSiteMapIn(ITreeControl* tree) {

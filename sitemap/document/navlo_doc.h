@@ -241,6 +241,8 @@ private:
     // Where a node itself lies on the server (a link's own path, not its target's).
     std::string OwnPath(CFTP_Node* node) const;
     std::string DownloadPathFor(const CFTP_FileBase* file) const;
+    // Whether a file's size in the site map is one a retrieve can be held to.
+    static bool SizeIsKnown(const CFTP_FileBase* file);
     void StartTransferDisplay(std::uint32_t total);
     void StopTransferDisplay();                    // after a failure: reset, then end the hold
     void EndTransferHold();                        // after a success, first: the pane may move on

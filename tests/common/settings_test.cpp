@@ -64,6 +64,7 @@ TEST_F(SettingsTest, FirstStartWritesEveryDefaultAndMakesTheFolders) {
         {"Connection/Use Default Port", Text("yes")},
         {"Connection/Use Port", Number(21)},
         {"Connection/Passive Mode", Text("yes")},
+        {"Connection/Timeout", Number(60)},
         {"Transfer/Refresh Days", Number(30)},
         {"Transfer/Confirm Transfers", Text("yes")},
         {"Transfer/Transfer Type", Number(2)},
@@ -100,6 +101,7 @@ TEST_F(SettingsTest, StoredValuesReachTheirMembersAndSaveBackUnchanged) {
     m_profile.SetText("Connection/Use Default Port", "no");
     m_profile.SetNumber("Connection/Use Port", 2121);
     m_profile.SetText("Connection/Passive Mode", "no");
+    m_profile.SetNumber("Connection/Timeout", 0);
     m_profile.SetNumber("Transfer/Refresh Days", 0);
     m_profile.SetText("Transfer/Confirm Transfers", "no");
     m_profile.SetNumber("Transfer/Transfer Type", 1);
@@ -130,7 +132,8 @@ TEST_F(SettingsTest, StoredValuesReachTheirMembersAndSaveBackUnchanged) {
     EXPECT_FALSE(s.useDefaultPort);
     EXPECT_EQ(s.usePort, 2121);
     EXPECT_FALSE(s.passiveMode);
-    EXPECT_EQ(s.refreshDays, 0); // zero is a value, not a missing one
+    EXPECT_EQ(s.timeoutSeconds, 0); // no bound
+    EXPECT_EQ(s.refreshDays, 0);    // zero is a value, not a missing one
     EXPECT_FALSE(s.confirmTransfers);
     EXPECT_EQ(s.transferType, 1);
     EXPECT_FALSE(s.noExtensionAsAscii);

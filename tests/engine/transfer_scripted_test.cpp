@@ -176,6 +176,7 @@ TEST_F(Transfers, RestRefused) {
                                   .Send("502 REST not implemented\r\n"));
     Connect(server);
     WriteFile(dir.File("part"), std::string(9000, 'x'));
+    WriteFile(PartialFilePath(dir.File("part")), std::string(9000, 'y'));
     session.PostTransfer(MsgRetrieve, 9, RetrieveRecord('I', false, 20000, 8192), "/f",
                          dir.File("part"));
     CommMessage* reply = session.NextReply();
@@ -183,6 +184,7 @@ TEST_F(Transfers, RestRefused) {
     EXPECT_EQ(RecordOf(reply).restartOffset, -1);
     CCommsSession::Done(reply);
     EXPECT_EQ(ReadFile(dir.File("part")).size(), 9000u); // untouched
+    EXPECT_EQ(ReadFile(PartialFilePath(dir.File("part"))).size(), 9000u);
 }
 
 TEST_F(Transfers, AsciiIsNeverResumed) {
@@ -219,18 +221,22 @@ TEST_F(Transfers, AsciiIsNeverResumed) {
     EXPECT_TRUE(server.Failures().empty());
 }
 
-TEST_F(Transfers, ServerDropsTheConnectionAfterACompleteFile) {
+TEST_F(Transfers, ServerDropsTheConnectionInsteadOfConfirmingTheFile) {
+    // The data may be all there, or the server may have died half way: without its 2xx no one
+    // can tell, so the user's file is not replaced and what came waits in the partial file.
     CScriptedFtpServer server(LoggedInScript()
                                   .StartRetrieve('A')
                                   .Send("150 ok\r\n")
                                   .AcceptPortAndSend("all of it\r\n")
                                   .Close());
     Connect(server);
+    WriteFile(dir.File("readme"), "the user's own file");
     session.PostTransfer(MsgRetrieve, 9, RetrieveRecord('A'), "/readme", dir.File("readme"));
     CommMessage* reply = session.NextReply();
-    EXPECT_EQ(CCommsSession::Error(reply), ErrorPair(0, 0));
+    EXPECT_EQ(CCommsSession::Error(reply), ErrorPair(ErrorConnection, IDS_TRANSFER_INCOMPLETE));
     CCommsSession::Done(reply);
-    EXPECT_EQ(ReadFile(dir.File("readme")), "all of it\n"); // ASCII: local line ends
+    EXPECT_EQ(ReadFile(dir.File("readme")), "the user's own file");
+    EXPECT_EQ(ReadFile(PartialFilePath(dir.File("readme"))), "all of it\n"); // local line ends
     EXPECT_EQ(session.Status().GetCommsStatus(), COMMS_OFFLINE);
 }
 

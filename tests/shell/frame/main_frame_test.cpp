@@ -536,7 +536,8 @@ private slots:
     }
 
     void watchdogCancelsAWaitForAcknowledgement() {
-        // A server that sends a listing and never confirms it.
+        // A server that sends a listing and never confirms it: the listing may be cut short, so
+        // the folder keeps what it had.
         CScriptedFtpServer server(
             LoggedInScript()
                 .DataPort()
@@ -548,7 +549,7 @@ private slots:
                 .Send("150 Here it comes\r\n")
                 .AcceptPortAndSend("-rw-r--r-- 1 ftp ftp 5 Jan 1 2020 x.txt\r\n")
                 .Hold());
-        QCOMPARE(NewFrame(false)->WatchdogInterval(), 10000);
+        QCOMPARE(NewFrame(false)->WatchdogInterval(), Settings().timeoutSeconds * 1000);
         auto frame = std::make_unique<CMainFrame>(CMainFrame::Options{
             false, true, &m_f->Profile(), &m_f->Credentials(), /*acknowledgementWatchdogMs=*/1000});
         frame->show();
@@ -560,10 +561,9 @@ private slots:
         // The watchdog's cancel ends the wait; the watchdog stops with the state.
         QTRY_VERIFY_WITH_TIMEOUT(frame->Status().GetCommsStatus() != COMMS_WAITING_ACK, 5000);
         QTRY_VERIFY(!frame->WatchdogRunning());
-        // The listing was whole: it is kept.
-        QTRY_VERIFY(frame->Status().IsCommsIdle());
-        QTRY_VERIFY(frame->Document().GetCurrentFolder() != nullptr &&
-                    frame->Document().GetCurrentFolder()->HasFile("x.txt"));
+        QTRY_VERIFY(frame->Status().GetCommsStatus() == COMMS_OFFLINE);
+        QVERIFY(frame->Document().GetCurrentFolder() == nullptr ||
+                !frame->Document().GetCurrentFolder()->HasFile("x.txt"));
     }
 
     void compactTransferWindow() {
