@@ -1,5 +1,6 @@
 // The control connection: commands and replies, the login, and the one-command operations.
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <vector>
@@ -53,9 +54,15 @@ bool CftpCommThread::SafeArguments(CommMessage& request) {
     default:
         return true;
     }
-    for (const ItemTag item : remote)
-        if (!SafeCommand(request.GetText(item), request))
+    for (const ItemTag item : remote) {
+        // A text item ends at its first NUL, so one inside the name is looked for in the item
+        // itself: the name read back would quietly be another, shorter one.
+        const std::vector<std::uint8_t>* block = request.FindItem(item);
+        const bool innerNul = block && !block->empty() &&
+                              std::find(block->begin(), block->end() - 1, 0) != block->end() - 1;
+        if (!SafeCommand(innerNul ? std::string(1, '\0') : request.GetText(item), request))
             return false;
+    }
     return true;
 }
 

@@ -30,13 +30,14 @@ std::vector<std::int32_t> CRecordingStatusListener::Statuses() const {
 }
 
 CCommsSession::CCommsSession(HostAddressResolver resolver, std::size_t fileBuffer,
-                             bool reuseTlsSession)
+                             bool reuseTlsSession, std::size_t maxListingLines)
     : m_thread(CftpCommThread::Options{&m_logWindow, &m_status,
                                        [this] {
                                            std::lock_guard lock(m_settingsMutex);
                                            return m_logSettings;
                                        },
-                                       std::move(resolver), fileBuffer, reuseTlsSession}) {
+                                       std::move(resolver), fileBuffer, reuseTlsSession,
+                                       maxListingLines}) {
     CMessageQueue::SetCurrent(&m_ui, &m_ui);
     m_thread.Start();
 }
@@ -110,6 +111,8 @@ void CCommsSession::SetServer(const std::string& host, const std::string& user,
     if (!acceptedCertificate.empty())
         message->AddText(ItemAcceptedCertificate, acceptedCertificate);
     message->AddU32(ItemCanAsk, canAsk ? 1 : 0);
+    if (m_timeout)
+        message->AddU32(ItemTimeout, *m_timeout);
     message->Post();
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,9 +48,11 @@ public:
     // fileBuffer: the comms thread's bytes per read or write of file data (see
     // CftpCommThread::Options); the engine's own default unless a benchmark compares sizes.
     // reuseTlsSession: see CftpCommThread::Options.
+    // maxListingLines: see CftpCommThread::Options.
     explicit CCommsSession(HostAddressResolver resolver = SystemResolveAll,
                            std::size_t fileBuffer = CftpCommThread::Options{}.fileBuffer,
-                           bool reuseTlsSession = true);
+                           bool reuseTlsSession = true,
+                           std::size_t maxListingLines = CftpCommThread::Options{}.maxListingLines);
     ~CCommsSession();
 
     // Posts a request with text items 1-3 (empty ones are left out) and returns it.
@@ -65,6 +68,9 @@ public:
                    std::uint16_t port, DataMode mode = DataMode::Passive,
                    TlsMode tls = TlsMode::IfOffered, const std::string& acceptedCertificate = {},
                    bool canAsk = true);
+    // Seconds any wait for the server may last, sent with every later SetServer; the engine's
+    // default (60) until set.
+    void SetTimeout(std::uint32_t seconds) { m_timeout = seconds; }
     // Answers a certificate question the engine sent.
     void AnswerCertificate(const CommMessage* question, bool accept);
     void Cancel();
@@ -98,6 +104,7 @@ private:
     CMessageQueue m_ui;
     CRecordingStatusListener m_listener;
     CEngineStatus m_status{&m_listener};
+    std::optional<std::uint32_t> m_timeout;
     CRecordingLogWindow m_logWindow;
     std::mutex m_settingsMutex;
     LogFileSettings m_logSettings;

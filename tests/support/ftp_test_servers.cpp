@@ -470,10 +470,12 @@ CPyftpdlibServer::CPyftpdlibServer(const PyftpdlibOptions& options)
               "import sys\n"
               "from pyftpdlib.authorizers import DummyAuthorizer\n"
               "from pyftpdlib.handlers import FTPHandler, TLS_FTPHandler\n"
+              "from pyftpdlib.handlers import ThrottledDTPHandler\n"
               "from pyftpdlib.servers import FTPServer\n"
               "\n"
               "port, folder, user, password, banner_file, host, cert, key, required = "
               "sys.argv[1:10]\n"
+              "data_cert, data_key, rate = sys.argv[10], sys.argv[11], int(sys.argv[12])\n"
               "with open(banner_file, encoding='utf-8') as f:\n"
               "    lines = f.read().split('\\n')\n"
               "\n"
@@ -491,6 +493,29 @@ CPyftpdlibServer::CPyftpdlibServer(const PyftpdlibOptions& options)
               "        for line in lines[:-1]:\n"
               "            self.push('220-%s\\r\\n' % line)\n"
               "\n"
+              "if rate:\n"
+              "    class Throttled(ThrottledDTPHandler):\n"
+              "        read_limit = rate\n"
+              "        write_limit = rate\n"
+              "    Handler.dtp_handler = Throttled\n"
+              "if cert and data_cert:\n"
+              "    from OpenSSL import SSL\n"
+              "    from pyftpdlib.handlers import TLS_DTPHandler\n"
+              "    other = SSL.Context(SSL.TLS_SERVER_METHOD)\n"
+              "    other.use_certificate_chain_file(data_cert)\n"
+              "    other.use_privatekey_file(data_key)\n"
+              "    other.set_session_cache_mode(SSL.SESS_CACHE_OFF)\n"
+              "    other.set_options(SSL.OP_NO_TICKET)\n"
+              "    class OtherParty(TLS_DTPHandler):\n"
+              "        def __init__(self, sock, cmd_channel):\n"
+              "            own = cmd_channel.ssl_context\n"
+              "            cmd_channel.ssl_context = other\n"
+              "            try:\n"
+              "                super().__init__(sock, cmd_channel)\n"
+              "            finally:\n"
+              "                cmd_channel.ssl_context = own\n"
+              "    Handler.dtp_handler = OtherParty\n"
+              "\n"
               "authorizer = DummyAuthorizer()\n"
               "if user:\n"
               "    authorizer.add_user(user, password, folder, perm='elradfmwMT')\n"
@@ -505,12 +530,21 @@ CPyftpdlibServer::CPyftpdlibServer(const PyftpdlibOptions& options)
         m_host = "::1";
     Launch([&](std::uint16_t port) {
         // -I: the PYTHONPATH, pyenv or virtualenv of whoever runs the tests stays out.
-        return std::vector<std::string>{kPython,          "-I",
-                                        script.string(),  std::to_string(port),
-                                        Root().string(),  options.user,
-                                        options.password, banner.string(),
-                                        m_host,           options.tls.certificate,
-                                        options.tls.key,  options.tls.required ? "yes" : "no"};
+        return std::vector<std::string>{kPython,
+                                        "-I",
+                                        script.string(),
+                                        std::to_string(port),
+                                        Root().string(),
+                                        options.user,
+                                        options.password,
+                                        banner.string(),
+                                        m_host,
+                                        options.tls.certificate,
+                                        options.tls.key,
+                                        options.tls.required ? "yes" : "no",
+                                        options.dataCertificate,
+                                        options.dataKey,
+                                        std::to_string(options.maxRate)};
     });
 }
 

@@ -172,6 +172,14 @@ struct PyftpdlibOptions {
     bool ipv6 = false;
     // TLS_FTPHandler (python3-openssl). Required: control and data only with TLS.
     TlsServerOptions tls{};
+    // With TLS: data connections show this certificate instead, from a context of their own,
+    // so they cannot resume the control connection's session either, as another party's
+    // connection would.
+    std::string dataCertificate{};
+    std::string dataKey{};
+    // Bytes per second each data connection may move; 0: no limit. Lets a test act in
+    // mid-transfer.
+    int maxRate = 0;
 };
 
 // Whether this machine has an IPv6 loopback address to listen on.
