@@ -20,11 +20,12 @@ protected:
     fs::path Home() const { return dist.Beside("home"); }
     fs::path Applications() const { return Home() / "data" / "applications"; }
 
-    // Runs setup with `arguments` (already quoted) from "/"; its standard error lands in
+    // Runs setup with `arguments` (already quoted) from `current`; its standard error lands in
     // `errors`.
-    int Run(const std::string& arguments) {
+    int Run(const std::string& arguments, const fs::path& current = "/") {
         const fs::path err = dist.Beside("stderr");
-        const std::string command = "cd / && HOME=" + ShellQuote(Home().string()) +
+        const std::string command = "cd " + ShellQuote(current.string()) +
+                                    " && HOME=" + ShellQuote(Home().string()) +
                                     " XDG_DATA_HOME=" + ShellQuote((Home() / "data").string()) +
                                     " XDG_CONFIG_HOME=" + ShellQuote((Home() / "config").string()) +
                                     " " + ShellQuote((dist.Folder() / "setup").string()) +
@@ -80,6 +81,51 @@ TEST_F(Unattended, RefusesAnEmptyAddressAndUnknownOptions) {
     EXPECT_EQ(Run("--colour blue"), 2);
     EXPECT_NE(errors.find("usage: setup"), std::string::npos);
     EXPECT_FALSE(fs::exists(Home() / ".local"));
+}
+
+TEST_F(Unattended, RefusesAGroupThatIsNotOneFolder) {
+    dist.WriteList();
+    const fs::path destination = dist.Beside("dest");
+    for (const char* group : {"../../..", "a/b", "..", ".", "   "}) {
+        EXPECT_EQ(
+            Run("--dest " + ShellQuote(destination.string()) + " --group " + ShellQuote(group)), 1)
+            << group;
+        EXPECT_EQ(errors, "Invalid Program Group.\nA program group is one folder: its name cannot "
+                          "contain \"/\", be \".\" or \"..\", or be only spaces\n")
+            << group;
+        // Refused before anything is written: no files, no menu folder, no settings.
+        EXPECT_FALSE(fs::exists(destination)) << group;
+        EXPECT_TRUE(fs::is_empty(Home())) << group;
+        EXPECT_EQ(DesktopEntriesUnder(dist.Beside("")), std::vector<fs::path>{}) << group;
+    }
+    ASSERT_EQ(Run("--dest " + ShellQuote(destination.string()) + " --group 'ok group'"), 0)
+        << errors;
+    EXPECT_EQ(ValidateEntry(Applications() / "ok group" / "Ostrello FTP.desktop"), "");
+    EXPECT_EQ(DesktopEntriesUnder(dist.Beside("")).size(), 3u);
+}
+
+TEST_F(Unattended, TakesTheFolderFromHomeOrTheCurrentDirectory) {
+    dist.WriteList();
+    const fs::path current = dist.Beside("work");
+    fs::create_directories(current);
+    struct Case {
+        const char* dest;
+        fs::path installed;
+    };
+    for (const Case& c :
+         {Case{"~", Home()}, Case{"~/My FTP/", Home() / "My FTP"},
+          Case{"rel/FTP", current / "rel" / "FTP"}, Case{"./FTP/../Here", current / "Here"}}) {
+        ASSERT_EQ(Run("--dest " + ShellQuote(c.dest), current), 0) << c.dest << ": " << errors;
+        EXPECT_EQ(ReadLocal(c.installed / "navlo"), CDistribution::Program()) << c.dest;
+        // The shortcut starts the program in its absolute folder.
+        EXPECT_NE(ReadLocal(Applications() / "Ostrello FTP" / "Ostrello FTP.desktop")
+                      .find("\nPath=" + c.installed.string() + "\n"),
+                  std::string::npos)
+            << c.dest;
+    }
+    EXPECT_EQ(Run("--dest '~bob/FTP'", current), 1);
+    EXPECT_EQ(errors, "Please enter the full path of the folder, beginning with / or ~/\n");
+    EXPECT_FALSE(fs::exists(current / "~bob"));
 }
 
 TEST_F(Unattended, FromTheDestinationItselfCompletes) {
