@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <new>
+#include <set>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "common/string_ids.h"
 #include "platform/profile.h"
 #include "setup/image_list.h"
+#include "setup/install_temp.h"
 #include "setup/shortcuts.h"
 #include "setup/szdd_copy.h"
 
@@ -59,8 +61,10 @@ unsigned CopyError(CopyResult result) {
     return 0;
 }
 
-// Installs one line; 0 or the message that ends the installation.
-unsigned InstallLine(const ImageLine& line, const fs::path& source, const fs::path& destination) {
+// Installs one line; 0 or the message that ends the installation. The first line into a folder
+// clears the temporary files an interrupted run left there; `cleared` lists those folders.
+unsigned InstallLine(const ImageLine& line, const fs::path& source, const fs::path& destination,
+                     std::set<fs::path>& cleared) {
     if (line.error != 0)
         return line.error;
     fs::path folder = destination;
@@ -69,6 +73,8 @@ unsigned InstallLine(const ImageLine& line, const fs::path& source, const fs::pa
         std::error_code code;
         fs::create_directory(folder, code);
     }
+    if (cleared.insert(folder).second)
+        RemoveStaleTemps(folder.string());
     const fs::path from = source / line.source;
     const fs::path to = folder / line.target;
     // Installing from the destination itself: the file is already in place.
@@ -86,6 +92,11 @@ int GaugePercent(std::size_t done, std::size_t total) {
 
 InstallResult RunInstallation(const SetupChoices& choices, IProfile& profile, ISetupHost& host) {
     host.SetGauge(0);
+    // A relative folder would land wherever the process happens to stand.
+    if (!fs::path(choices.destination).is_absolute()) {
+        host.ShowMessage(IDS_SETUP_FOLDER_NOT_FULL);
+        return InstallResult::EndedEarly;
+    }
     std::vector<std::uint8_t> bytes;
     std::string why;
     bool notOpened = false;
@@ -104,8 +115,10 @@ InstallResult RunInstallation(const SetupChoices& choices, IProfile& profile, IS
 
     const fs::path destination(choices.destination);
     CreateLevels(destination);
+    std::set<fs::path> cleared;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (const unsigned error = InstallLine(lines[i], choices.sourceFolder, destination)) {
+        if (const unsigned error =
+                InstallLine(lines[i], choices.sourceFolder, destination, cleared)) {
             host.ShowMessage(error);
             return InstallResult::EndedEarly;
         }

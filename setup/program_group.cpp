@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
+#include "common/string_ids.h"
 #include "platform/desktop_registration.h"
 
 namespace fs = std::filesystem;
@@ -13,8 +15,21 @@ std::string ProgramsFolder() {
     return data.empty() ? std::string() : data + "/applications";
 }
 
+namespace {
+
+// A name that makes one folder right under the selected one: a "/" or a NUL would reach other
+// folders, "." and ".." are the folder itself and its parent, and blanks name nothing visible.
+bool IsOneFolderName(const std::string& name) {
+    return name.find_first_of(std::string_view("/\0", 2)) == std::string::npos && name != "." &&
+           name != ".." && name.find_first_not_of(" \t\r\n\v\f") != std::string::npos;
+}
+
+} // namespace
+
 ProgramGroupCheck CheckProgramGroup(const std::string& programsFolder,
                                     const std::string& relativePath, const std::string& groupName) {
+    if (!groupName.empty() && !IsOneFolderName(groupName))
+        return {.accepted = false, .groupFolder = {}, .message = IDS_SETUP_GROUP_NAME_INVALID};
     if (programsFolder.empty())
         return {.accepted = true, .groupFolder = {}};
     // A new user's data folder may not have the desktop's standard folder yet.
@@ -30,7 +45,7 @@ ProgramGroupCheck CheckProgramGroup(const std::string& programsFolder,
     if (fs::is_directory(folder, code))
         return {.accepted = true, .groupFolder = folder};
     if (!fs::create_directory(folder, code) || code)
-        return {.accepted = false, .groupFolder = {}};
+        return {.accepted = false, .groupFolder = {}, .message = IDS_SETUP_GROUP_INVALID};
     fs::remove(folder, code); // the installation creates it for real
     return {.accepted = true, .groupFolder = folder};
 }

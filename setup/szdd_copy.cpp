@@ -10,7 +10,9 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <system_error>
+
+#include "setup/fd_mspack_system.h"
+#include "setup/install_temp.h"
 
 namespace {
 
@@ -80,36 +82,61 @@ bool CopyPlain(int in, int out) {
     }
 }
 
-// libmspack's expansion, checked against the length the header promises: the decoder stops
-// quietly at the end of a truncated file.
-bool Expand(const std::string& source, const std::string& target, std::uint32_t expandedLength) {
+// libmspack's expansion into `out`, checked against the length the header promises: the
+// decoder stops quietly at the end of a truncated file.
+bool Expand(int in, int out, std::uint32_t expandedLength) {
+    CFdMspackSystem system(in, out);
     std::unique_ptr<msszdd_decompressor, void (*)(msszdd_decompressor*)> decompressor(
-        mspack_create_szdd_decompressor(nullptr), mspack_destroy_szdd_decompressor);
+        mspack_create_szdd_decompressor(system.Get()), mspack_destroy_szdd_decompressor);
     if (!decompressor)
         return false;
-    if (decompressor->decompress(decompressor.get(), source.c_str(), target.c_str()) !=
-        MSPACK_ERR_OK)
+    // The names are not used: the file system reads `in` and writes `out`.
+    if (decompressor->decompress(decompressor.get(), "in", "out") != MSPACK_ERR_OK)
         return false;
-    std::error_code code;
-    const auto size = std::filesystem::file_size(target, code);
-    return !code && size == expandedLength;
+    struct stat info {};
+    return ::fstat(out, &info) == 0 && static_cast<std::uint64_t>(info.st_size) == expandedLength;
+}
+
+// Writes the expanded or copied source into `out`.
+bool Fill(int in, int out) {
+    std::array<unsigned char, kSzddHeaderSize> header{};
+    std::size_t got = 0;
+    if (!ReadFully(in, header.data(), header.size(), got))
+        return false;
+    if (got >= sizeof kSzddSignature &&
+        std::memcmp(header.data(), kSzddSignature, sizeof kSzddSignature) == 0) {
+        // A file that claims the format and is cut short of its header is damaged too.
+        if (got < kSzddHeaderSize)
+            return false;
+        const std::uint32_t length = header[10] | (header[11] << 8) | (header[12] << 16) |
+                                     (static_cast<std::uint32_t>(header[13]) << 24);
+        return Expand(in, out, length);
+    }
+    return WriteFully(out, header.data(), got) && CopyPlain(in, out);
 }
 
 // The compressed format keeps no file mode: a copied program (an ELF file or a script) is
-// made executable by what it holds.
-void MarkProgram(const std::string& target) {
-    CFd fd(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
+// made executable by what it holds, for whoever may read it.
+bool MarkProgram(int fd) {
     unsigned char start[4] = {};
-    std::size_t got = 0;
-    if (fd.Get() < 0 || !ReadFully(fd.Get(), start, sizeof start, got))
-        return;
+    const ssize_t got = ::pread(fd, start, sizeof start, 0);
     const bool elf = got == 4 && std::memcmp(start,
                                              "\x7f"
                                              "ELF",
                                              4) == 0;
     const bool script = got >= 2 && start[0] == '#' && start[1] == '!';
-    if (elf || script)
-        ::fchmod(fd.Get(), 0755);
+    struct stat info {};
+    if (!(elf || script))
+        return true;
+    return ::fstat(fd, &info) == 0 &&
+           ::fchmod(fd, (info.st_mode & 07777) | ((info.st_mode & 0444) >> 2)) == 0;
+}
+
+// Makes the rename itself durable; a folder that cannot be synced is no reason to fail.
+void SyncFolder(const std::string& path) {
+    CFd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.Get() >= 0)
+        ::fsync(folder.Get());
 }
 
 } // namespace
@@ -119,30 +146,24 @@ CopyResult ExpandCopy(const std::string& source, const std::string& target) {
     CFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.Get() < 0)
         return CopyResult::CannotOpen;
-    CFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (out.Get() < 0)
+    // A symbolic link or a folder in the target's place is refused, not replaced.
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
         return CopyResult::CannotCreate;
 
-    std::array<unsigned char, kSzddHeaderSize> header{};
-    std::size_t got = 0;
-    bool ok = ReadFully(in.Get(), header.data(), header.size(), got);
-    if (ok && got >= sizeof kSzddSignature &&
-        std::memcmp(header.data(), kSzddSignature, sizeof kSzddSignature) == 0) {
-        // A file that claims the format and is cut short of its header is damaged too.
-        const std::uint32_t length = got < kSzddHeaderSize
-                                         ? 0
-                                         : header[10] | (header[11] << 8) | (header[12] << 16) |
-                                               (static_cast<std::uint32_t>(header[13]) << 24);
-        ok = got == kSzddHeaderSize && out.Close() && Expand(source, target, length);
-    } else {
-        ok = ok && WriteFully(out.Get(), header.data(), got) && CopyPlain(in.Get(), out.Get()) &&
-             out.Close();
-    }
-    if (!ok) {
-        std::error_code code;
-        std::filesystem::remove(target, code);
+    std::string temp;
+    CFd out(CreateTempFor(target, temp));
+    if (out.Get() < 0)
+        return CopyResult::CannotCreate;
+    if (!(Fill(in.Get(), out.Get()) && MarkProgram(out.Get()) && ::fsync(out.Get()) == 0 &&
+          out.Close())) {
+        ::unlink(temp.c_str());
         return CopyResult::CopyFailed;
     }
-    MarkProgram(target);
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return CopyResult::CannotCreate;
+    }
+    SyncFolder(std::filesystem::path(target).parent_path().string());
     return CopyResult::Copied;
 }

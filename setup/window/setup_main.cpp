@@ -8,6 +8,7 @@
 
 #include "platform/program_folder.h"
 #include "platform/qt/qsettings_profile.h"
+#include "setup/destination.h"
 #include "setup/installer.h"
 #include "setup/program_group.h"
 #include "setup/window/setup_window.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
         .sourceFolder = sourceFolder,
         .programsFolder = ProgramsFolder(),
         .destination = DefaultDestination(),
+        .homeFolder = HomeFolder(),
         .profile = &profile,
         .showMessage = [](QWidget* parent,
                           const QString& text) { QMessageBox::information(parent, {}, text); },

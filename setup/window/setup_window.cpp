@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "common/string_table.h"
+#include "setup/destination.h"
 #include "setup/program_group.h"
 
 namespace {
@@ -187,19 +188,24 @@ bool CSetupWindow::CheckPage(int index) {
             return false;
         }
         return true;
-    case Folder:
-        m_destination = m_pages.folderBox->text().toStdString();
-        if (m_destination.empty()) {
-            Message(IDS_SETUP_FOLDER_MISSING);
+    case Folder: {
+        // The box keeps the text as typed; the installation takes the absolute folder. A
+        // relative path is refused: the wizard's current directory is nobody's choice.
+        const DestinationCheck folder =
+            ResolveDestination(m_pages.folderBox->text().toStdString(), m_options.homeFolder, {});
+        if (folder.message != 0) {
+            Message(folder.message);
             return false;
         }
+        m_destination = folder.folder;
         return true;
+    }
     case Group: {
         m_groupName = m_pages.groupBox->text().toStdString();
         const ProgramGroupCheck check = CheckProgramGroup(
             m_options.programsFolder, SelectedMenuPath(*m_pages.groupTree), m_groupName);
         if (!check.accepted) {
-            Message(IDS_SETUP_GROUP_INVALID);
+            Message(check.message);
             return false;
         }
         m_groupFolder = check.groupFolder;

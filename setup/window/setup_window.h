@@ -25,6 +25,7 @@ public:
         std::string sourceFolder;    // the distribution folder: image.lst and the licence
         std::string programsFolder;  // the applications folder; empty when there is none
         std::string destination;     // the proposed installation folder
+        std::string homeFolder;      // what "~" stands for in the folder box
         IProfile* profile = nullptr; // navlo's settings, written at the end
         // Shows a message box; tests answer it themselves.
         std::function<void(QWidget* parent, const QString& text)> showMessage;

@@ -1,10 +1,15 @@
 #include "setup/window/unattended.h"
 
+#include <filesystem>
 #include <iostream>
+#include <system_error>
 
 #include "common/string_table.h"
+#include "setup/destination.h"
 #include "setup/installer.h"
 #include "setup/program_group.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -44,15 +49,19 @@ int RunUnattended(const std::vector<std::string>& arguments, const std::string& 
     }
     if (email.empty())
         return Refuse(IDS_SETUP_EMAIL_MISSING);
-    if (destination.empty())
-        return Refuse(IDS_SETUP_FOLDER_MISSING);
+    // A relative folder is the script's: it is taken from the current directory.
+    std::error_code code;
+    const fs::path current = fs::current_path(code);
+    const DestinationCheck folder = ResolveDestination(destination, HomeFolder(), current.string());
+    if (folder.message != 0)
+        return Refuse(folder.message);
     const ProgramGroupCheck check = CheckProgramGroup(programsFolder, {}, group);
     if (!check.accepted)
-        return Refuse(IDS_SETUP_GROUP_INVALID);
+        return Refuse(check.message);
 
     CStderrHost host;
     const InstallResult result = RunInstallation({.sourceFolder = sourceFolder,
-                                                  .destination = destination,
+                                                  .destination = folder.folder,
                                                   .email = email,
                                                   .programsFolder = programsFolder,
                                                   .groupFolder = check.groupFolder},

@@ -88,3 +88,13 @@ inline std::string ValidateEntry(const std::filesystem::path& path) {
     std::filesystem::remove(out);
     return status == 0 ? text : "failed: " + text;
 }
+
+// The desktop entries anywhere below `folder`: a check that nothing was written where it does
+// not belong.
+inline std::vector<std::filesystem::path> DesktopEntriesUnder(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.path().extension() == ".desktop")
+            entries.push_back(entry.path());
+    return entries;
+}

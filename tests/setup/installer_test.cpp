@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <map>
+
 #include <QSettings>
 #include <QString>
 
@@ -152,6 +154,94 @@ TEST_F(Installation, DamagedFileIsNeverInstalledRaw) {
     EXPECT_EQ(ReadLocal(destination / "navlo"), CDistribution::Program()) << "copied so far stays";
     EXPECT_FALSE(fs::exists(destination / "broken.bin"));
     EXPECT_EQ(host.gauge, (std::vector<int>{0, 50}));
+}
+
+// Every file and folder below `folder` with its kind, permissions and bytes (a link: where it
+// points), by its relative path.
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const fs::file_status status = entry.symlink_status();
+        std::string state = std::to_string(static_cast<int>(status.type())) + " " +
+                            std::to_string(static_cast<int>(status.permissions())) + " ";
+        if (fs::is_symlink(status))
+            state += fs::read_symlink(entry.path()).string();
+        else if (fs::is_regular_file(status))
+            state += ReadLocal(entry.path());
+        files[fs::relative(entry.path(), folder).string()] = state;
+    }
+    return files;
+}
+
+class ReinstallFailure : public Installation, public testing::WithParamInterface<FailureCase> {};
+
+// A second installation over the first that fails at a file already installed: the file keeps
+// its earlier copy, and no temporary file stays behind.
+TEST_P(ReinstallFailure, LeavesTheInstalledFilesAsTheyWere) {
+    dist.WriteList();
+    const fs::path destination = dist.Beside("dest");
+    ASSERT_EQ(Install(destination), InstallResult::Completed);
+    WriteLocal(dist.Beside("outside.txt"), "outside\n");
+    fs::create_symlink(dist.Beside("outside.txt"), destination / "link.txt");
+    const auto before = Snapshot(destination);
+    host.messages.clear();
+
+    dist.WriteList(GetParam().list);
+    EXPECT_EQ(Install(destination), InstallResult::EndedEarly);
+    EXPECT_EQ(host.messages, std::vector<unsigned>{GetParam().message});
+    EXPECT_EQ(Snapshot(destination), before);
+    EXPECT_EQ(ReadLocal(dist.Beside("outside.txt")), "outside\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, ReinstallFailure,
+    testing::Values(
+        // The program's new copy is damaged half way through the list.
+        FailureCase{"DamagedProgram", "1 notes.txt notes.txt \\\r\n1 broken.bin_ navlo \\\r\n",
+                    IDS_SETUP_COPY_ERROR},
+        FailureCase{"DamagedInSubfolder",
+                    "1 navlo_ navlo \\\r\n1 broken.bin_ Data File.bin Docs\r\n",
+                    IDS_SETUP_COPY_ERROR},
+        FailureCase{"TargetIsAFolder", "1 navlo_ navlo \\\r\n1 notes.txt Docs \\\r\n",
+                    IDS_SETUP_CREATE_ERROR},
+        FailureCase{"TargetIsALink", "1 navlo_ navlo \\\r\n1 notes.txt link.txt \\\r\n",
+                    IDS_SETUP_CREATE_ERROR}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Installation, ClearsTheTemporaryFilesOfAnInterruptedRun) {
+    dist.WriteList();
+    const fs::path destination = dist.Beside("dest");
+    fs::create_directories(destination / "Docs");
+    fs::create_directories(destination / "Other");
+    fs::create_directories(destination / ".old.setup-Ab12Cd");
+    // What a run killed while writing leaves in the folders it installs into.
+    const std::vector<fs::path> stale = {destination / ".navlo.setup-Ab12Cd",
+                                         destination / "Docs" / ".Data File.bin.setup-000000"};
+    // Names it must not take for those, and a folder it does not install into.
+    const std::vector<fs::path> kept = {
+        destination / "navlo.setup-Ab12Cd", destination / ".navlo.setup-Ab12C",
+        destination / ".navlo.setup-Ab_2Cd", destination / ".setup-Ab12Cd",
+        destination / "Other" / ".navlo.setup-Ab12Cd"};
+    for (const auto& path : stale)
+        WriteLocal(path, "partial");
+    for (const auto& path : kept)
+        WriteLocal(path, "partial");
+
+    ASSERT_EQ(Install(destination), InstallResult::Completed);
+    for (const auto& path : stale)
+        EXPECT_FALSE(fs::exists(path)) << path;
+    for (const auto& path : kept)
+        EXPECT_EQ(ReadLocal(path), "partial") << path;
+    EXPECT_TRUE(fs::is_directory(destination / ".old.setup-Ab12Cd"));
+    EXPECT_EQ(ReadLocal(destination / "navlo"), CDistribution::Program());
+}
+
+TEST_F(Installation, RefusesADestinationThatIsNotAbsolute) {
+    dist.WriteList();
+    EXPECT_EQ(Install("relative/dest"), InstallResult::EndedEarly);
+    EXPECT_EQ(host.messages, std::vector<unsigned>{IDS_SETUP_FOLDER_NOT_FULL});
+    EXPECT_FALSE(fs::exists("relative"));
+    EXPECT_FALSE(SettingsWritten());
 }
 
 TEST_F(Installation, FromTheDestinationItselfCopiesNothing) {

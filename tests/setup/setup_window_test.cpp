@@ -13,6 +13,7 @@
 
 #include "common/string_table.h"
 #include "platform/qt/qsettings_profile.h"
+#include "setup/program_group.h"
 #include "setup/window/setup_window.h"
 #include "tests/setup/distribution.h"
 
@@ -36,6 +37,7 @@ class SetupWindowTest : public QObject {
                 .sourceFolder = dist.Folder().string(),
                 .programsFolder = Applications().string(),
                 .destination = dist.Beside("Ann's FTP").string(),
+                .homeFolder = Home().string(),
                 .profile = profile.get(),
                 .showMessage = [this](QWidget*, const QString& text) { messages << text; },
                 .chooseFolder =
@@ -45,12 +47,20 @@ class SetupWindowTest : public QObject {
             window->show();
         }
         fs::path Applications() const { return dist.Beside("applications"); }
+        fs::path Home() const { return dist.Beside("home"); }
         QString Ini() const { return QString::fromStdString(dist.Beside("navlo.conf").string()); }
         template <typename T> T* Find(const char* name) {
             return window->findChild<T*>(QLatin1String(name));
         }
         void Next() { QTest::mouseClick(Find<QPushButton>("next"), Qt::LeftButton); }
         void Back() { QTest::mouseClick(Find<QPushButton>("back"), Qt::LeftButton); }
+        // From the welcome page to the folder page, with the licence accepted.
+        void ToFolderPage() {
+            Next();
+            Find<QCheckBox>("licenceAccept")->setChecked(true);
+            Next();
+            Next();
+        }
     };
 
     static QString Text(unsigned id) { return QString::fromUtf8(LoadString(id).data()); }
@@ -132,6 +142,69 @@ private slots:
         QCOMPARE(finished.count(), 1);
         QVERIFY(!run.window->isVisible());
         QVERIFY(!fs::exists("/tmp/x/navlo"));
+    }
+
+    void FolderBoxTakesHomeButNoRelativePath() {
+        Run run;
+        QSignalSpy finished(run.window.get(), &CSetupWindow::Finished);
+        run.ToFolderPage();
+        QCOMPARE(run.window->PageIndex(), 3);
+        auto* folder = run.Find<QLineEdit>("folder");
+        const struct {
+            const char* text;
+            unsigned message;
+        } refused[] = {{"Ostrello FTP", IDS_SETUP_FOLDER_NOT_FULL},
+                       {"./FTP", IDS_SETUP_FOLDER_NOT_FULL},
+                       {"~bob/FTP", IDS_SETUP_FOLDER_NOT_FULL},
+                       {"   ", IDS_SETUP_FOLDER_MISSING}};
+        for (const auto& c : refused) {
+            folder->setText(QString::fromUtf8(c.text));
+            run.Next();
+            QCOMPARE(run.window->PageIndex(), 3);
+            QCOMPARE(run.messages.last(), Text(c.message));
+        }
+        folder->setText(QStringLiteral("~/Ann's FTP/"));
+        run.Next();
+        QCOMPARE(run.window->PageIndex(), 4);
+        run.Next();
+        run.Back();
+        run.Back();
+        QCOMPARE(folder->text(), QStringLiteral("~/Ann's FTP/")); // the box keeps what was typed
+        run.Next();
+        run.Next();
+        run.Next(); // Finish
+
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(run.messages.last(), Text(IDS_SETUP_COMPLETE));
+        const fs::path installed = run.Home() / "Ann's FTP";
+        QCOMPARE(ReadLocal(installed / "navlo"), CDistribution::Program());
+        const std::string entry =
+            ReadLocal(run.Applications() / "Ostrello FTP" / "Ostrello FTP.desktop");
+        QVERIFY2(entry.find("\nPath=" + installed.string() + "\n") != std::string::npos,
+                 entry.c_str());
+    }
+
+    void GroupThatIsNotOneFolderIsRefused() {
+        Run run;
+        run.ToFolderPage();
+        run.Next();
+        QCOMPARE(run.window->PageIndex(), 4);
+        auto* group = run.Find<QLineEdit>("group");
+        auto* tree = run.Find<QTreeWidget>("groupTree");
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0)); // Network
+        for (const char* name : {"../../..", "a/b", "..", ".", "  "}) {
+            group->setText(QString::fromUtf8(name));
+            run.Next();
+            QCOMPARE(run.window->PageIndex(), 4);
+            QCOMPARE(run.messages.last(), Text(IDS_SETUP_GROUP_NAME_INVALID));
+        }
+        // Nothing was made while checking.
+        QCOMPARE(ReadMenuFolders(run.dist.Beside("").string()).size(), 2u); // applications, dist
+        QCOMPARE(ReadMenuFolders(run.Applications().string()).size(), 2u);
+        QCOMPARE(ReadMenuFolders((run.Applications() / "Network").string()).size(), 1u);
+        group->setText(QStringLiteral("ok group"));
+        run.Next();
+        QCOMPARE(run.window->PageIndex(), 5);
     }
 
     void FinishInstallsIntoTheSelectedFolder() {
