@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <sys/wait.h>
+#include <thread>
 
 #include "tests/support/ftp_test_servers.h"
 #include "tests/support/temp_dir.h"
@@ -59,6 +61,37 @@ TEST(NavloProcess, GetFetchesOneFileAndExits) {
                   .find("Cannot retrieve " + base + "/pub/: the address names a folder"),
               std::string::npos)
         << ReadLocal(home.File("out.txt"));
+}
+
+// Two scripts fetching to one target at once: the second gives up with a message and leaves
+// the first one's partial file alone, and the first completes with every byte.
+TEST(NavloProcess, TwoGetsToOneTargetDoNotDestroyEachOther) {
+    if (const std::string why = CVsftpdServer::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    VsftpdOptions options;
+    options.maxRate = 256 * 1024;
+    CVsftpdServer server(options);
+    std::string bytes(1024 * 1024, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 13 + i / 997);
+    server.PutFile("/pub/tool.bin", bytes);
+    CTempDir first, second, target;
+    const std::string get = "-get ftp://127.0.0.1:" + std::to_string(server.Port()) +
+                            "/pub/tool.bin as:" + target.File("tool.bin") + " size:1048576";
+    std::future<int> firstRun =
+        std::async(std::launch::async, [&] { return RunNavlo(first, get); });
+    const std::string partial = target.File(".tool.bin.navlo-part");
+    for (int i = 0; i < 1000 && !std::filesystem::exists(partial); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(std::filesystem::exists(partial));
+
+    EXPECT_NE(RunNavlo(second, get), 0);
+    EXPECT_NE(ReadLocal(second.File("out.txt")).find("is being retrieved by another transfer"),
+              std::string::npos)
+        << ReadLocal(second.File("out.txt"));
+    EXPECT_EQ(firstRun.get(), 0) << ReadLocal(first.File("out.txt"));
+    EXPECT_EQ(ReadLocal(target.File("tool.bin")), bytes);
+    EXPECT_FALSE(std::filesystem::exists(partial));
 }
 
 std::size_t Occurrences(const std::string& text, const std::string& what) {
