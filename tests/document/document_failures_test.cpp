@@ -10,9 +10,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "common/ftp_time.h"
 #include "engine/comm_message.h"
 #include "engine/engine_status.h"
 #include "engine/partial_file.h"
+#include "sitemap/ftp_file_base.h"
+#include "sitemap/server_file.h"
 #include "tests/support/document_session.h"
 #include "tests/support/loopback.h"
 #include "tests/support/scripted_ftp_server.h"
@@ -389,3 +392,29 @@ TEST_F(DocumentOffline, TransferResultsByTrackingId) {
 }
 
 } // namespace
+
+// A server file may hold any name, line ends included: opening and browsing it is fine, but
+// no retrieve of such a name reaches the server, where the rest would be a command of its own.
+TEST(DocumentFailures, ANameWithALineEndFromAServerFileIsNeverSent) {
+    CScriptedFtpServer server(LoggedInScript().Hold());
+    CDocumentSession session;
+    CFTP_Server map;
+    map.Settings().address = "127.0.0.1";
+    map.Settings().userName = "anonymous";
+    map.Settings().port = server.Port();
+    map.CFTP_Node::SetDate(CurrentTime());
+    auto* pub = map.AddFolder("pub", 0);
+    pub->CFTP_Node::SetDate(CurrentTime());
+    pub->AddFile("f.txt\r\nDELE victim");
+    const std::string path = session.Scratch("site.svr");
+    ASSERT_TRUE(WriteServerFile(map, path, nullptr).ok());
+    ASSERT_TRUE(session.doc->OnOpenDocument(path));
+    CFTP_FileBase* file = session.doc->GetServer()->FindFileByPath("/pub/f.txt\r\nDELE victim");
+    ASSERT_NE(file, nullptr);
+    session.doc->RetrieveFileTo(file, session.Scratch("f.txt"));
+    ASSERT_TRUE(session.PumpUntilIdle());
+    ASSERT_EQ(session.host.messages.size(), 1u) << session.host.MessageTexts();
+    EXPECT_EQ(session.host.messages[0].text, "A Name Cannot be Sent to the Server");
+    EXPECT_TRUE(server.Commands().empty());
+    EXPECT_FALSE(std::filesystem::exists(session.Scratch("f.txt")));
+}
