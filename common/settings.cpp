@@ -72,8 +72,10 @@ constexpr std::array kRows{
     SettingRow{K::Number, "Transfer", "Refresh Days", &S::refreshDays, "", 30},
     SettingRow{K::YesNo, "Transfer", "Confirm Transfers", &S::confirmTransfers, "yes", 0},
     SettingRow{K::Number, "Transfer", "Transfer Type", &S::transferType, "", 2},
-    SettingRow{K::YesNo, "Transfer", "No Extension As Ascii", &S::noExtensionAsAscii, "yes", 0},
-    SettingRow{K::YesNo, "Transfer", "View Files As Ascii", &S::viewFilesAsAscii, "yes", 0},
+    // Off by default: on this platform most programs have no extension, and AppImages a long
+    // one, and ASCII mode changes their line ends. Only "Ascii Types" go as text unless asked.
+    SettingRow{K::YesNo, "Transfer", "No Extension As Ascii", &S::noExtensionAsAscii, "no", 0},
+    SettingRow{K::YesNo, "Transfer", "View Files As Ascii", &S::viewFilesAsAscii, "no", 0},
     SettingRow{K::Text, "Transfer", "Ascii Types", &S::asciiTypes, ".txt.htm.html", 0},
 };
 

@@ -84,6 +84,14 @@ bool CPartialFile::Close() {
     return ok;
 }
 
+std::int64_t FreePartialFileSize(const std::string& target) {
+    CPartialFile file;
+    if (file.Open(target, false) != CPartialFile::OpenResult::Open)
+        return -1;
+    struct stat info {};
+    return ::fstat(file.Fd(), &info) == 0 ? info.st_size : -1;
+}
+
 bool RemovePartialFile(const std::string& target) {
     CPartialFile file;
     switch (file.Open(target, false)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,10 @@ private:
     std::string m_target;
     std::string m_path;
 };
+
+// The size of the partial file of `target` when it is there and no transfer holds it; -1
+// otherwise.
+std::int64_t FreePartialFileSize(const std::string& target);
 
 // Removes the partial file of `target` unless another transfer holds it. True when it was
 // removed or was not there.

@@ -440,9 +440,18 @@ void CMainFrame::UpdateTitle() {
     setWindowModified(m_doc->GetServer() != nullptr && m_doc->IsModified());
 }
 
+bool CMainFrame::QuitDuringTransfer() {
+    const std::int32_t status = m_status.GetCommsStatus();
+    if (m_options.unattended || (status != COMMS_TRANSFERRING && status != COMMS_WAITING_ACK))
+        return true;
+    return QMessageBox::question(
+               this, TableText(IDS_FRAME_TITLE), TableText(IDS_QUIT_DURING_TRANSFER),
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event) {
-    // A site map changed since it was saved is not lost without asking.
-    if (!SaveModified()) {
+    // A running transfer and a site map changed since it was saved are not lost without asking.
+    if (!QuitDuringTransfer() || !SaveModified()) {
         event->ignore();
         return;
     }

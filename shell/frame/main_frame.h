@@ -175,6 +175,8 @@ private:
     void ShowRecentFiles();
     // Offers to save a changed site map; false when the user cancels.
     bool SaveModified();
+    // Asks before a running transfer is broken off by quitting; true to quit.
+    bool QuitDuringTransfer();
     // Save or Save As; a saved file enters the recent files.
     bool SaveDocument(bool askPath);
     // "NAME - Ostrello Ftp Browser", NAME the server file's or "New Server"; a star while the

@@ -3,6 +3,7 @@
 // does when it succeeds; and, when one fails, the restart offer and re-post, the clean-up of
 // its local file and the transfer display, and the tracking table's answer.
 
+#include <climits>
 #include <filesystem>
 #include <unistd.h>
 
@@ -113,12 +114,30 @@ TransferPost CnavloDoc::RetrieveFile(CFTP_FileBase* file, const std::string& loc
                     {"Master Index", completion == DONE_MASTER_INDEX ? "Yes" : "No"}});
         return {true, 0};
     }
+    const std::int32_t restartOffset = options.restartOffset != 0 || completion != DONE_RETRIEVE
+                                           ? options.restartOffset
+                                           : OfferToResume(localPath, type);
     const TransferRecord record{.type = type,
                                 .fileRef = RefOf(file),
                                 .expectedSize = static_cast<std::int32_t>(file->GetSize()),
                                 .sizeKnown = SizeIsKnown(file),
-                                .restartOffset = options.restartOffset};
+                                .restartOffset = restartOffset};
     return PostTracked(options, file->GetSize(), record, remote, localPath);
+}
+
+std::int32_t CnavloDoc::OfferToResume(const std::string& localPath, char type) {
+    // What an earlier attempt kept: whole kilobytes of it, as a restart offset always is. Text
+    // is never resumed (its line ends were changed on the way).
+    const std::int64_t kept = FreePartialFileSize(localPath);
+    if (type == 'A' || kept < 1024 || Playing())
+        return 0;
+    const std::int64_t offset = std::min<std::int64_t>(kept, INT32_MAX) / 1024 * 1024;
+    const std::string question =
+        FormatString(IDS_RESUME_PARTIAL_QUESTION, {localPath, std::to_string(offset / 1024)});
+    if (m_services.host->ShowMessageText(question, MSG_OK_CANCEL | MSG_ICON_QUESTION, {}) !=
+        MSG_RESULT_OK)
+        return 0;
+    return static_cast<std::int32_t>(offset);
 }
 
 void CnavloDoc::RetrieveFileTo(CFTP_FileBase* file, const std::string& localPath) {
@@ -233,6 +252,8 @@ bool CnavloDoc::ManualGet(const std::string& remotePath, const std::string& loca
                                          {"Transfer Type", std::string(1, type)}});
         return true;
     }
+    if (restartOffset == 0)
+        restartOffset = OfferToResume(local, type);
     return PostTransfer(0, DONE_RETRIEVE, {.type = type, .restartOffset = restartOffset}, remote,
                         local);
 }
@@ -293,11 +314,9 @@ void CnavloDoc::SendFiles(bool sendAs) {
 void CnavloDoc::SendFile(CFTP_FolderBase* folder, const std::string& localPath, bool askName) {
     if (folder == nullptr || localPath.empty() || localPath.back() == '/')
         return;
-    // The remote name is the local file's name in lower case; the local path keeps its case,
-    // or the file would not be found on a case-sensitive disk.
+    // The remote name is the local file's name as it is: on a case-sensitive server
+    // README.TXT and readme.txt are two files, and lower-casing would send to the wrong one.
     std::string name = localPath.substr(localPath.rfind('/') + 1);
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (askName && !m_services.host->AskText(std::string(LoadString(IDS_SEND_AS_PROMPT)), name))
         return;
     std::string remote;
@@ -465,11 +484,15 @@ void CnavloDoc::Repost(CommMessage& message) {
 void CnavloDoc::TransferFailed(std::uint8_t kind, CommMessage& message,
                                const RequestError& /*error*/) {
     if (const std::string local = message.GetText(ItemArg3); kind != DONE_SEND && !local.empty()) {
-        // A failed retrieve wrote at most its partial file: that goes (unless another transfer
-        // holds it: then it is that transfer's), and the target only when the document made
-        // it. A file the user already had stays exactly as it was.
+        // A failed retrieve wrote at most its partial file. One that could go on from where it
+        // broke stays, and the next retrieve of the file offers to resume it; any other goes
+        // (unless another transfer holds it: then it is that transfer's). The target goes only
+        // when the document made it. A file the user already had stays exactly as it was.
+        const bool resumable = kind == DONE_RETRIEVE && !Playing() && message.transfer &&
+                               message.transfer->restartOffset > 0 && !message.transfer->Ascii();
         std::error_code ignored;
-        RemovePartialFile(local);
+        if (!resumable)
+            RemovePartialFile(local);
         if (m_temporaryTargets.erase(local) != 0)
             std::filesystem::remove(local, ignored);
     }

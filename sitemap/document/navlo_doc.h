@@ -241,6 +241,9 @@ private:
     // Where a node itself lies on the server (a link's own path, not its target's).
     std::string OwnPath(CFTP_Node* node) const;
     std::string DownloadPathFor(const CFTP_FileBase* file) const;
+    // The restart offset of a retrieve into `localPath`: the part an earlier attempt left, when
+    // the user wants to go on from it, else 0.
+    std::int32_t OfferToResume(const std::string& localPath, char type);
     // Whether a file's size in the site map is one a retrieve can be held to.
     static bool SizeIsKnown(const CFTP_FileBase* file);
     void StartTransferDisplay(std::uint32_t total);

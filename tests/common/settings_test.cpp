@@ -68,8 +68,8 @@ TEST_F(SettingsTest, FirstStartWritesEveryDefaultAndMakesTheFolders) {
         {"Transfer/Refresh Days", Number(30)},
         {"Transfer/Confirm Transfers", Text("yes")},
         {"Transfer/Transfer Type", Number(2)},
-        {"Transfer/No Extension As Ascii", Text("yes")},
-        {"Transfer/View Files As Ascii", Text("yes")},
+        {"Transfer/No Extension As Ascii", Text("no")}, // binaries have no extension here
+        {"Transfer/View Files As Ascii", Text("no")},
         {"Transfer/Ascii Types", Text(".txt.htm.html")},
     };
     EXPECT_EQ(m_profile.values, expected);

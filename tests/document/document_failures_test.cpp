@@ -59,7 +59,7 @@ CFtpScript CutRetrieve(const std::string& file, bool resumed) {
 TEST(DocumentFailures, RestartOfABrokenRetrieve) {
     const std::string file = Pattern(10000);
     for (const bool retry : {true, false}) {
-        CScriptedFtpServer server(CutRetrieve(file, retry));
+        CScriptedFtpServer server(CutRetrieve(file, true));
         CDocumentSession session;
         OfflineMap(session, server.Port());
         const std::string local = session.Scratch("big.bin");
@@ -69,9 +69,21 @@ TEST(DocumentFailures, RestartOfABrokenRetrieve) {
         ASSERT_TRUE(session.PumpUntilIdle()) << server.Failures().size();
         ASSERT_EQ(session.host.messages.size(), 1u) << session.host.MessageTexts();
         EXPECT_NE(session.host.messages[0].text.find("Attempt to restart ?"), std::string::npos);
-        // Resumed from 4096 and complete, it replaces the old file; after Cancel the old file
-        // is as it was. Either way no partial file is left.
+        // Resumed from 4096 and complete, it replaces the old file. After Cancel the old file
+        // is as it was, and what came is kept for later.
         EXPECT_EQ(ReadLocal(local), retry ? file : "the user's own file");
+        if (!retry) {
+            EXPECT_EQ(ReadLocal(PartialFilePath(local)), file.substr(0, 5000));
+            // The same file asked for again: the user is offered to go on from the kept part.
+            session.host.messageAnswers.push_back(MSG_RESULT_OK);
+            session.doc->ManualGet("/pub/big.bin", local, 'I');
+            ASSERT_TRUE(session.PumpUntilIdle());
+            ASSERT_EQ(session.host.messages.size(), 2u) << session.host.MessageTexts();
+            EXPECT_NE(session.host.messages[1].text.find("retrieved before (4 KB)"),
+                      std::string::npos)
+                << session.host.messages[1].text;
+            EXPECT_EQ(ReadLocal(local), file);
+        }
         EXPECT_FALSE(std::filesystem::exists(PartialFilePath(local)));
         EXPECT_TRUE(server.Failures().empty());
     }

@@ -286,16 +286,17 @@ TEST_P(DocumentSession, SendAndMaintainFolders) {
     CFTP_FolderBase* upload = Folder("/pub/upload/");
     const FtpTestFolder& work = server->WritableFolder();
 
-    // A send: the remote name is the local name in lower case; the site map gains the file.
+    // A send: the remote name is the local name, its case kept; the site map gains the file.
     const std::string local = session->Scratch("Report.TXT");
     std::ofstream(local, std::ios::binary) << "quarterly figures\n";
     doc.SendFile(upload, local, false);
     ASSERT_TRUE(session->PumpUntilIdle());
     // A text file travels as ASCII with CR LF: vsftpd stores that, pyftpdlib its own LF.
-    std::string stored = server->ReadFile(work.remote + "/report.txt");
+    EXPECT_FALSE(server->Exists(work.remote + "/report.txt"));
+    std::string stored = server->ReadFile(work.remote + "/Report.TXT");
     std::erase(stored, '\r');
     EXPECT_EQ(stored, "quarterly figures\n") << session->host.MessageTexts();
-    CFTP_FileBase* sent = upload->FindFile("report.txt");
+    CFTP_FileBase* sent = upload->FindFile("Report.TXT");
     ASSERT_NE(sent, nullptr);
     EXPECT_EQ(sent->GetSize(), 18u);
     EXPECT_EQ(sent->GetLocalPath(), local);

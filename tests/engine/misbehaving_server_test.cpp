@@ -89,6 +89,15 @@ const RetrieveFault kRetrieveFaults[] = {
              .Send("226 Transfer complete\r\n");
      },
      IDS_TRANSFER_INCOMPLETE, "5000 bytes of 10000", 4096, 5000},
+    {"ClosesTheDataCleanlyThenAnswers426",
+     [] {
+         return LoggedInScript()
+             .StartRetrieve('I', "RETR /data")
+             .Send("150 Sending\r\n")
+             .AcceptPortAndSend(kFile, 5000, DataEnd::Close)
+             .Send("426 Connection closed; transfer aborted\r\n");
+     },
+     IDS_RETRIEVE_ABORTED, "transfer aborted", 4096, 5000},
     {"StallsAfter150",
      [] {
          return LoggedInScript().StartRetrieve('I', "RETR /data").Send("150 Sending\r\n").Hold();

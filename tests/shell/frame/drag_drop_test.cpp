@@ -210,11 +210,11 @@ private slots:
         QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, {});
         QCoreApplication::sendEvent(tree->viewport(), &drop);
         QVERIFY(drop.isAccepted());
-        QTRY_VERIFY_WITH_TIMEOUT(m_server->Exists("/pub/docs/report.txt") &&
-                                     m_server->Exists("/pub/docs/photo.jpg") && Idle(),
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->Exists("/pub/docs/Report.TXT") &&
+                                     m_server->Exists("/pub/docs/Photo.Jpg") && Idle(),
                                  20000);
-        QCOMPARE(m_server->ReadFile("/pub/docs/report.txt"), std::string("report\n"));
-        QCOMPARE(m_server->ReadFile("/pub/docs/photo.jpg"), Payload(5000, 'p'));
+        QCOMPARE(m_server->ReadFile("/pub/docs/Report.TXT"), std::string("report\n"));
+        QCOMPARE(m_server->ReadFile("/pub/docs/Photo.Jpg"), Payload(5000, 'p'));
     }
 };
 

@@ -414,7 +414,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(downloaded) && idle(), 20000);
         QCOMPARE(server.ReadFile("/pub/readme.txt"), std::string("Read me first\n"));
 
-        // File > Send: a local file chosen in the file dialog goes up, its name lower-cased.
+        // File > Send: a local file chosen in the file dialog goes up, its name as it is.
         {
             CModalAnswer<QFileDialog> answer([&](QFileDialog* dialog) {
                 dialog->selectFile(QString::fromStdString(upload));
@@ -426,9 +426,9 @@ private slots:
         }
         frame->activateWindow(); // the desktop gives the window back when the dialog goes
         QVERIFY(QTest::qWaitForWindowActive(frame.get()));
-        QTRY_VERIFY_WITH_TIMEOUT(server.Exists("/pub/upload.txt") && idle(), 20000);
-        QCOMPARE(server.ReadFile("/pub/upload.txt"), std::string("sent by the test\n"));
-        QTRY_VERIFY(row("upload.txt") >= 0);
+        QTRY_VERIFY_WITH_TIMEOUT(server.Exists("/pub/Upload.TXT") && idle(), 20000);
+        QCOMPARE(server.ReadFile("/pub/Upload.TXT"), std::string("sent by the test\n"));
+        QTRY_VERIFY(row("Upload.TXT") >= 0);
 
         // Folder > New Folder: the name is typed into the tree.
         QTRY_VERIFY(frame->Action(Cmd::kNewFolder)->isEnabled());

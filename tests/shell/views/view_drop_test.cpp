@@ -175,7 +175,7 @@ private slots:
     }
 
     // Two files with capitals dropped on a tree item go into that item's folder; the local
-    // paths keep their case (the remote names are lower-cased by the document's send).
+    // paths keep their case, and so do the remote names the document's send gives them.
     void FilesDroppedOnTreeItemKeepTheirCase() {
         CDropFixture f;
         CTempDir dir;
@@ -205,8 +205,8 @@ private slots:
         QCOMPARE(drop->Highlighted(), HTREEITEM(0));
 
         QVERIFY(DropOn(target, *data, f.Center(f.in)));
-        QCOMPARE(f.Sends(), QStringList({QString::fromStdString("/pub/in/alpha.txt <- " + a),
-                                         QString::fromStdString("/pub/in/beta.txt <- " + b)}));
+        QCOMPARE(f.Sends(), QStringList({QString::fromStdString("/pub/in/Alpha.TXT <- " + a),
+                                         QString::fromStdString("/pub/in/Beta.txt <- " + b)}));
         QCOMPARE(drop->Highlighted(), HTREEITEM(0));
         QVERIFY(f.commands.isEmpty());
 
@@ -230,7 +230,7 @@ private slots:
             f.list->SetDisplayMode(mode);
             QVERIFY(f.list->CurrentView()->dragEnabled());
             QVERIFY(DropOn(f.ListTarget(), *data, QPoint(10, 10)));
-            QCOMPARE(f.Sends(), QStringList({QString::fromStdString("/pub/alpha.txt <- " + a)}));
+            QCOMPARE(f.Sends(), QStringList({QString::fromStdString("/pub/Alpha.TXT <- " + a)}));
         }
     }
 
