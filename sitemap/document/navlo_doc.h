@@ -143,7 +143,8 @@ public:
     // Posted is true also while recording, when the retrieve becomes a macro step instead.
     TransferPost RetrieveFile(CFTP_FileBase* file, const std::string& localPath,
                               const TransferOptions& options);
-    void RetrieveFileTo(CFTP_FileBase* file, const std::string& localPath = {});
+    // False when nothing was posted: no server or file, or no free local name (the user is told).
+    bool RetrieveFileTo(CFTP_FileBase* file, const std::string& localPath = {});
     void RetrieveTagged();
     void RetrieveAndLaunch(CFTP_FileBase* file);
     void RetrieveAndView(CFTP_FileBase* file);
@@ -240,7 +241,12 @@ private:
     std::string FilePath(const CFTP_FileBase* file) const;
     // Where a node itself lies on the server (a link's own path, not its target's).
     std::string OwnPath(CFTP_Node* node) const;
-    std::string DownloadPathFor(const CFTP_FileBase* file) const;
+    // A free local path in the download folder for `file`, or `path` made free; empty, with
+    // the reason shown, when the file system gave none.
+    std::string DownloadPathFor(const CFTP_FileBase* file);
+    std::string FreeTargetFor(const CFTP_FileBase* file, const std::string& path);
+    // A transfer's reply that ends it gives back the target its retrieve held.
+    void ReleaseTarget(const CommMessage& message);
     void StartTransferDisplay(std::uint32_t total);
     void StopTransferDisplay();                    // after a failure: reset, then end the hold
     void EndTransferHold();                        // after a success, first: the pane may move on
@@ -345,6 +351,8 @@ private:
     std::list<CFTP_FileBase*> m_tagged;
     std::unordered_set<const CFTP_Node*> m_taggedSet; // the same files, for quick look-ups
     std::deque<QueuedRefresh> m_refreshQueue;
+    // Local paths of retrieves still pending: no free name chosen meanwhile may be one of them.
+    std::unordered_set<std::string> m_pendingTargets;
     // Retrieve targets the document made itself (NewTemporaryTarget), not the user's files.
     std::unordered_set<std::string> m_temporaryTargets;
     // Found files still to show, in order; they drop out when the site map deletes them.
