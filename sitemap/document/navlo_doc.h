@@ -225,6 +225,11 @@ private:
 
     // The new connection's settings for an address, with the settings' defaults.
     void UseFtpUrl(const FtpUrl& url);
+    // A "-get" request's login when its command line gave no password: the credential store's
+    // password for the named user and host, else the user's .netrc entry for the host (with its
+    // login when no user was named), else `user` and `password` stay the defaults.
+    void FindGetLogin(const std::string& host, const std::optional<std::string>& named,
+                      std::string& user, std::string& password);
     // Starts the transfer display for `displaySize` bytes and posts a transfer request: the
     // record, the remote path and, unless empty, the local path. False when it was not posted.
     bool PostTransfer(std::uint32_t displaySize, std::uint8_t completion,
