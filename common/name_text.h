@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,11 +11,26 @@
 // U+10FFFF).
 bool IsValidUtf8(std::string_view bytes);
 
+// Whether a character is one a reader cannot see or that moves the text around it: C0 and C1
+// controls, DEL, line and paragraph separators, and the format characters (general category
+// Cf: bidirectional overrides and isolates, zero-width spaces and joiners, the byte-order mark,
+// tag characters...). Shown as they are, they let "evil\u202Etxt.exe" pass for a text file.
+bool IsInvisibleCodePoint(std::uint32_t code);
+
 // The text a window shows for a name, as UTF-8: the name itself when it is valid UTF-8, else
-// its bytes read as Latin-1.
+// its bytes read as Latin-1; then every invisible character spelt as an escape, "\u" and four
+// upper-case hex digits ("\u202E"; "\U" and eight beyond U+FFFF), and a backslash that would
+// otherwise read as the start of an escape (before "u", "U", a backslash or an escape) doubled.
+// So different names always look different, and NameFromDisplay gives the name back.
 std::string NameForDisplay(std::string_view bytes);
 
 // The bytes to send for `shown` (UTF-8 text the user typed or left as it was) in place of the
-// name `original`: encoded as the original is, so that a Latin-1 server gets Latin-1 and an
-// unchanged text gives the original's own bytes. Text Latin-1 cannot hold is sent as UTF-8.
+// name `original`: its escapes read back, then encoded as the original is, so that a Latin-1
+// server gets Latin-1 and an unchanged text gives the original's own bytes. Text Latin-1
+// cannot hold is sent as UTF-8.
 std::string NameFromDisplay(std::string_view shown, std::string_view original);
+
+// Server text and messages as a window or a log shows them, as UTF-8: decoded as names are, with
+// invisible characters other than TAB, LF and CR escaped; backslashes stay as they are. For
+// text that is read, never sent back.
+std::string TextForDisplay(std::string_view bytes);

@@ -13,6 +13,7 @@ CChunkedLines::CChunkedLines(std::istream& in) : m_in(in), m_start(in.tellg()) {
         m_length = static_cast<unsigned long long>(end - m_start);
     m_in.clear();
     m_in.seekg(m_start);
+    m_lines.SetMaxLine(kMaxLine + 1); // one byte more tells a line that was cut
 }
 
 CChunkedLines::Chunk CChunkedLines::ReadChunk() {
@@ -28,12 +29,13 @@ CChunkedLines::Chunk CChunkedLines::ReadChunk() {
 }
 
 bool CChunkedLines::NextLine(std::string& line) {
-    if (m_lines.NextLine(line))
-        return true;
-    if (!m_flushAtEnd)
-        return false;
-    m_flushAtEnd = false;
-    return m_lines.Flush(line);
+    bool found = m_lines.NextLine(line);
+    if (!found && m_flushAtEnd) {
+        m_flushAtEnd = false;
+        found = m_lines.Flush(line);
+    }
+    m_lineTooLong = found && line.size() > kMaxLine;
+    return found;
 }
 
 void CChunkedLines::Rewind() {
@@ -42,6 +44,7 @@ void CChunkedLines::Rewind() {
     m_bytesRead = 0;
     m_lines.Reset();
     m_flushAtEnd = false;
+    m_lineTooLong = false;
 }
 
 int CChunkedLines::Progress() const {

@@ -10,9 +10,13 @@
 // per step of a worker, and splits them into lines as the line buffer does: every control
 // character but TAB ends a line and empty lines never come out. The end of the file ends its
 // last line, so a last line without a line break is still a line.
+//
+// No line is held longer than kMaxLine bytes: a longer one comes out cut to kMaxLine + 1 bytes
+// with LineTooLong() set, and the file counts as not one of ours.
 class CChunkedLines {
 public:
     static constexpr std::size_t kChunkSize = 255;
+    static constexpr std::size_t kMaxLine = 64 * 1024;
 
     struct Chunk {
         std::size_t size = 0;
@@ -31,6 +35,8 @@ public:
     bool NextLine(std::string& line);
     // Back to the start of the file, with nothing read.
     void Rewind();
+    // Whether the line NextLine gave last was longer than kMaxLine (and so cut).
+    bool LineTooLong() const { return m_lineTooLong; }
 
     unsigned long long BytesRead() const { return m_bytesRead; }
     unsigned long long Length() const { return m_length; }
@@ -45,4 +51,5 @@ private:
     CLineBuffer m_lines;
     char m_chunk[kChunkSize] = {};
     bool m_flushAtEnd = false;
+    bool m_lineTooLong = false;
 };

@@ -28,6 +28,8 @@ int CIndexWorker::StepA() {
         return kStepFailed;
     std::string line;
     while (m_lines.NextLine(line)) {
+        if (m_lines.LineTooLong())
+            return kStepFailed;
         TrimTrailingBlanks(line);
         m_columns.AddLine(line);
     }

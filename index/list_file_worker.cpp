@@ -26,9 +26,14 @@ int CListFileWorker::StepB() {
     if (chunk.nulByte || chunk.readError)
         return kStepFailed;
     std::string line;
-    while (m_lines.NextLine(line))
+    while (m_lines.NextLine(line)) {
+        if (m_lines.LineTooLong()) {
+            Fail(line);
+            return kStepFailed;
+        }
         if (!ApplyLine(line))
             return kStepFailed;
+    }
     std::string path;
     if (m_current)
         m_current->GetPath(path);
@@ -122,6 +127,15 @@ bool CListFileWorker::AddEntry(const std::string& line) {
 }
 
 bool CListFileWorker::Fail(const std::string& line) {
-    m_failingLine = line;
+    // Quoted in a message: its start is enough to find it, however long it was.
+    if (line.size() <= kMaxQuotedLine) {
+        m_failingLine = line;
+    } else {
+        // Not inside a UTF-8 character (at worst a Latin-1 line loses up to three more bytes).
+        std::size_t cut = kMaxQuotedLine;
+        while (cut > kMaxQuotedLine - 3 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
+            --cut;
+        m_failingLine = line.substr(0, cut) + "...";
+    }
     return false;
 }

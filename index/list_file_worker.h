@@ -22,7 +22,10 @@ public:
     // `list` is read from its current position; it and the site map must outlive the worker.
     CListFileWorker(std::istream& list, CFTP_FolderBase* importFolder);
 
-    // The line that stopped the import; empty when none did (Stop, NUL byte).
+    // The line that stopped the import, its first kMaxQuotedLine bytes followed by "..." when
+    // it was longer; empty when none did (Stop, NUL byte). A line longer than
+    // CChunkedLines::kMaxLine stops it.
+    static constexpr std::size_t kMaxQuotedLine = 512;
     const std::string& FailingLine() const { return m_failingLine; }
     // Whether the site map was changed so far (a section ended), also after a failure or Stop.
     bool ChangedSiteMap() const { return m_changedSiteMap; }

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "common/name_text.h"
 #include "shell/dialogs/dialog_support.h"
 #include "sitemap/message_host.h"
 
@@ -36,8 +37,9 @@ CMessageDialog::CMessageDialog(QWidget* parent, const std::string& text, unsigne
     m_icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     SetIcon(style & kIconMask);
 
-    // Messages carry server replies and paths: never let them be read as markup.
-    m_message = new QLabel(QString::fromStdString(text), this);
+    // Messages carry server replies, names and paths: never let them be read as markup, nor
+    // their invisible characters turn the text around.
+    m_message = new QLabel(QString::fromStdString(TextForDisplay(text)), this);
     m_message->setObjectName(QStringLiteral("message"));
     m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
@@ -64,7 +66,7 @@ CMessageDialog::CMessageDialog(QWidget* parent, const std::string& text, unsigne
     m_details = new QPlainTextEdit(this);
     m_details->setObjectName(QStringLiteral("detailsText"));
     m_details->setReadOnly(true);
-    m_details->setPlainText(QString::fromStdString(details));
+    m_details->setPlainText(QString::fromStdString(TextForDisplay(details)));
     m_details->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_details->setFixedHeight(DialogUnitsY(this, kDetailsHeight));
     // The box takes the dialog's width; it must not widen the dialog when it unfolds.

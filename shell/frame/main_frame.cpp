@@ -22,6 +22,7 @@
 #include <iostream>
 
 #include "common/command_ids.h"
+#include "common/name_text.h"
 #include "common/settings.h"
 #include "common/string_table.h"
 #include "engine/comm_message.h"
@@ -809,9 +810,9 @@ int CMainFrame::ShowMessage(unsigned stringId, unsigned style, const std::string
 int CMainFrame::ShowMessageText(const std::string& text, unsigned style,
                                 const std::string& details) {
     if (m_options.unattended) {
-        std::cerr << text;
+        std::cerr << TextForDisplay(text);
         if (!details.empty())
-            std::cerr << "\n" << details;
+            std::cerr << "\n" << TextForDisplay(details);
         std::cerr << std::endl;
         return MSG_RESULT_CANCEL;
     }

@@ -1,13 +1,7 @@
 #include "shell/panes/server_text.h"
 
-#include <QByteArrayView>
-#include <QStringDecoder>
+#include "common/name_text.h"
 
 QString DecodeServerText(std::string_view bytes) {
-    const QByteArrayView view(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(view);
-    if (decoder.hasError())
-        return QString::fromLatin1(view);
-    return text;
+    return QString::fromStdString(TextForDisplay(bytes));
 }

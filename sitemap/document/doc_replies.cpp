@@ -45,6 +45,8 @@ void CnavloDoc::OnRequestComplete(std::uint8_t kind, CommMessage* message) {
     const CompletionHandlers* handlers = HandlersFor(kind);
     const int result =
         handlers && handlers->succeeded ? (this->*handlers->succeeded)(kind, *message) : 0;
+    if (result != -1)
+        ReleaseTarget(*message);
     if (Playing() && result != -1) {
         if (result == 0)
             m_services.player->StepSucceeded(message->stepToken);
@@ -73,7 +75,10 @@ void CnavloDoc::OnRequestFailed(std::uint8_t kind, CommMessage& message, std::in
     const FailureAnswer answer = handlers && handlers->answer
                                      ? (this->*handlers->answer)(kind, message, error)
                                      : FailureAnswer::Report;
-    if (answer == FailureAnswer::Reposted || answer == FailureAnswer::Cancelled)
+    if (answer == FailureAnswer::Reposted)
+        return;
+    ReleaseTarget(message);
+    if (answer == FailureAnswer::Cancelled)
         return;
     if (answer == FailureAnswer::Report) {
         if (Playing())

@@ -4,6 +4,7 @@
 // its local file and the transfer display, and the tracking table's answer.
 
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <unistd.h>
 
@@ -26,7 +27,17 @@ bool CnavloDoc::PostTransfer(std::uint32_t displaySize, std::uint8_t completion,
     request->AddText(ItemArg2, remote);
     if (!local.empty())
         request->AddText(ItemArg3, local);
-    return Post(request);
+    if (!Post(request))
+        return false;
+    // Until it ends, the target counts as taken for every free name chosen after it.
+    if (record.Retrieve() && !local.empty())
+        m_pendingTargets.insert(local);
+    return true;
+}
+
+void CnavloDoc::ReleaseTarget(const CommMessage& message) {
+    if (message.transfer && message.transfer->Retrieve())
+        m_pendingTargets.erase(message.GetText(ItemArg3));
 }
 
 TransferPost CnavloDoc::PostTracked(const TransferOptions& options, std::uint32_t displaySize,
@@ -62,10 +73,25 @@ bool CnavloDoc::SizeIsKnown(const CFTP_FileBase* file) {
     return file->GetType() == NODE_FILE && file->GetSize() > 0;
 }
 
-std::string CnavloDoc::DownloadPathFor(const CFTP_FileBase* file) const {
+std::string CnavloDoc::DownloadPathFor(const CFTP_FileBase* file) {
     // A remote name never leads outside the download folder.
-    return FreeLocalName(
-        JoinLocalPath(m_server->Settings().downloadDirectory, SafeLocalFileName(file->Name())));
+    return FreeTargetFor(file, JoinLocalPath(m_server->Settings().downloadDirectory,
+                                             SafeLocalFileName(file->Name())));
+}
+
+std::string CnavloDoc::FreeTargetFor(const CFTP_FileBase* file, const std::string& path) {
+    // Room is kept for the partial file the transfer writes beside the target.
+    const FreeLocalNameResult free =
+        FindFreeLocalName(path, m_pendingTargets, PartialFilePath(std::string()).size());
+    if (free.ok())
+        return free.path;
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : path.substr(0, slash);
+    m_services.host->ShowMessageText(FormatString(IDS_NO_LOCAL_NAME, {file->Name(), folder}),
+                                     MSG_OK | MSG_ICON_EXCLAMATION, std::strerror(free.error));
+    return {};
 }
 
 void CnavloDoc::StartTransferDisplay(std::uint32_t total) {
@@ -140,18 +166,23 @@ std::int32_t CnavloDoc::OfferToResume(const std::string& localPath, char type) {
     return static_cast<std::int32_t>(offset);
 }
 
-void CnavloDoc::RetrieveFileTo(CFTP_FileBase* file, const std::string& localPath) {
+bool CnavloDoc::RetrieveFileTo(CFTP_FileBase* file, const std::string& localPath) {
     if (!m_server || file == nullptr)
-        return;
-    const std::string path = localPath.empty() ? DownloadPathFor(file) : FreeLocalName(localPath);
-    RetrieveFile(file, path, {.completion = DONE_RETRIEVE});
+        return false;
+    const std::string path =
+        localPath.empty() ? DownloadPathFor(file) : FreeTargetFor(file, localPath);
+    if (path.empty())
+        return false;
+    return RetrieveFile(file, path, {.completion = DONE_RETRIEVE}).posted;
 }
 
 void CnavloDoc::RetrieveTagged() {
+    // A file that cannot be retrieved stays tagged with those after it: the reason is told once.
     while (!m_tagged.empty()) {
         CFTP_FileBase* file = m_tagged.front();
+        if (!RetrieveFileTo(file))
+            break;
         UntagFile(file);
-        RetrieveFileTo(file);
     }
     m_services.host->UpdateAllViews(HINT_SHOW_FOLDER, m_currentFolder);
 }
@@ -179,6 +210,8 @@ void CnavloDoc::RetrieveAndLaunch(CFTP_FileBase* file) {
         return;
     }
     const std::string local = DownloadPathFor(file);
+    if (local.empty())
+        return;
     const TransferRecord record{.type = TransferTypeFor(file->Name()),
                                 .fileRef = RefOf(file),
                                 .expectedSize = static_cast<std::int32_t>(file->GetSize()),

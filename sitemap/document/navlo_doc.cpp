@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "common/netrc.h"
 #include "common/settings.h"
 #include "common/string_table.h"
 #include "engine/comm_message.h"
@@ -13,10 +14,12 @@
 #include "engine/engine_status.h"
 #include "engine/transfer_record.h"
 #include "index/stepping_worker.h"
+#include "platform/credential_store.h"
 #include "sitemap/ftp_directory_link.h"
 #include "sitemap/ftp_url.h"
 #include "sitemap/local_names.h"
 #include "sitemap/server_document_file.h"
+#include "sitemap/server_file.h"
 #include "sitemap/transfer_type.h"
 
 namespace {
@@ -479,6 +482,33 @@ bool CnavloDoc::ConnectToUrl(const std::string& url) {
     return Post(NewRequest(MsgConnect, DONE_CONNECT));
 }
 
+void CnavloDoc::FindGetLogin(const std::string& host, const std::optional<std::string>& named,
+                             std::string& user, std::string& password) {
+    // A password kept in the credential store for this user and host, as a saved server's is.
+    if (named && m_services.credentials) {
+        std::string stored;
+        if (m_services.credentials->Read(ServerCredentialKey(host, *named), stored).ok()) {
+            password = stored;
+            return;
+        }
+    }
+    const NetrcFile file = ReadNetrcFile(NetrcPath());
+    if (file.state == NetrcFile::State::Unsafe) {
+        m_services.host->ShowMessageText(FormatString(IDS_NETRC_UNSAFE, {file.path}),
+                                         MSG_OK | MSG_ICON_EXCLAMATION, {});
+        return;
+    }
+    if (file.state != NetrcFile::State::Read)
+        return;
+    // Without a user named, the file's login for the host is taken with its password.
+    const std::optional<NetrcLogin> login = FindNetrcLogin(file.text, host, named.value_or(""));
+    if (!login)
+        return;
+    if (!named && !login->login.empty())
+        user = login->login;
+    password = login->password;
+}
+
 bool CnavloDoc::ProcessGetRequest(const std::string& text) {
     std::string trimmed = text;
     while (!trimmed.empty() && trimmed.back() == ' ')
@@ -494,8 +524,10 @@ bool CnavloDoc::ProcessGetRequest(const std::string& text) {
         return false;
     }
     UseFtpUrl(request->url);
-    const std::string user = request->user.value_or(m_newSettings.userName);
-    const std::string password = request->password.value_or(m_newSettings.password);
+    std::string user = request->user.value_or(m_newSettings.userName);
+    std::string password = request->password.value_or(m_newSettings.password);
+    if (!request->password)
+        FindGetLogin(request->url.host, request->user, user, password);
     const std::string& remote = request->url.path;
     std::string local;
     if (request->localPath) {

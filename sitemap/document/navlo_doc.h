@@ -143,7 +143,8 @@ public:
     // Posted is true also while recording, when the retrieve becomes a macro step instead.
     TransferPost RetrieveFile(CFTP_FileBase* file, const std::string& localPath,
                               const TransferOptions& options);
-    void RetrieveFileTo(CFTP_FileBase* file, const std::string& localPath = {});
+    // False when nothing was posted: no server or file, or no free local name (the user is told).
+    bool RetrieveFileTo(CFTP_FileBase* file, const std::string& localPath = {});
     void RetrieveTagged();
     void RetrieveAndLaunch(CFTP_FileBase* file);
     void RetrieveAndView(CFTP_FileBase* file);
@@ -224,6 +225,11 @@ private:
 
     // The new connection's settings for an address, with the settings' defaults.
     void UseFtpUrl(const FtpUrl& url);
+    // A "-get" request's login when its command line gave no password: the credential store's
+    // password for the named user and host, else the user's .netrc entry for the host (with its
+    // login when no user was named), else `user` and `password` stay the defaults.
+    void FindGetLogin(const std::string& host, const std::optional<std::string>& named,
+                      std::string& user, std::string& password);
     // Starts the transfer display for `displaySize` bytes and posts a transfer request: the
     // record, the remote path and, unless empty, the local path. False when it was not posted.
     bool PostTransfer(std::uint32_t displaySize, std::uint8_t completion,
@@ -240,7 +246,12 @@ private:
     std::string FilePath(const CFTP_FileBase* file) const;
     // Where a node itself lies on the server (a link's own path, not its target's).
     std::string OwnPath(CFTP_Node* node) const;
-    std::string DownloadPathFor(const CFTP_FileBase* file) const;
+    // A free local path in the download folder for `file`, or `path` made free; empty, with
+    // the reason shown, when the file system gave none.
+    std::string DownloadPathFor(const CFTP_FileBase* file);
+    std::string FreeTargetFor(const CFTP_FileBase* file, const std::string& path);
+    // A transfer's reply that ends it gives back the target its retrieve held.
+    void ReleaseTarget(const CommMessage& message);
     // The restart offset of a retrieve into `localPath`: the part an earlier attempt left, when
     // the user wants to go on from it, else 0.
     std::int32_t OfferToResume(const std::string& localPath, char type);
@@ -350,6 +361,8 @@ private:
     std::list<CFTP_FileBase*> m_tagged;
     std::unordered_set<const CFTP_Node*> m_taggedSet; // the same files, for quick look-ups
     std::deque<QueuedRefresh> m_refreshQueue;
+    // Local paths of retrieves still pending: no free name chosen meanwhile may be one of them.
+    std::unordered_set<std::string> m_pendingTargets;
     // Retrieve targets the document made itself (NewTemporaryTarget), not the user's files.
     std::unordered_set<std::string> m_temporaryTargets;
     // Found files still to show, in order; they drop out when the site map deletes them.

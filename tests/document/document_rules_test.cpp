@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <fstream>
+#include <unordered_set>
 
 #include "common/settings.h"
 #include "sitemap/ftp_url.h"
@@ -59,6 +62,67 @@ TEST(LocalNames, FreeNamesNeverOverwrite) {
     std::filesystem::create_directory(dir.File("v1.2"));
     std::ofstream(dir.File("v1.2/notes")) << "x";
     EXPECT_EQ(FreeLocalName(dir.File("v1.2/notes")), dir.File("v1.2/notes(1)"));
+}
+
+// Names chosen for transfers still pending count as taken, as files on disk do.
+TEST(LocalNames, ReservedNamesAreSkipped) {
+    CTempDir dir;
+    const std::string readme = dir.File("readme.txt");
+    std::unordered_set<std::string> reserved = {readme, dir.File("readme(1).txt")};
+    EXPECT_EQ(FindFreeLocalName(readme, reserved).path, dir.File("readme(2).txt"));
+    std::ofstream(dir.File("readme(2).txt")) << "x";
+    EXPECT_EQ(FindFreeLocalName(readme, reserved).path, dir.File("readme(3).txt"));
+}
+
+// A name longer than the file system takes is cut to fit with its mark and the room asked
+// for: the extension stays when it is short, UTF-8 is cut between characters.
+TEST(LocalNames, LongNamesAreShortenedToFit) {
+    CTempDir dir;
+    const std::string e9 = "\xC3\xA9"; // two bytes
+    std::string accents;
+    for (int i = 0; i < 150; ++i)
+        accents += e9;
+    const struct {
+        const char* note;
+        std::string name;
+        std::size_t room;
+        std::string first, second; // the names found before and after the first is taken
+    } cases[] = {
+        {"fits", std::string(250, 'a') + ".txt", 0, std::string(250, 'a') + ".txt",
+         std::string(248, 'a') + "(1).txt"},
+        {"too long", std::string(300, 'a') + ".txt", 0, std::string(251, 'a') + ".txt",
+         std::string(248, 'a') + "(1).txt"},
+        {"room kept", std::string(300, 'a') + ".txt", 5, std::string(246, 'a') + ".txt",
+         std::string(243, 'a') + "(1).txt"},
+        {"long extension", "a." + std::string(300, 'b'), 0, "a." + std::string(253, 'b'),
+         "a." + std::string(250, 'b') + "(1)"},
+        {"no extension", std::string(300, 'c'), 0, std::string(255, 'c'),
+         std::string(252, 'c') + "(1)"},
+        // 255 - 4 = 251 bytes for the accents: 125 of them, never half of one.
+        {"utf-8", accents + ".txt", 0, accents.substr(0, 250) + ".txt",
+         accents.substr(0, 248) + "(1).txt"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.File(c.name);
+        const FreeLocalNameResult first = FindFreeLocalName(path, {}, c.room);
+        ASSERT_TRUE(first.ok()) << c.note;
+        EXPECT_EQ(first.path, dir.File(c.first)) << c.note;
+        std::ofstream(first.path) << "x";
+        ASSERT_TRUE(std::filesystem::exists(first.path)) << c.note;
+        EXPECT_EQ(FindFreeLocalName(path, {}, c.room).path, dir.File(c.second)) << c.note;
+    }
+}
+
+// Any answer but "no such file" ends the search, with the file system's reason.
+TEST(LocalNames, FileSystemErrorsEndTheSearch) {
+    CTempDir dir;
+    std::ofstream(dir.File("plain")) << "x";
+    const FreeLocalNameResult through = FindFreeLocalName(dir.File("plain/readme.txt"));
+    EXPECT_FALSE(through.ok());
+    EXPECT_EQ(through.error, ENOTDIR);
+    EXPECT_EQ(FreeLocalName(dir.File("plain/readme.txt")), "");
+    // A missing folder is no error here: the transfer itself reports it.
+    EXPECT_TRUE(FindFreeLocalName(dir.File("missing/readme.txt")).ok());
 }
 
 TEST(LocalNames, RemoteNamesStayInsideTheFolder) {

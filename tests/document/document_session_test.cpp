@@ -412,6 +412,28 @@ TEST_P(DocumentSession, GetRequests) {
     EXPECT_EQ(session->host.messages.size(), 1u);
 }
 
+// The password a "-get" command line gives wins over the credential store's; without one the
+// store's password for the named user and host is used.
+TEST_P(DocumentSession, GetPasswordFromTheCommandLineThenTheStore) {
+    if (server->User() == "anonymous")
+        GTEST_SKIP() << "needs a user login";
+    const std::string base = "ftp://127.0.0.1:" + std::to_string(server->Port());
+    const std::string key = "ftp://" + server->User() + "@127.0.0.1";
+    CnavloDoc& doc = *session->doc;
+    session->credentials.secrets[key] = "a stale password";
+    ASSERT_TRUE(doc.ProcessGetRequest(base + "/pub/readme.txt as:" + session->Scratch("a.txt") +
+                                      " user:" + server->User() +
+                                      " password:" + server->Password()));
+    ASSERT_TRUE(session->PumpUntilIdle());
+    EXPECT_EQ(doc.GetRequestOutcome(), RequestOutcome::Succeeded) << session->host.MessageTexts();
+    session->credentials.secrets[key] = server->Password();
+    ASSERT_TRUE(doc.ProcessGetRequest(base + "/pub/readme.txt as:" + session->Scratch("b.txt") +
+                                      " user:" + server->User()));
+    ASSERT_TRUE(session->PumpUntilIdle());
+    EXPECT_EQ(doc.GetRequestOutcome(), RequestOutcome::Succeeded) << session->host.MessageTexts();
+    EXPECT_EQ(ReadLocal(session->Scratch("b.txt")), "Read me first\n");
+}
+
 TEST_P(DocumentSession, RetrievesNeverDestroyTheUsersFile) {
     Connect("/pub");
     CnavloDoc& doc = *session->doc;

@@ -194,6 +194,9 @@ TEST_F(IndexImport, UnreadableIndexFails) {
         "README.TXT first\nPLOT.ZIP \0 second\n"s,
         // The zero byte in a later chunk fails the analysis too.
         std::string(400, '\n') + "README.TXT x\0"s,
+        // A line no index holds, with or without a line end after it.
+        "README.TXT first\n" + std::string(2'000'000, 'x') + "\nPLOT.ZIP second\n",
+        "README.TXT first\n" + std::string(CChunkedLines::kMaxLine + 1, 'x'),
     };
     for (const std::string& text : cases) {
         EXPECT_FALSE(Import(text, pub)) << text.size();

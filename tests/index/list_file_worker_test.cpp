@@ -185,6 +185,35 @@ TEST_F(ListFileImport, StepsReportProgressHeadingsAndTheCurrentFolder) {
     EXPECT_EQ(pub->FindFolder("sub")->GetFileCount(), 20u);
 }
 
+// A line longer than any listing holds fails the file without being kept whole, and the message
+// quotes only its start; a long line within the bound is quoted as far as the quote goes.
+TEST_F(ListFileImport, LongLinesAreBoundedAndQuotedShort) {
+    const std::string quoted(CListFileWorker::kMaxQuotedLine, 'x');
+    const struct {
+        const char* note;
+        std::string text;
+        std::string failingLine;
+    } cases[] = {
+        {"a few megabytes", File("a.txt", 1) + std::string(3'000'000, 'x') + "\n" + File("b", 2),
+         quoted + "..."},
+        {"just past the bound, at the end",
+         File("a.txt", 1) + std::string(CChunkedLines::kMaxLine + 1, 'x'), quoted + "..."},
+        {"within the bound", std::string(CChunkedLines::kMaxLine, 'x') + "\n", quoted + "..."},
+        {"short enough to quote whole", quoted + "\n", quoted},
+        // Cut before a character rather than inside it: "é" is two bytes.
+        {"UTF-8", std::string(CListFileWorker::kMaxQuotedLine - 1, 'x') + "\xC3\xA9tail\n",
+         std::string(CListFileWorker::kMaxQuotedLine - 1, 'x') + "..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.note);
+        const Result result = Import(c.text);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.failingLine, c.failingLine);
+        EXPECT_FALSE(result.changed);
+        EXPECT_EQ(Outline(*pub), before);
+    }
+}
+
 TEST_F(ListFileImport, StopCancelsOnlyTheSectionBeingRead) {
     for (const bool endedOne : {false, true}) {
         SCOPED_TRACE(endedOne);

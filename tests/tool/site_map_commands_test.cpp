@@ -107,6 +107,10 @@ TEST_F(SiteMapCommands, FailuresLeaveNoOutput) {
         {"import-list " + In() + " /pub " +
              Write("bad.txt", "-rw-r--r-- 1 u g 5 Jan  5 12:34 a.txt\nTotal 42\n") + " " + Out(),
          3, "Failed to import list file. Could not process line: Total 42\n"},
+        // A line of megabytes is quoted by its start only.
+        {"import-list " + In() + " /pub " +
+             Write("huge.txt", "total 1\n" + std::string(4'000'000, 'y') + "\n") + " " + Out(),
+         3, "Could not process line: " + std::string(512, 'y') + "...\n"},
         {"apply-index " + In() + " /nowhere " + index + " " + Out(), 1, "/nowhere"},
         {"apply-index " + dir.File("none.svr") + " /pub " + index + " " + Out(), 1,
          "Error reading file."},

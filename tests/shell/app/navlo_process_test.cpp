@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 
+#include "platform/qt/keychain_credential_store.h"
 #include "tests/support/ftp_test_servers.h"
 #include "tests/support/temp_dir.h"
 
@@ -92,6 +95,60 @@ TEST(NavloProcess, TwoGetsToOneTargetDoNotDestroyEachOther) {
     EXPECT_EQ(firstRun.get(), 0) << ReadLocal(first.File("out.txt"));
     EXPECT_EQ(ReadLocal(target.File("tool.bin")), bytes);
     EXPECT_FALSE(std::filesystem::exists(partial));
+}
+
+// A script names the user, or not even that, and keeps the password off the command line: it
+// comes from the credential store or from ~/.netrc. A .netrc others may read is not used.
+TEST(NavloProcess, GetTakesThePasswordFromTheStoreOrNetrc) {
+    if (const std::string why = CPyftpdlibServer::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    PyftpdlibOptions options;
+    options.user = "scripter";
+    options.password = "kept-off-the-command-line";
+    CPyftpdlibServer server(options);
+    server.PutFile("/pub/tool.bin", "the tool's bytes");
+    const std::string url = "ftp://127.0.0.1:" + std::to_string(server.Port()) + "/pub/tool.bin";
+
+    {
+        int argc = 1;
+        char name[] = "navlo_process_test";
+        char* argv[] = {name, nullptr};
+        QCoreApplication app(argc, argv); // the store answers through Qt's event loop
+        CKeychainCredentialStore store;   // navlo's own service
+        const std::string key = "ftp://scripter@127.0.0.1";
+        const ICredentialStore::Outcome written = store.Write(key, options.password);
+        if (written.status == ICredentialStore::Status::Unavailable)
+            GTEST_SKIP() << "no credential store: " << written.error;
+        ASSERT_TRUE(written.ok()) << written.error;
+        CTempDir home;
+        EXPECT_EQ(
+            RunNavlo(home, "-get " + url + " as:" + home.File("stored.bin") + " user:scripter"), 0)
+            << ReadLocal(home.File("out.txt"));
+        EXPECT_EQ(ReadLocal(home.File("stored.bin")), "the tool's bytes");
+        EXPECT_TRUE(store.Remove(key).ok());
+    }
+
+    for (const bool named : {true, false}) {
+        SCOPED_TRACE(named);
+        CTempDir home;
+        const std::string netrc = home.File(".netrc");
+        std::ofstream(netrc) << "machine 127.0.0.1 login scripter password " << options.password
+                             << "\n";
+        ::chmod(netrc.c_str(), 0600);
+        const std::string get =
+            "-get " + url + " as:" + home.File("netrc.bin") + (named ? " user:scripter" : "");
+        EXPECT_EQ(RunNavlo(home, get), 0) << ReadLocal(home.File("out.txt"));
+        EXPECT_EQ(ReadLocal(home.File("netrc.bin")), "the tool's bytes");
+        std::filesystem::remove(home.File("netrc.bin"));
+
+        ::chmod(netrc.c_str(), 0644);
+        EXPECT_NE(RunNavlo(home, get), 0);
+        EXPECT_FALSE(std::filesystem::exists(home.File("netrc.bin")));
+        EXPECT_NE(ReadLocal(home.File("out.txt"))
+                      .find("The logins in " + netrc + " are not used: the file must be yours"),
+                  std::string::npos)
+            << ReadLocal(home.File("out.txt"));
+    }
 }
 
 std::size_t Occurrences(const std::string& text, const std::string& what) {

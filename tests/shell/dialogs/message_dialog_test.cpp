@@ -37,6 +37,7 @@ private slots:
     void detailsFoldBackToTheFirstHeight();
     void detailsAreReadOnlyAndScroll();
     void messageIsPlainText();
+    void invisibleCharactersAreEscaped();
     void longMessageWrapsWhole();
     void screenshot();
 };
@@ -166,6 +167,16 @@ void TestMessageDialog::messageIsPlainText() {
     auto* label = dialog.findChild<QLabel*>("message");
     QCOMPARE(label->textFormat(), Qt::PlainText);
     QCOMPARE(label->text(), QStringLiteral("<b>Login Message from</b> <img src=x>"));
+}
+
+// A name quoted in a message or a server's reply cannot turn its own text around.
+void TestMessageDialog::invisibleCharactersAreEscaped() {
+    CMessageDialog dialog(nullptr, "Cannot retrieve evil\xE2\x80\xAEtxt.exe:\nnow", MSG_OK,
+                          "550 evil\xE2\x80\xAEtxt.exe\tgone");
+    QCOMPARE(dialog.findChild<QLabel*>("message")->text(),
+             QStringLiteral("Cannot retrieve evil\\u202Etxt.exe:\nnow"));
+    QCOMPARE(dialog.findChild<QPlainTextEdit*>("detailsText")->toPlainText(),
+             QStringLiteral("550 evil\\u202Etxt.exe\tgone"));
 }
 
 void TestMessageDialog::longMessageWrapsWhole() {

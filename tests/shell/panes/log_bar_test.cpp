@@ -87,6 +87,16 @@ private slots:
         QCOMPARE(bar.VisibleLines(), Numbered(118, 122));
     }
 
+    // A name in the dialogue that hides its end behind a right-to-left override is shown with
+    // the override spelt out; a Latin-1 name still shows its letters.
+    void invisibleCharactersInLinesAreEscaped() {
+        CLogBar bar;
+        bar.AppendLine(LOG_COMMAND, "RETR evil\xE2\x80\xAEtxt.exe");
+        bar.AppendLine(LOG_SERVER, "150 caf\xE9\tready");
+        QCOMPARE(bar.VisibleLines(), QStringList({QStringLiteral("RETR evil\\u202Etxt.exe"),
+                                                  QString::fromUtf8("150 caf\xC3\xA9\tready")}));
+    }
+
     void fewerLinesThanTheWindowShows() {
         CLogBar bar;
         AddLines(bar, 1, 3);

@@ -439,6 +439,24 @@ private slots:
                  std::string("th\xE9.txt"));
     }
 
+    // A right-to-left override cannot pass an ".exe" for a text file: it is shown escaped, the
+    // editor starts from that text, and leaving it as it is renames nothing.
+    void InvisibleCharactersAreShownEscaped() {
+        CListFixture list;
+        list.document.AddFile(*list.pub, "evil\xE2\x80\xAEtxt.exe");
+        list.Show();
+        const QString shown = QStringLiteral("evil\\u202Etxt.exe");
+        QCOMPARE(Cell(list.model, 0, 0), shown);
+        QCOMPARE(list.model.data(list.model.index(0, 0), Qt::EditRole).toString(), shown);
+        QVERIFY(list.model.setData(list.model.index(0, 0), shown, Qt::EditRole));
+        QVERIFY(list.document.recorder.steps.empty());
+        // An edit keeps the escape as the character it stands for.
+        QVERIFY(list.model.setData(list.model.index(0, 0), QStringLiteral("good\\u202Etxt.exe"),
+                                   Qt::EditRole));
+        QCOMPARE(CTestRecorder::Property(list.document.recorder.steps.back(), "Rename To"),
+                 std::string("good\xE2\x80\xAEtxt.exe"));
+    }
+
     void FolderLinkShowsItsTargetsFiles() {
         CListFixture list;
         list.document.AddFile(*list.pub, "target.txt");
