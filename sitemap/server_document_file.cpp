@@ -57,8 +57,8 @@ bool SaveServerDocument(const CFTP_Server& server, const std::string& path, ICre
                         IMessageHost& host) {
     const ServerFileResult result = WriteServerFile(server, path, store);
     if (!result.ok()) {
-        host.ShowMessage(ServerFileMessage(result.error, true, result.code), MSG_OK | MSG_ICON_EXCLAMATION,
-                         result.detail);
+        host.ShowMessage(ServerFileMessage(result.error, true, result.code),
+                         MSG_OK | MSG_ICON_EXCLAMATION, result.detail);
         return false;
     }
     if (result.password == ServerFileResult::Password::NotStored)
