@@ -29,6 +29,12 @@ public:
     std::string Path() const { return m_dir.Path().string(); }
     std::string File(const std::string& name) const { return m_dir.File(name); }
 
+    // Makes the disk read-only (EROFS for every write); false when it could not.
+    bool MakeReadOnly() const {
+        return ::mount("tmpfs", m_dir.Path().c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY,
+                       "size=64k") == 0;
+    }
+
     // Takes every byte left with a file named "filler"; false when it could not.
     bool Fill() const {
         const int fd = ::open(File("filler").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
