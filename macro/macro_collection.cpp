@@ -144,8 +144,9 @@ MacroFileResult CMacroCollection::SaveMacros(const std::string& path, ITextMessa
 
     // The file as it is, then this run's changes over it.
     std::vector<const CMacro*> merged = Refs(disk);
-    std::vector<std::pair<CMacro*, std::string>> saved; // with their fingerprints
-    std::vector<std::pair<CMacro*, std::size_t>> adopted;
+    std::vector<std::pair<CMacro*, std::string>> saved;   // with their fingerprints
+    std::vector<std::pair<CMacro*, std::size_t>> adopted; // the file's version replaces ours
+    std::vector<bool> claimed(disk.size()); // a macro of the file that this run has too
     std::vector<std::string> changedElsewhere;
     std::vector<std::string> nameTaken;
     for (const auto& macro : m_macros) {
@@ -154,9 +155,10 @@ MacroFileResult CMacroCollection::SaveMacros(const std::string& path, ITextMessa
         if (read == m_baselines.end()) { // made in this run
             const std::size_t there = FindByName(disk, macro->GetName());
             if (takenElsewhere(macro->GetName())) {
-                if (diskPrints[there] == print) // the same macro, saved by both
+                if (diskPrints[there] == print) { // the same macro, saved by both
+                    claimed[there] = true;
                     saved.emplace_back(macro.get(), std::move(print));
-                else
+                } else
                     nameTaken.push_back(macro->GetName());
                 continue;
             }
@@ -165,9 +167,14 @@ MacroFileResult CMacroCollection::SaveMacros(const std::string& path, ITextMessa
             continue;
         }
         const Baseline& baseline = read->second;
-        if (baseline.fingerprint == print)
-            continue; // not changed here: the file's version stands
         const std::size_t there = FindByName(disk, baseline.name);
+        if (there < disk.size())
+            claimed[there] = true;
+        if (baseline.fingerprint == print) { // not changed here: the file's version stands
+            if (there < disk.size() && diskPrints[there] != print)
+                adopted.emplace_back(macro.get(), there);
+            continue;
+        }
         if (there < disk.size() && diskPrints[there] != baseline.fingerprint) {
             changedElsewhere.push_back(baseline.name);
             adopted.emplace_back(macro.get(), there);
@@ -187,9 +194,10 @@ MacroFileResult CMacroCollection::SaveMacros(const std::string& path, ITextMessa
         const std::size_t there = FindByName(disk, removed.name);
         if (there == disk.size())
             continue;
-        if (diskPrints[there] == removed.fingerprint)
+        if (diskPrints[there] == removed.fingerprint) {
             merged[there] = nullptr;
-        else
+            claimed[there] = true;
+        } else
             changedElsewhere.push_back(removed.name);
     }
     merged.erase(std::remove(merged.begin(), merged.end(), nullptr), merged.end());
@@ -209,9 +217,20 @@ MacroFileResult CMacroCollection::SaveMacros(const std::string& path, ITextMessa
             macro->SetOrigin(m_nextOrigin++);
         m_baselines[macro->Origin()] = {macro->GetName(), std::move(print)};
     }
+    // The collection takes in what the file holds of the others: their versions of the macros
+    // this run did not change, and the macros they added.
     for (const auto& [macro, there] : adopted) {
         macro->SwapContents(*disk[there]);
         m_baselines[macro->Origin()] = {macro->GetName(), diskPrints[there]};
+    }
+    for (std::size_t i = 0; i < disk.size(); ++i) {
+        // A name this run read is one of its own macros, perhaps taken out to be recorded.
+        if (claimed[i] || known.count(disk[i]->GetName()) != 0 ||
+            Find(disk[i]->GetName()) != nullptr)
+            continue;
+        CMacro* added = Add(std::move(disk[i]));
+        added->SetOrigin(m_nextOrigin++);
+        m_baselines[added->Origin()] = {added->GetName(), diskPrints[i]};
     }
     m_removed.clear();
     ShowNamed(host, IDS_MACRO_CHANGED_ELSEWHERE, changedElsewhere);

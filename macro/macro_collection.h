@@ -50,7 +50,9 @@ public:
     // file's version is kept (and taken into the collection). A macro this run changed and the
     // other program removed is written again. A new macro whose name another program gave a
     // macro meanwhile is not written, with a message: it stays in the collection, to be saved
-    // once renamed. Macros the file cannot hold (a count beyond
+    // once renamed. After the save the collection holds what the file holds of the others too:
+    // their versions of the macros this run did not change, and the macros they added.
+    // Macros the file cannot hold (a count beyond
     // 65535) are refused and the old file kept; a file that cannot be read again or written
     // is left as it is, and `host` is told why (a full disk as a full disk).
     MacroFileResult SaveMacros(const std::string& path, ITextMessageHost& host);

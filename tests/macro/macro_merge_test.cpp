@@ -65,6 +65,14 @@ bool SameTime(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+// "name=server" for each macro of the collection, in order.
+std::vector<std::string> Held(const CMacroCollection& run) {
+    std::vector<std::string> names;
+    for (const auto& macro : run.Macros())
+        names.push_back(macro->GetName() + "=" + ServerOf(*macro));
+    return names;
+}
+
 // Two runs of navlo over one macro file that first holds X (server x.svr) and W (w.svr): each
 // with its own collection, read at start.
 struct TwoRuns {
@@ -122,6 +130,10 @@ TEST(MacroFileMerge, ChangesOfTwoRunsToDifferentMacrosAreBothKept) {
     EXPECT_EQ(FileMacros(runs.path),
               (std::vector<std::string>{"X=x2.svr", "W=w2.svr", "Y=y.svr", "Z=z.svr"}));
     EXPECT_TRUE(runs.hostA.shown.empty());
+    // A now holds what B saved too.
+    EXPECT_EQ(Held(runs.a),
+              (std::vector<std::string>{"X=x2.svr", "W=w2.svr", "Z=z.svr", "Y=y.svr"}));
+    EXPECT_FALSE(runs.a.Changed());
 
     // Removals too: A's removal of Z and B's renaming of Y, each over the other's file.
     ASSERT_TRUE(runs.a.Remove(runs.a.Find("Z")));
@@ -177,6 +189,27 @@ TEST(MacroFileMerge, AChangeToAMacroRemovedElsewhereBringsItBack) {
     TwoRuns::SetServer(runs.a, "X", "x2.svr");
     ASSERT_TRUE(runs.a.SaveMacros(runs.path, runs.hostA).ok());
     EXPECT_EQ(FileMacros(runs.path), (std::vector<std::string>{"W=w.svr", "X=x2.svr"}));
+}
+
+// A macro taken out to be recorded further is still this run's: a save meanwhile neither removes
+// it from the file nor brings the file's copy into the collection beside it.
+TEST(MacroFileMerge, AMacroTakenOutIsNeitherRemovedNorDoubled) {
+    TwoRuns runs;
+    std::unique_ptr<CMacro> recording = runs.a.Take(runs.a.Find("X"));
+    runs.a.Add(ServerMacro("Z", "z.svr"));
+    ASSERT_TRUE(runs.a.SaveMacros(runs.path, runs.hostA).written);
+    EXPECT_EQ(FileMacros(runs.path), (std::vector<std::string>{"X=x.svr", "W=w.svr", "Z=z.svr"}));
+    EXPECT_EQ(Held(runs.a), (std::vector<std::string>{"W=w.svr", "Z=z.svr"}));
+
+    recording->AddStep<CMS_DeleteFile>()->SetProperty(IDS_PROP_FILE_PATH, "/pub/old");
+    runs.a.Add(std::move(recording));
+    ASSERT_TRUE(runs.a.SaveMacros(runs.path, runs.hostA).written);
+    MacroFileResult read;
+    const MacroList file = ReadMacroFile(runs.path, read);
+    ASSERT_EQ(file.size(), 3u);
+    EXPECT_EQ(file[0]->Steps().size(), 2u);
+    EXPECT_EQ(Held(runs.a), (std::vector<std::string>{"W=w.svr", "Z=z.svr", "X=x.svr"}));
+    EXPECT_TRUE(runs.hostA.shown.empty());
 }
 
 // Two runs that each record "Untitled Macro 1": the second to save is told, its macro stays in
