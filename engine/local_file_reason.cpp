@@ -4,8 +4,9 @@
 #include "common/string_ids.h"
 
 unsigned LocalFileReason(unsigned reason, int code) {
-    // A file that is sent is only read: its errors keep their own words.
-    if (reason == IDS_LOCAL_NOT_OPENED_SEND)
+    // Only a file being created or written can meet a full or read-only disk; every other
+    // reason (a file to send, one in use) keeps its own words.
+    if (reason != IDS_LOCAL_NOT_CREATED && reason != IDS_LOCAL_NOT_OPENED_RESUME)
         return reason;
     switch (ClassifyWriteError(code)) {
     case FileWriteCause::DiskFull:
