@@ -30,15 +30,19 @@ std::string FolderOf(const std::string& path) {
 
 int CreateSaveTemporary(const std::string& target, std::string& temporary) {
     const std::string pattern = FolderOf(target) + "/" + kSaveTemporaryPrefix + "XXXXXX";
-    for (;;) {
+    for (int attempt = 0;; ++attempt) {
         temporary = pattern;
         const int fd = ::mkstemp(temporary.data());
         if (fd < 0)
             return -1;
-        struct stat info {};
+        // A folder whose file system has no flock gets an unlocked file: a cleaner may then
+        // take it, and the save fails rather than harm the target.
+        if (::flock(fd, LOCK_EX) != 0)
+            return fd;
         // A cleaner may have taken the file in the moment before it was locked: then it is
         // gone from the folder, and a new one is made.
-        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &info) == 0 && info.st_nlink > 0)
+        struct stat info {};
+        if (::fstat(fd, &info) != 0 || info.st_nlink > 0 || attempt == 100)
             return fd;
         ::close(fd);
     }
