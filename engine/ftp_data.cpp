@@ -18,6 +18,7 @@
 #include "engine/ftp_comm_thread.h"
 #include "engine/line_end_converter.h"
 #include "engine/listing_line.h"
+#include "engine/local_file_reason.h"
 #include "engine/mlsd_line.h"
 #include "engine/partial_file.h"
 #include "engine/passive_reply.h"
@@ -251,7 +252,7 @@ CftpCommThread::DataOutcome CftpCommThread::DataFailure(int socketError, CommMes
 
 CftpCommThread::DataOutcome
 CftpCommThread::FailLocalFile(CommMessage& request, const std::string& localPath, unsigned reason) {
-    const std::string why = localPath + std::string(LoadString(reason));
+    const std::string why = localPath + std::string(LoadString(LocalFileReason(reason, errno)));
     ReportError(ErrorLocal, request, IDS_ERROR_CREATING_FILE, &why);
     return DataOutcome::Failed;
 }

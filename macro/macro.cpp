@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <string_view>
 
 #include "common/string_ids.h"
 
@@ -102,4 +103,30 @@ CMacroStep* CMacro::FindEnclosingGroup(const CMacroStep* step) const {
         }
     }
     return nullptr;
+}
+
+void CMacro::SwapContents(CMacro& other) {
+    m_steps.swap(other.m_steps);
+    m_name.swap(other.m_name);
+}
+
+std::string MacroFingerprint(const CMacro& macro) {
+    // Each text with its length in front, so that no two different macros give the same one.
+    std::string fingerprint;
+    const auto add = [&fingerprint](std::string_view text) {
+        fingerprint += std::to_string(text.size());
+        fingerprint += ':';
+        fingerprint += text;
+    };
+    add(macro.GetName());
+    fingerprint += std::to_string(macro.Steps().size()) + ';';
+    for (const auto& step : macro.Steps()) {
+        add(step->GetRuntimeClass().name);
+        fingerprint += std::to_string(step->Properties().size()) + ';';
+        for (const auto& [name, value] : step->Properties()) {
+            add(name);
+            add(value);
+        }
+    }
+    return fingerprint;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,10 +54,22 @@ public:
     // The position of `step` in the list, or Steps().size() when it is not there.
     std::size_t IndexOf(const CMacroStep* step) const;
 
+    // Which macro of the macro file this one was read as, so that a save knows what this run
+    // changed (see CMacroCollection); 0 for a macro made in this run.
+    std::uint64_t Origin() const { return m_origin; }
+    void SetOrigin(std::uint64_t origin) { m_origin = origin; }
+    // Exchanges the names and steps of the two macros; their origins stay.
+    void SwapContents(CMacro& other);
+
 private:
     StepList m_steps;
     std::string m_name; // unique among the macros of the collection
+    std::uint64_t m_origin = 0;
 };
+
+// The whole of a macro as the file holds it (name, step classes, properties) in one text:
+// equal for two macros exactly when the file would hold the same macro.
+std::string MacroFingerprint(const CMacro& macro);
 
 // The macros of a file or of the collection, in order.
 using MacroList = std::vector<std::unique_ptr<CMacro>>;

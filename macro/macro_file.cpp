@@ -78,7 +78,15 @@ MacroList ReadMacroFile(const std::string& path, MacroFileResult& result) {
     return ParseMacroFile(bytes, result);
 }
 
-MacroFileResult CheckMacroCounts(const MacroList& macros) {
+MacroRefs Refs(const MacroList& macros) {
+    MacroRefs refs;
+    refs.reserve(macros.size());
+    for (const auto& macro : macros)
+        refs.push_back(macro.get());
+    return refs;
+}
+
+MacroFileResult CheckMacroCounts(const MacroRefs& macros) {
     MacroFileResult result;
     const auto tooLarge = [&result](unsigned message, const std::string& name) {
         result.error = MacroFileResult::Error::TooLarge;
@@ -98,7 +106,7 @@ MacroFileResult CheckMacroCounts(const MacroList& macros) {
     return result;
 }
 
-void WriteMacros(CArchiveWriter& out, const MacroList& macros) {
+void WriteMacros(CArchiveWriter& out, const MacroRefs& macros) {
     CClassTagWriter tags(out);
     WriteCount(out, macros.size());
     for (const auto& macro : macros) {
@@ -118,6 +126,10 @@ void WriteMacros(CArchiveWriter& out, const MacroList& macros) {
 }
 
 MacroFileResult WriteMacroFile(const MacroList& macros, const std::string& path) {
+    return WriteMacroFile(Refs(macros), path);
+}
+
+MacroFileResult WriteMacroFile(const MacroRefs& macros, const std::string& path) {
     MacroFileResult result = CheckMacroCounts(macros);
     if (!result.ok())
         return result;
@@ -128,6 +140,8 @@ MacroFileResult WriteMacroFile(const MacroList& macros, const std::string& path)
     } else if (written.error == ArchiveFileWrite::Error::WriteFailed) {
         result.error = MacroFileResult::Error::WriteFailed;
         result.detail = written.detail;
+        result.code = written.code;
     }
+    result.written = result.ok();
     return result;
 }

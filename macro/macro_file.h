@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "macro/macro.h"
 
@@ -35,6 +36,8 @@ struct MacroFileResult {
     Error error = Error::None;
     std::string detail;   // the system's or the parser's explanation; TooLarge: the macro's name
     unsigned message = 0; // TooLarge: the string-table text that says which count
+    int code = 0;         // WriteFailed: the system's error number, when it gave one
+    bool written = false; // a save: the file was written (false also when nothing had changed)
 
     bool ok() const { return error == Error::None; }
 };
@@ -47,10 +50,15 @@ std::string MacroFilePath(const std::string& folder);
 MacroList ParseMacroFile(std::span<const std::uint8_t> bytes, MacroFileResult& result);
 MacroList ReadMacroFile(const std::string& path, MacroFileResult& result);
 
+// Macros to write, in order, owned elsewhere.
+using MacroRefs = std::vector<const CMacro*>;
+MacroRefs Refs(const MacroList& macros);
+
 // Whether every count of `macros` fits the file: TooLarge naming the first that does not.
-MacroFileResult CheckMacroCounts(const MacroList& macros);
+MacroFileResult CheckMacroCounts(const MacroRefs& macros);
 // Writes the macros in the file's layout; their counts must have passed CheckMacroCounts.
-void WriteMacros(CArchiveWriter& out, const MacroList& macros);
+void WriteMacros(CArchiveWriter& out, const MacroRefs& macros);
 // Writes the macro file at `path`, replacing it only once the new file is complete. Macros
 // that do not fit the file are refused before anything is written.
+MacroFileResult WriteMacroFile(const MacroRefs& macros, const std::string& path);
 MacroFileResult WriteMacroFile(const MacroList& macros, const std::string& path);

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "sitemap/save_temporary.h"
+
 namespace {
 
 constexpr std::size_t kWriteBuffer = 1 << 20;
@@ -139,17 +141,22 @@ void CArchiveWriter::Put(const void* data, std::size_t count) {
         Flush();
     if (count >= kWriteBuffer) {
         if (!m_failed && std::fwrite(data, 1, count, m_file) != count)
-            m_failed = true;
+            Fail();
         return;
     }
     m_buffer.append(static_cast<const char*>(data), count);
+}
+
+void CArchiveWriter::Fail() {
+    m_failed = true;
+    m_error = errno;
 }
 
 void CArchiveWriter::Flush() {
     if (m_buffer.empty())
         return;
     if (!m_failed && std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_file) != m_buffer.size())
-        m_failed = true;
+        Fail();
     m_buffer.clear();
 }
 
@@ -158,11 +165,13 @@ ArchiveFileWrite WriteArchiveFile(const std::string& path,
     ArchiveFileWrite result;
     const auto fail = [&result](ArchiveFileWrite::Error error, int code) {
         result.error = error;
+        result.code = code;
         result.detail = code ? std::strerror(code) : std::string();
         return result;
     };
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
+    ClearSaveLeftovers(FolderOf(path));
+    std::string temporary;
+    const int fd = CreateSaveTemporary(path, temporary);
     if (fd < 0)
         return fail(ArchiveFileWrite::Error::WriteFailed, errno);
     const mode_t mask = ::umask(0);
@@ -171,38 +180,44 @@ ArchiveFileWrite WriteArchiveFile(const std::string& path,
     std::FILE* file = ::fdopen(fd, "wb");
     if (file == nullptr) {
         const int code = errno;
-        ::close(fd);
         ::unlink(temporary.c_str());
+        ::close(fd);
         return fail(ArchiveFileWrite::Error::WriteFailed, code);
     }
+    // The temporary name goes before the descriptor closes, so that the lock covers it to the
+    // end and no cleaner ever meets it unlocked.
+    const auto discard = [&] {
+        ::unlink(temporary.c_str());
+        std::fclose(file);
+    };
     bool written = false;
+    int code = 0;
     try {
         CArchiveWriter out(file);
         write(out);
         out.Flush();
-        written = !out.Failed() && std::fflush(file) == 0 && ::fsync(fd) == 0;
+        if (out.Failed())
+            code = out.Error();
+        else if (std::fflush(file) != 0 || ::fsync(fd) != 0)
+            code = errno;
+        else
+            written = true;
     } catch (const std::bad_alloc&) {
-        std::fclose(file);
-        ::unlink(temporary.c_str());
+        discard();
         return fail(ArchiveFileWrite::Error::OutOfMemory, 0);
     } catch (...) {
         // Whatever stopped the writer, no half-written file is left beside the target.
-        std::fclose(file);
-        ::unlink(temporary.c_str());
+        discard();
         throw;
-    }
-    int code = errno;
-    if (std::fclose(file) != 0 && written) {
-        written = false;
-        code = errno;
     }
     if (written && ::rename(temporary.c_str(), path.c_str()) != 0) {
         written = false;
         code = errno;
     }
     if (!written) {
-        ::unlink(temporary.c_str());
+        discard();
         return fail(ArchiveFileWrite::Error::WriteFailed, code);
     }
+    std::fclose(file); // after fsync, nothing of the file can be lost here
     return result;
 }

@@ -58,13 +58,17 @@ public:
 
     void Flush();
     bool Failed() const { return m_failed; }
+    // The system's error number of the first failed write (0 when none failed or none was given).
+    int Error() const { return m_error; }
 
 private:
     void Put(const void* data, std::size_t count);
+    void Fail();
 
     std::FILE* m_file;
     std::string m_buffer;
     bool m_failed = false;
+    int m_error = 0;
 };
 
 // The outcome of WriteArchiveFile.
@@ -72,10 +76,13 @@ struct ArchiveFileWrite {
     enum class Error { None, WriteFailed, OutOfMemory };
     Error error = Error::None;
     std::string detail; // the system's explanation of a failed write, when it gave one
+    int code = 0;       // the system's error number of a failed write (ENOSPC, EACCES, ...)
 };
 
 // Writes a file through `write`, beside `path`, and moves it over `path` only when it is complete
 // and on disk: a full disk or a crash never leaves half a file in place of a good one. The new
-// file gets the usual permissions (0666 less the umask).
+// file gets the usual permissions (0666 less the umask). The temporary file is one that
+// ClearSaveLeftovers recognises (save_temporary.h); those that saves killed half way left in
+// the same folder are removed first.
 ArchiveFileWrite WriteArchiveFile(const std::string& path,
                                   const std::function<void(CArchiveWriter&)>& write);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/file_error.h"
 #include "common/string_table.h"
 #include "sitemap/message_host.h"
 
@@ -21,7 +22,7 @@ bool IsAnonymousLogin(const std::string& userName) {
     return EqualsNoCase(userName, LoadString(IDS_ANONYMOUS)) || EqualsNoCase(userName, "ftp");
 }
 
-unsigned ServerFileMessage(ServerFileResult::Error error, bool writing) {
+unsigned ServerFileMessage(ServerFileResult::Error error, bool writing, int code) {
     switch (error) {
     case ServerFileResult::Error::None:
         return 0;
@@ -33,7 +34,7 @@ unsigned ServerFileMessage(ServerFileResult::Error error, bool writing) {
     case ServerFileResult::Error::WriteFailed:
         break;
     }
-    return writing ? IDS_ERROR_WRITING_FILE : IDS_ERROR_READING_FILE;
+    return writing ? WriteErrorMessage(code, IDS_ERROR_WRITING_FILE) : IDS_ERROR_READING_FILE;
 }
 
 std::unique_ptr<CFTP_Server> LoadServerDocument(const std::string& path, ICredentialStore* store,
@@ -56,8 +57,8 @@ bool SaveServerDocument(const CFTP_Server& server, const std::string& path, ICre
                         IMessageHost& host) {
     const ServerFileResult result = WriteServerFile(server, path, store);
     if (!result.ok()) {
-        host.ShowMessage(ServerFileMessage(result.error, true), MSG_OK | MSG_ICON_EXCLAMATION,
-                         result.detail);
+        host.ShowMessage(ServerFileMessage(result.error, true, result.code),
+                         MSG_OK | MSG_ICON_EXCLAMATION, result.detail);
         return false;
     }
     if (result.password == ServerFileResult::Password::NotStored)

@@ -11,8 +11,10 @@ class IMessageHost;
 // Load and save of a server document, as the document does them: a failure is shown to the
 // user as one message and the document goes on.
 
-// The string-table text that tells the user about a failed read or write.
-unsigned ServerFileMessage(ServerFileResult::Error error, bool writing);
+// The string-table text that tells the user about a failed read or write; a write that failed
+// for a full disk, a lack of permission or a read-only disk (`code`, the system's error number)
+// says so.
+unsigned ServerFileMessage(ServerFileResult::Error error, bool writing, int code = 0);
 
 // Whether `userName` is an anonymous login ("anonymous" or "ftp", in any letter case), whose
 // password is a courtesy and never a secret.

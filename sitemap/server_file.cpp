@@ -239,6 +239,7 @@ ServerFileResult WriteServerFile(const CFTP_Server& server, const std::string& p
     } else if (written.error == ArchiveFileWrite::Error::WriteFailed) {
         result.error = ServerFileResult::Error::WriteFailed;
         result.detail = written.detail;
+        result.code = written.code;
     }
     return result;
 }

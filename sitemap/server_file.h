@@ -27,6 +27,7 @@ struct ServerFileResult {
     Error error = Error::None;
     Password password = Password::Ok;
     std::string detail; // the system's or the store's explanation, for the message's details
+    int code = 0;       // WriteFailed: the system's error number, when it gave one
 
     bool ok() const { return error == Error::None; }
 };

@@ -36,6 +36,6 @@ MacroRunResult RunMacro(CMacro& macro, CnavloDoc& document, CMacroPlayer& player
     player.SetRunning(false);
     result.anyStepFailed = worker.AnyStepFailed();
     if (document.GetServer() && !document.GetPathName().empty())
-        document.SaveTo(document.GetPathName());
+        result.siteMapNotSaved = !document.SaveTo(document.GetPathName());
     return result;
 }

@@ -10,8 +10,9 @@ class CnavloDoc;
 
 // How a run went.
 struct MacroRunResult {
-    bool started = false;       // false: the log could not be created, or saving was cancelled
-    bool anyStepFailed = false; // some step failed (the log says which)
+    bool started = false;         // false: the log could not be created, or saving was cancelled
+    bool anyStepFailed = false;   // some step failed (the log says which)
+    bool siteMapNotSaved = false; // the site map's save at the end failed (the user was told why)
     std::string logPath;
     std::string errorText; // why it did not start, to show; empty after a cancelled save prompt
 };

@@ -151,6 +151,7 @@ int CnavloApp::ExitStatus() const {
         case MacroRunOutcome::AllSucceeded:
             return 0;
         case MacroRunOutcome::SomeFailed:
+        case MacroRunOutcome::SiteMapNotSaved:
             return 1;
         case MacroRunOutcome::NotRun:
             return 2;
@@ -161,6 +162,8 @@ int CnavloApp::ExitStatus() const {
 }
 
 void CnavloApp::Finish() {
+    // Written only when this run changed a macro; a failed save is told (on standard error
+    // when unattended), as every save of the macros is.
     if (!m_macroFile.empty())
         m_macros.SaveMacros(m_macroFile, *m_frame);
     m_macros.Clear();

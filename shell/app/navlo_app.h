@@ -26,10 +26,11 @@ public:
     // Brings the program up; false when it is to end at once (a rejected "-get" request).
     bool Start(const Options& options);
     // The exit status once the event loop has ended: for a "-get" run, 0 only when the file
-    // arrived; for a "-run" run, 0 when no step failed, 1 when one did, 2 when nothing ran (no
-    // such macro, or its log could not be made); otherwise 0.
+    // arrived; for a "-run" run, 0 when no step failed, 1 when one did or the site map could
+    // not be saved at the end, 2 when nothing ran (no such macro, or its log could not be
+    // made); otherwise 0.
     int ExitStatus() const;
-    // Saves the macros, as every end of the program does.
+    // Saves the macros when this run changed them.
     void Finish();
 
     CMainFrame* Frame() const { return m_frame.get(); }

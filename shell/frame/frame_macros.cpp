@@ -136,7 +136,9 @@ MacroRunOutcome CMainFrame::RunNamedMacro(const std::string& name) {
         const MacroRunResult result = RunOneMacro(*macro);
         if (!result.started)
             return MacroRunOutcome::NotRun;
-        if (result.anyStepFailed)
+        if (result.siteMapNotSaved)
+            outcome = MacroRunOutcome::SiteMapNotSaved;
+        else if (result.anyStepFailed && outcome == MacroRunOutcome::AllSucceeded)
             outcome = MacroRunOutcome::SomeFailed;
     }
     return outcome;

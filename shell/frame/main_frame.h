@@ -47,7 +47,8 @@ class ICredentialStore;
 // which the comms thread makes; those only queue work for this thread.
 // How the runs of a named macro went: none ran (not found, or its log could not be made), all
 // ran without a failed step, or some step failed.
-enum class MacroRunOutcome { NotRun, AllSucceeded, SomeFailed };
+// SiteMapNotSaved: the steps ran, but the site map could not be saved at the end.
+enum class MacroRunOutcome { NotRun, AllSucceeded, SomeFailed, SiteMapNotSaved };
 
 class CMainFrame : public QMainWindow,
                    public IDocumentHost,

@@ -66,7 +66,7 @@ int Write(const CFTP_Server& server, const std::string& out, ICredentialStore* s
           std::ostream& err) {
     const ServerFileResult written = WriteServerFile(server, out, store);
     if (!written.ok()) {
-        Report(err, ServerFileMessage(written.error, true), written.detail);
+        Report(err, ServerFileMessage(written.error, true, written.code), written.detail);
         return 1;
     }
     if (written.password == ServerFileResult::Password::NotStored)

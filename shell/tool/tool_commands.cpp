@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/escape_field.h"
+#include "common/file_error.h"
 #include "common/line_buffer.h"
 #include "common/string_table.h"
 #include "engine/listing_line.h"
@@ -84,7 +85,7 @@ int CopyServerCommand(const std::string& in, const std::string& out, ICredential
         Report(err, IDS_PASSWORD_NOT_LOADED, read.detail);
     const ServerFileResult written = WriteServerFile(*server, out, store);
     if (!written.ok()) {
-        Report(err, ServerFileMessage(written.error, true), written.detail);
+        Report(err, ServerFileMessage(written.error, true, written.code), written.detail);
         return 1;
     }
     if (written.password == ServerFileResult::Password::NotStored) {
@@ -143,7 +144,8 @@ int CopyMacrosCommand(const std::string& in, const std::string& out, std::ostrea
     }
     const MacroFileResult written = WriteMacroFile(macros, out);
     if (!written.ok()) {
-        Report(err, IDS_ERROR_WRITING_FILE, out + ": " + written.detail);
+        Report(err, WriteErrorMessage(written.code, IDS_ERROR_WRITING_FILE),
+               out + ": " + written.detail);
         return 1;
     }
     return 0;

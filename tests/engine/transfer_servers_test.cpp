@@ -14,6 +14,7 @@
 
 #include "tests/support/comms_session.h"
 #include "tests/support/ftp_test_servers.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/transfer_requests.h"
 
@@ -112,6 +113,24 @@ TEST_P(TransfersRealServer, BinaryRetrieveOfAHundredMegabytes) {
     EXPECT_EQ(session.Status().GetProgress().done, bytes.size());
     EXPECT_EQ(totals.bytes, bytes.size()); // the reply says what the display last showed
     EXPECT_EQ(totals.seconds, session.Status().GetProgress().seconds);
+}
+
+// A retrieve into a disk that fills up says that the disk is full, not that the download
+// folder may be wrong.
+TEST_P(TransfersRealServer, ARetrieveOntoAFullDiskSaysTheDiskIsFull) {
+    CSmallDisk disk;
+    if (const std::string why = disk.Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    server->PutFile("/pub/big.bin", RandomBytes(200000));
+    const std::string local = disk.File("big.bin");
+    session.PostTransfer(MsgRetrieve, 9, RetrieveRecord('I', false, 200000), "/pub/big.bin", local);
+    CommMessage* reply = session.NextReply(std::chrono::seconds(120));
+    ASSERT_NE(reply, nullptr);
+    EXPECT_EQ(CCommsSession::Error(reply), ErrorPair(ErrorLocal, 2026))
+        << session.LogWindow().Text();
+    EXPECT_EQ(reply->GetText(ItemServerReply), local + "\ncould not be written\nThe disk is full");
+    CCommsSession::Done(reply);
+    EXPECT_FALSE(std::filesystem::exists(local));
 }
 
 TEST_P(TransfersRealServer, AsciiLineEndsAndBinaryBesideThem) {

@@ -352,9 +352,19 @@ TEST(MacroCollection, SaveMacros) {
     RecordingHost host;
     ASSERT_TRUE(macros.SaveMacros(path, host).ok());
     EXPECT_EQ(ReadBytes(path), WriteToBytes(RichMacros()));
-    EXPECT_EQ(macros.SaveMacros(dir.File("no/such/folder.mcr"), host).error,
-              MacroFileResult::Error::WriteFailed);
-    EXPECT_TRUE(host.shown.empty()); // a file that cannot be written is skipped silently
+    EXPECT_TRUE(host.shown.empty());
+}
+
+// A macro file that cannot be written is said, naming the file; the file is left alone.
+TEST(MacroCollection, AFileThatCannotBeWrittenIsSaid) {
+    CTempDir dir;
+    CMacroCollection macros;
+    macros.Add(std::make_unique<CMacro>("Nightly"));
+    const std::string path = dir.File("no/such/folder.mcr");
+    RecordingHost host;
+    EXPECT_EQ(macros.SaveMacros(path, host).error, MacroFileResult::Error::WriteFailed);
+    EXPECT_EQ(host.shown,
+              std::vector<std::string>{"The macros could not be saved to " + path + "."});
 }
 
 // The rich macros saved in a folder of their own, and the file's bytes as saved.

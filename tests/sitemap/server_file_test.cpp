@@ -1,21 +1,26 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include "common/string_ids.h"
 #include "sitemap/archive.h"
 #include "sitemap/ftp_directory_link.h"
 #include "sitemap/message_host.h"
+#include "sitemap/save_temporary.h"
 #include "sitemap/server_document_file.h"
 #include "sitemap/server_file.h"
 #include "sitemap/site_map_dump.h"
 #include "tests/support/byte_builder.h"
 #include "tests/support/fake_credential_store.h"
 #include "tests/support/recording_message_host.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -381,6 +386,77 @@ TEST(ServerDocumentFile, AFailedSaveLeavesTheOldFile) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
                             std::filesystem::directory_iterator()),
               1);
+}
+
+// A save that the disk refuses says why when the system tells: a full disk as a full disk.
+TEST(ServerDocumentFile, AFullOrReadOnlyDiskIsSaidAsSuch) {
+    const struct {
+        const char* what;
+        bool readOnly;
+        unsigned message;
+    } cases[] = {
+        {"full", false, IDS_ERROR_WRITING_FILE_DISK_FULL},
+        {"read-only", true, IDS_ERROR_WRITING_FILE_READ_ONLY},
+    };
+    for (const auto& c : cases) {
+        CSmallDisk disk;
+        if (const std::string why = disk.Unavailable(); !why.empty())
+            GTEST_SKIP() << why;
+        auto server = RichServer();
+        const std::string path = disk.File("site.svr");
+        ASSERT_TRUE(WriteServerFile(*server, path, nullptr).ok());
+        const auto before = ReadBytes(path);
+        server->AddFile(std::string(200, 'n'))->SetSize(5);
+        ASSERT_TRUE(c.readOnly ? disk.MakeReadOnly() : disk.Fill()) << c.what;
+        CRecordingMessageHost host;
+        EXPECT_FALSE(SaveServerDocument(*server, path, nullptr, host)) << c.what;
+        EXPECT_EQ(host.shown, std::vector<unsigned>{c.message}) << c.what;
+        EXPECT_EQ(ReadBytes(path), before) << c.what;
+    }
+    // The causes the system names, and the general text for the others.
+    EXPECT_EQ(ServerFileMessage(ServerFileResult::Error::WriteFailed, true, EDQUOT),
+              IDS_ERROR_WRITING_FILE_DISK_FULL);
+    EXPECT_EQ(ServerFileMessage(ServerFileResult::Error::WriteFailed, true, EACCES),
+              IDS_ERROR_WRITING_FILE_NO_PERMISSION);
+    EXPECT_EQ(ServerFileMessage(ServerFileResult::Error::WriteFailed, true, EFBIG),
+              IDS_ERROR_WRITING_FILE);
+}
+
+// A save killed half way leaves a hidden temporary file beside the server file, never a broken
+// server file; the next save in that folder removes it.
+TEST(ServerDocumentFile, TheNextSaveClearsWhatAKilledSaveLeft) {
+    CTempDir dir;
+    auto server = RichServer();
+    const std::string path = dir.File("site.svr");
+    ASSERT_TRUE(WriteServerFile(*server, path, nullptr).ok());
+    const auto before = ReadBytes(path);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        WriteArchiveFile(path, [](CArchiveWriter& out) {
+            out.WriteText(std::string(10000, 'k'));
+            out.Flush();
+            ::raise(SIGKILL);
+        });
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const auto names = [&dir] {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+            found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const std::vector<std::string> left = names();
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left[0].rfind(kSaveTemporaryPrefix, 0), 0u) << left[0];
+    EXPECT_EQ(ReadBytes(path), before);
+
+    ASSERT_TRUE(WriteServerFile(*server, dir.File("other.svr"), nullptr).ok());
+    EXPECT_EQ(names(), (std::vector<std::string>{"other.svr", "site.svr"}));
 }
 
 TEST(ServerDocumentFile, PasswordProblemsAreReportedButNotFatal) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "macro/macro_file.h"
@@ -15,6 +16,7 @@
 #include "sitemap/ftp_server.h"
 #include "sitemap/server_file.h"
 #include "tests/support/ftp_test_servers.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -69,12 +71,16 @@ protected:
         ASSERT_TRUE(WriteMacroFile(macros, MacroFilePath(home.File("bin"))).ok());
     }
 
-    int Run(const std::string& name) {
+    int Run(const std::string& name) { return Navlo("-run '" + name + "'"); }
+
+    // navlo with these arguments, unattended and with `environment` ("NAME=VALUE ...") added;
+    // what it says goes to home/out.txt.
+    int Navlo(const std::string& arguments, const std::string& environment = {}) {
         const std::string command =
-            "env HOME=" + home.Path().string() + " XDG_CONFIG_HOME=" + home.File("config") +
-            " XDG_DATA_HOME=" + home.File("data") +
-            " OSTRELLO_UNATTENDED=1 QT_QPA_PLATFORM=offscreen " + home.File("bin/navlo") +
-            " -run '" + name + "' > " + home.File("out.txt") + " 2>&1";
+            "env " + environment + " HOME=" + home.Path().string() +
+            " XDG_CONFIG_HOME=" + home.File("config") + " XDG_DATA_HOME=" + home.File("data") +
+            " OSTRELLO_UNATTENDED=1 QT_QPA_PLATFORM=offscreen " + home.File("bin/navlo") + " " +
+            arguments + " > " + home.File("out.txt") + " 2>&1";
         const int raw = std::system(command.c_str());
         return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     }
@@ -109,6 +115,57 @@ TEST_F(NavloRun, AFailedStepExitsOneAndTheRestStillRuns) {
     EXPECT_EQ(Run("No Such Macro"), 2);
     EXPECT_NE(ReadLocal(home.File("out.txt")).find("Macro No Such Macro Not Found"),
               std::string::npos);
+}
+
+// A run whose site map cannot be saved at the end (the disk that holds the server file is
+// full) exits 1 and says why, though every step succeeded.
+TEST_F(NavloRun, AFinalSaveOntoAFullDiskExitsOneAndSaysWhy) {
+    CSmallDisk disk;
+    if (const std::string why = disk.Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    const std::string onDisk = disk.File("archive.svr");
+    std::filesystem::copy_file(ServerFile(), onDisk);
+    const auto before = ReadLocal(onDisk);
+    MacroList macros;
+    macros.push_back(Macro("Nightly", {"/pub/notes.txt"}));
+    macros.back()->Steps().front()->SetProperty(IDS_PROP_SERVER, onDisk);
+    SaveMacros(std::move(macros));
+    ASSERT_TRUE(disk.Fill());
+
+    EXPECT_EQ(Run("Nightly"), 1);
+    const std::string said = ReadLocal(home.File("out.txt"));
+    EXPECT_NE(said.find("Error writing file.  The disk is full."), std::string::npos) << said;
+    EXPECT_EQ(ReadLocal(home.File("notes.txt")), "notes\n");
+    EXPECT_EQ(ReadLocal(onDisk), before);
+    const std::string log = ReadLocal(Servers() + "/Nightly.log");
+    EXPECT_NE(log.find("\tMacro Completed\r\n"), std::string::npos) << log;
+}
+
+// Runs that change no macro leave the macro file as it was: the same file, bytes and time.
+TEST_F(NavloRun, RunsThatChangeNoMacroLeaveTheMacroFileAlone) {
+    MacroList macros;
+    macros.push_back(Macro("Nightly", {"/pub/notes.txt"}));
+    macros.push_back(Macro("Other", {"/pub/data.bin"}));
+    SaveMacros(std::move(macros));
+    const std::string path = MacroFilePath(home.File("bin"));
+    const auto bytes = ReadLocal(path);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+    // Started hidden, as a starter does, so that navlo ends once the file has come.
+    EXPECT_EQ(Navlo("-get ftp://127.0.0.1:" + std::to_string(server->Port()) +
+                        "/pub/notes.txt as:" + home.File("got.txt"),
+                    "OSTRELLO_START_HIDDEN=1"),
+              0)
+        << ReadLocal(home.File("out.txt"));
+    EXPECT_EQ(ReadLocal(home.File("got.txt")), "notes\n");
+    EXPECT_EQ(Run("Nightly"), 0) << ReadLocal(home.File("out.txt"));
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(ReadLocal(path), bytes);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(after.st_ino, before.st_ino);
 }
 
 } // namespace
