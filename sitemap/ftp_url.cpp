@@ -96,17 +96,51 @@ std::optional<FtpUrl> ParseServerAddress(const std::string& text) {
     return ParseFtpUrlText(address);
 }
 
+std::string PercentDecoded(const std::string& text) {
+    auto hex = [](char c) {
+        return c >= '0' && c <= '9'   ? c - '0'
+               : c >= 'a' && c <= 'f' ? c - 'a' + 10
+               : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                      : -1;
+    };
+    std::string decoded;
+    decoded.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 &&
+            hex(text[i + 2]) >= 0) {
+            decoded += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+            i += 2;
+        } else {
+            decoded += text[i];
+        }
+    }
+    return decoded;
+}
+
 std::optional<GetRequest> ParseGetRequest(const std::string& text) {
-    std::istringstream tokens(text);
-    std::string token;
-    if (!(tokens >> token))
+    std::istringstream words(text);
+    std::vector<std::string> arguments;
+    for (std::string word; words >> word;)
+        arguments.push_back(word);
+    return ParseGetArguments(arguments);
+}
+
+std::optional<GetRequest> ParseGetArguments(const std::vector<std::string>& arguments) {
+    if (arguments.empty())
         return std::nullopt;
-    std::optional<FtpUrl> url = ParseFtpUrlText(token);
+    std::optional<FtpUrl> url = ParseFtpUrlText(arguments.front());
     if (!url)
         return std::nullopt;
     GetRequest request;
     request.url = *url;
-    while (tokens >> token) {
+    // An address's path names its file percent-encoded ("my%20file.txt"). A NUL made so
+    // could name no file: the request is refused.
+    const std::string path = PercentDecoded(url->path);
+    if (path.find('\0') != std::string::npos)
+        return std::nullopt;
+    request.url.path = path;
+    for (auto it = arguments.begin() + 1; it != arguments.end(); ++it) {
+        const std::string& token = *it;
         if (token.starts_with("password:"))
             request.password = token.substr(9);
         else if (token.starts_with("user:"))

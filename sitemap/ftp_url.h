@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // An "FTP://host[:port]/path" address: the host keeps its letter case, the path keeps its
 // leading "/". The port is ours: servers do not all listen on 21. An IPv6 address is written in
@@ -35,4 +36,11 @@ struct GetRequest {
     std::int32_t size = 0;
 };
 
+// The request as separate arguments, each one field ("as:/x/my dir/out.bin" keeps its blank);
+// "%XX" in the address's path is decoded.
+std::optional<GetRequest> ParseGetArguments(const std::vector<std::string>& arguments);
+// The same for one text, split at blanks.
 std::optional<GetRequest> ParseGetRequest(const std::string& text);
+
+// "%XX" sequences turned into their bytes; a "%" not followed by two hex digits stays as it is.
+std::string PercentDecoded(const std::string& text);

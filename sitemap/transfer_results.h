@@ -7,7 +7,16 @@
 enum class TransferResult : std::uint8_t { Unknown, Pending, Succeeded, Failed };
 
 // How the last "-get" retrieve ended. Running until its reply arrives (and before any).
-enum class RequestOutcome : std::uint8_t { Running, Succeeded, Failed };
+enum class RequestOutcome : std::uint8_t { Running, Succeeded, Failed, Rejected };
+
+// A "-get" run's exit status for scripts: what a script must tell apart.
+enum GetExitStatus : int {
+    kGetSucceeded = 0,
+    kGetTransferFailed = 1,   // the file did not arrive, or arrived incomplete
+    kGetBadArguments = 2,     // not an ftp:// address of a file, or no address
+    kGetConnectionFailed = 3, // no connection, no answer, or the login was refused
+    kGetCertificateRefused = 4,
+};
 
 // What a transfer call did with its request.
 struct TransferPost {

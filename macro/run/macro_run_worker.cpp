@@ -107,6 +107,7 @@ int CMacroRunWorker::StepB() {
         step.SetErrorText({});
         SetStatus(error);
         Log(std::string(LoadString(IDS_LOG_STEP_ERROR)) + error);
+        m_failures.push_back(std::string(LoadString(IDS_LOG_STEP_ERROR)) + error);
         Image(&step, STEP_IMAGE_FAILED);
         CMacroStep* next = StepAfter(&step);
         if (const CMacroStep* group = m_macro.FindEnclosingGroup(&step))

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "index/stepping_worker.h"
 
@@ -44,6 +46,8 @@ public:
     void SetWaitAtEnd(bool wait) { m_waitAtEnd = wait; }
     bool IsWaiting() const override;
     bool AnyStepFailed() const { return m_anyFailed; }
+    // The log lines of the steps that failed, in order.
+    const std::vector<std::string>& Failures() const { return m_failures; }
     const CMacroStep* CurrentStep() const { return m_current; }
 
     // Where a group sends the run for the action stored in `actionProperty` ("On Error" or
@@ -74,4 +78,5 @@ private:
     CMacroStep* m_current = nullptr;
     bool m_waitAtEnd = false;
     bool m_anyFailed = false;
+    std::vector<std::string> m_failures;
 };

@@ -35,6 +35,7 @@ MacroRunResult RunMacro(CMacro& macro, CnavloDoc& document, CMacroPlayer& player
     runWindow(worker);
     player.SetRunning(false);
     result.anyStepFailed = worker.AnyStepFailed();
+    result.failures = worker.Failures();
     if (document.GetServer() && !document.GetPathName().empty())
         result.siteMapNotSaved = !document.SaveTo(document.GetPathName());
     return result;

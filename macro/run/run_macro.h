@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class CMacro;
 class CMacroPlayer;
@@ -10,8 +11,9 @@ class CnavloDoc;
 
 // How a run went.
 struct MacroRunResult {
-    bool started = false;         // false: the log could not be created, or saving was cancelled
-    bool anyStepFailed = false;   // some step failed (the log says which)
+    bool started = false;       // false: the log could not be created, or saving was cancelled
+    bool anyStepFailed = false; // some step failed (the log says which)
+    std::vector<std::string> failures; // each failed step's log line, in order
     bool siteMapNotSaved = false; // the site map's save at the end failed (the user was told why)
     std::string logPath;
     std::string errorText; // why it did not start, to show; empty after a cancelled save prompt

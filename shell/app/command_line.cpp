@@ -2,40 +2,63 @@
 
 #include <algorithm>
 #include <cctype>
+#include <sstream>
 
 namespace {
 
-std::string Trim(const std::string& text) {
-    const auto isSpace = [](unsigned char c) { return std::isspace(c) != 0; };
-    auto first = std::find_if_not(text.begin(), text.end(), isSpace);
-    auto last = std::find_if_not(text.rbegin(), text.rend(), isSpace).base();
-    return first < last ? std::string(first, last) : std::string();
+std::string Upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+std::string Joined(std::vector<std::string>::const_iterator first,
+                   std::vector<std::string>::const_iterator last) {
+    std::string text;
+    for (auto it = first; it != last; ++it)
+        text += (it == first ? "" : " ") + *it;
+    return text;
+}
+
+bool Blank(const std::string& text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](unsigned char c) { return std::isspace(c) != 0; });
 }
 
 } // namespace
 
-StartRequest ParseStartRequest(const std::string& commandLine) {
-    const std::string line = Trim(commandLine);
+StartRequest ParseStartArguments(const std::vector<std::string>& given) {
+    // Blank arguments say nothing: a starter that passes "" still starts the plain window.
+    std::vector<std::string> arguments;
+    std::copy_if(given.begin(), given.end(), std::back_inserter(arguments),
+                 [](const std::string& argument) { return !Blank(argument); });
     StartRequest request;
-    const std::size_t space = line.find(' ');
-    if (space != std::string::npos && space >= 2 && line.front() == '-') {
-        std::string keyword = line.substr(1, space - 1);
-        std::transform(keyword.begin(), keyword.end(), keyword.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-        if (keyword == "GET") {
-            request.kind = StartRequest::Kind::Get;
-            request.rest = line.substr(space + 1);
-            return request;
-        }
-        if (keyword == "RUN") {
-            request.kind = StartRequest::Kind::Run;
-            request.rest = line.substr(space + 1);
-            return request;
-        }
+    if (arguments.empty())
+        return request;
+    const std::string first = Upper(arguments.front());
+    if (first == "--HELP" || first == "-H" || first == "-?") {
+        request.kind = StartRequest::Kind::Usage;
+        return request;
     }
-    if (!line.empty()) {
-        request.kind = StartRequest::Kind::OpenServerFile;
-        request.rest = line;
+    if (first == "-GET" || first == "-RUN") {
+        request.kind = arguments.size() < 2 ? StartRequest::Kind::Usage
+                       : first == "-GET"    ? StartRequest::Kind::Get
+                                            : StartRequest::Kind::Run;
+        request.arguments.assign(arguments.begin() + 1, arguments.end());
+        request.rest = Joined(request.arguments.begin(), request.arguments.end());
+        return request;
     }
+    request.kind = StartRequest::Kind::OpenServerFile;
+    request.rest = Joined(arguments.begin(), arguments.end());
+    request.arguments = {request.rest};
     return request;
+}
+
+StartRequest ParseStartRequest(const std::string& commandLine) {
+    std::istringstream words(commandLine);
+    std::vector<std::string> arguments;
+    for (std::string word; words >> word;)
+        arguments.push_back(word);
+    // "- get" is no switch: the two words name a file.
+    return ParseStartArguments(arguments);
 }

@@ -87,8 +87,12 @@ bool CnavloApp::Start(const Options& options) {
     RegisterWithDesktop();
 
     m_macroFile = MacroFileLocation();
+    const StartRequest& request = options.request;
+    // The small transfer window is for one file: a macro run needs the whole window, which a
+    // hidden start keeps minimised.
+    const bool runRequest = request.kind == StartRequest::Kind::Run;
     m_frame = std::make_unique<CMainFrame>(CMainFrame::Options{
-        .compactMode = options.startedHidden,
+        .compactMode = options.startedHidden && !runRequest,
         .unattended = options.unattended,
         .profile = m_profile.get(),
         .credentials = m_credentials.get(),
@@ -103,7 +107,10 @@ bool CnavloApp::Start(const Options& options) {
         std::filesystem::rename(m_macroFile, m_macroFile + ".bad", ignored);
     }
 
-    m_frame->show();
+    if (options.startedHidden && runRequest)
+        m_frame->showMinimized();
+    else
+        m_frame->show();
     // A credential store out of reach is told once, at start, to a user whose logins use the
     // password kept there.
     if (settings.password == SettingsResult::Password::NotLoaded && Settings().passwordType == 1)
@@ -111,14 +118,13 @@ bool CnavloApp::Start(const Options& options) {
                              settings.detail);
     m_frame->StartComms();
 
-    const StartRequest request = ParseStartRequest(options.commandLine);
     switch (request.kind) {
     case StartRequest::Kind::Get:
         m_getRequest = true;
         // Acted on as soon as the event loop runs: the window is up and the comms thread
         // started, so nothing is gained by waiting.
-        QTimer::singleShot(0, m_frame.get(), [this, rest = request.rest] {
-            if (!m_frame->Document().ProcessGetRequest(rest))
+        QTimer::singleShot(0, m_frame.get(), [this, arguments = request.arguments] {
+            if (!m_frame->Document().ProcessGetArguments(arguments))
                 m_frame->close();
         });
         break;
@@ -140,6 +146,7 @@ bool CnavloApp::Start(const Options& options) {
             m_frame->OpenDocument(request.rest);
         break;
     case StartRequest::Kind::None:
+    case StartRequest::Kind::Usage: // told and ended before the program came up
         break;
     }
     return true;
@@ -158,7 +165,7 @@ int CnavloApp::ExitStatus() const {
         }
     if (!m_getRequest || !m_frame)
         return 0;
-    return m_frame->Document().GetRequestOutcome() == RequestOutcome::Succeeded ? 0 : 1;
+    return m_frame->Document().GetExitStatus();
 }
 
 void CnavloApp::Finish() {

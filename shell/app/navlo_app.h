@@ -4,6 +4,7 @@
 #include <string>
 
 #include "macro/macro_collection.h"
+#include "shell/app/command_line.h"
 #include "shell/frame/main_frame.h"
 
 class CMainFrame;
@@ -15,7 +16,7 @@ class CKeychainCredentialStore;
 class CnavloApp {
 public:
     struct Options {
-        std::string commandLine; // the arguments after the program name, joined by spaces
+        StartRequest request; // what the command line asks for
         bool startedHidden = false;
         bool unattended = false;
     };
@@ -26,7 +27,8 @@ public:
     // Brings the program up; false when it is to end at once (a rejected "-get" request).
     bool Start(const Options& options);
     // The exit status once the event loop has ended: for a "-get" run, 0 only when the file
-    // arrived; for a "-run" run, 0 when no step failed, 1 when one did or the site map could
+    // arrived, else as GetExitStatus says (1 transfer, 2 arguments, 3 connection or login, 4
+    // certificate); for a "-run" run, 0 when no step failed, 1 when one did or the site map could
     // not be saved at the end, 2 when nothing ran (no such macro, or its log could not be
     // made); otherwise 0.
     int ExitStatus() const;

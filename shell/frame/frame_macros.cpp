@@ -5,8 +5,10 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QToolBar>
+#include <iostream>
 
 #include "common/command_ids.h"
+#include "common/name_text.h"
 #include "common/settings.h"
 #include "common/string_table.h"
 #include "macro/run/run_log.h"
@@ -109,6 +111,10 @@ MacroRunResult CMainFrame::RunOneMacro(CMacro& macro) {
         });
     if (!result.started && !result.errorText.empty())
         ShowMessageText(result.errorText, MSG_OK, {});
+    // A script sees what failed without opening the log.
+    if (m_options.unattended)
+        for (const std::string& failure : result.failures)
+            std::cerr << TextForDisplay(macro.GetName() + ": " + failure) << std::endl;
     UpdateCommands();
     return result;
 }

@@ -68,6 +68,11 @@ void CnavloDoc::OnRequestComplete(std::uint8_t kind, CommMessage* message) {
 
 void CnavloDoc::OnRequestFailed(std::uint8_t kind, CommMessage& message, std::int32_t id) {
     RequestError error{id, ErrorText(id), message.GetText(ItemServerReply)};
+    if (kind == DONE_GET) {
+        // A script's log must say what failed: the address, then why.
+        message.GetError(m_getError.errorClass, m_getError.id);
+        error.text = FormatString(IDS_GET_FAILED, {m_getAddress, error.text});
+    }
     if (Playing() && !error.reply.empty())
         error.text += ": " + error.reply;
 

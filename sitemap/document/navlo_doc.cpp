@@ -5,6 +5,7 @@
 #include "sitemap/document/navlo_doc.h"
 
 #include <filesystem>
+#include <sstream>
 
 #include "common/netrc.h"
 #include "common/settings.h"
@@ -510,17 +511,43 @@ void CnavloDoc::FindGetLogin(const std::string& host, const std::optional<std::s
 }
 
 bool CnavloDoc::ProcessGetRequest(const std::string& text) {
-    std::string trimmed = text;
-    while (!trimmed.empty() && trimmed.back() == ' ')
-        trimmed.pop_back();
+    std::istringstream words(text);
+    std::vector<std::string> arguments;
+    for (std::string word; words >> word;)
+        arguments.push_back(word);
+    return ProcessGetArguments(arguments);
+}
+
+int CnavloDoc::GetExitStatus() const {
+    switch (m_getOutcome) {
+    case RequestOutcome::Succeeded:
+        return kGetSucceeded;
+    case RequestOutcome::Rejected:
+        return kGetBadArguments;
+    case RequestOutcome::Running:
+    case RequestOutcome::Failed:
+        break;
+    }
+    if (m_getError.id == IDS_CERT_NOT_TRUSTED)
+        return kGetCertificateRefused;
+    // A transfer that lost its connection before it was confirmed is a transfer that failed;
+    // any other loss of the connection is the connection's.
+    if (m_getError.errorClass == ErrorConnection && m_getError.id != IDS_TRANSFER_INCOMPLETE)
+        return kGetConnectionFailed;
+    return kGetTransferFailed;
+}
+
+bool CnavloDoc::ProcessGetArguments(const std::vector<std::string>& arguments) {
+    const std::string address = arguments.empty() ? std::string() : arguments.front();
     m_getOutcome = RequestOutcome::Running;
-    m_services.host->SetTitle(std::string(LoadString(IDS_GET_TITLE_PREFIX)) +
-                              trimmed.substr(0, trimmed.find(' ')));
-    const std::optional<GetRequest> request = ParseGetRequest(trimmed);
+    m_getError = {};
+    m_getAddress = address;
+    m_services.host->SetTitle(std::string(LoadString(IDS_GET_TITLE_PREFIX)) + address);
+    const std::optional<GetRequest> request = ParseGetArguments(arguments);
     if (!request) {
-        m_services.host->ShowMessageText(
-            FormatString(IDS_GET_NOT_FTP_ADDRESS, {trimmed.substr(0, trimmed.find(' '))}),
-            MSG_OK | MSG_ICON_EXCLAMATION, {});
+        m_getOutcome = RequestOutcome::Rejected;
+        m_services.host->ShowMessageText(FormatString(IDS_GET_NOT_FTP_ADDRESS, {address}),
+                                         MSG_OK | MSG_ICON_EXCLAMATION, {});
         return false;
     }
     UseFtpUrl(request->url);
@@ -536,9 +563,9 @@ bool CnavloDoc::ProcessGetRequest(const std::string& text) {
         // No local name given: the URL's last component, in the download folder.
         const std::string name = remote.substr(remote.rfind('/') + 1);
         if (name.empty()) {
-            m_services.host->ShowMessageText(
-                FormatString(IDS_GET_NAMES_NO_FILE, {trimmed.substr(0, trimmed.find(' '))}),
-                MSG_OK | MSG_ICON_EXCLAMATION, {});
+            m_getOutcome = RequestOutcome::Rejected;
+            m_services.host->ShowMessageText(FormatString(IDS_GET_NAMES_NO_FILE, {address}),
+                                             MSG_OK | MSG_ICON_EXCLAMATION, {});
             return false;
         }
         local = JoinLocalPath(Settings().downloadDirectory, SafeLocalFileName(name));

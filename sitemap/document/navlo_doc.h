@@ -125,6 +125,10 @@ public:
     void CreateSiteMap(bool select);
     bool ParseFtpUrl(const std::string& text);
     bool ProcessGetRequest(const std::string& text);
+    // The request as separate arguments, each one field: "URL", "as:LOCAL", "size:BYTES", ...
+    bool ProcessGetArguments(const std::vector<std::string>& arguments);
+    // How the "-get" request ended, as a script's exit status.
+    int GetExitStatus() const;
     // Connects to an "ftp://host[:port]/folder" address as a new connection would, without the
     // dialog, starting in the address's folder.
     bool ConnectToUrl(const std::string& url);
@@ -373,6 +377,12 @@ private:
     std::vector<CSteppingWorker*> m_workers;
     bool m_viewerOpen = false;
     RequestOutcome m_getOutcome = RequestOutcome::Running;
+    // The "-get" request's address as given, and the error its failure brought.
+    std::string m_getAddress;
+    struct {
+        std::int32_t errorClass = 0;
+        std::int32_t id = 0;
+    } m_getError;
     bool m_skipDialog = true;
     bool m_modified = false;
     std::string m_path;

@@ -232,4 +232,25 @@ TEST(GetRequests, TokensInAnyOrder) {
     EXPECT_FALSE(ParseGetRequest("nonsense as:x"));
 }
 
+TEST(GetRequests, ArgumentsKeepTheirBlanksAndAddressesAreDecoded) {
+    auto request = ParseGetArguments(
+        {"ftp://h/pub/my%20file%2B1.txt", "as:/x/my dir/out.bin", "password:two words"});
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->url.path, "/pub/my file+1.txt");
+    EXPECT_EQ(request->localPath.value_or(""), "/x/my dir/out.bin");
+    EXPECT_EQ(request->password.value_or(""), "two words");
+    const struct {
+        const char* encoded;
+        const char* decoded;
+    } cases[] = {{"100%.txt", "100%.txt"},
+                 {"a%2", "a%2"},
+                 {"%e2%82%ac", "\xe2\x82\xac"},
+                 {"%zz", "%zz"},
+                 {"plain", "plain"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(PercentDecoded(c.encoded), c.decoded) << c.encoded;
+    EXPECT_FALSE(ParseGetArguments({"ftp://h/a%00b"})); // no file has a NUL in its name
+    EXPECT_FALSE(ParseGetArguments({}));
+}
+
 } // namespace

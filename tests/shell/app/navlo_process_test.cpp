@@ -15,6 +15,7 @@
 #include "platform/qt/keychain_credential_store.h"
 #include "tests/support/ftp_test_servers.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_certificates.h"
 
 namespace {
 
@@ -149,6 +150,72 @@ TEST(NavloProcess, GetTakesThePasswordFromTheStoreOrNetrc) {
                   std::string::npos)
             << ReadLocal(home.File("out.txt"));
     }
+}
+
+// What a script gets: each argument as given, a usage text for a request it cannot read, and
+// exit statuses that tell apart what failed, with the address in the message.
+TEST(NavloProcess, ScriptsGetWholeArgumentsAndTellingExitStatuses) {
+    if (const std::string why = CPyftpdlibServer::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    CPyftpdlibServer server;
+    server.PutFile("/pub/my file.bin", "bytes with a blank in the name");
+    CTempDir home;
+    const std::string base = "ftp://127.0.0.1:" + std::to_string(server.Port());
+    std::filesystem::create_directories(home.File("my dir"));
+    const std::string local = home.File("my dir/out.bin");
+    EXPECT_EQ(RunNavlo(home, "-get '" + base + "/pub/my%20file.bin' 'as:" + local + "'"), 0)
+        << ReadLocal(home.File("out.txt"));
+    EXPECT_EQ(ReadLocal(local), "bytes with a blank in the name");
+
+    EXPECT_EQ(RunNavlo(home, "--help"), 2);
+    EXPECT_NE(ReadLocal(home.File("out.txt")).find("Usage: navlo"), std::string::npos);
+    EXPECT_EQ(RunNavlo(home, "-get"), 2);
+    EXPECT_EQ(RunNavlo(home, "-get http://127.0.0.1/x"), 2);
+
+    EXPECT_EQ(RunNavlo(home, "-get " + base + "/pub/missing.bin as:" + home.File("m.bin")), 1);
+    EXPECT_NE(
+        ReadLocal(home.File("out.txt")).find("Cannot retrieve " + base + "/pub/missing.bin: "),
+        std::string::npos)
+        << ReadLocal(home.File("out.txt"));
+    server.Kill(); // nobody listens on the port any more
+    EXPECT_EQ(RunNavlo(home, "-get " + base + "/pub/my%20file.bin as:" + home.File("c.bin")), 3)
+        << ReadLocal(home.File("out.txt"));
+    EXPECT_NE(ReadLocal(home.File("out.txt")).find("Cannot retrieve " + base), std::string::npos);
+}
+
+// A certificate nobody vouches for, with nobody to ask: exit status 4.
+TEST(NavloProcess, ARefusedCertificateHasItsOwnExitStatus) {
+    if (const std::string why = CPyftpdlibServer::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    CTestCertificates certificates(true);
+    PyftpdlibOptions options;
+    options.tls = {certificates.Certificate().string(), certificates.Key().string(), true};
+    CPyftpdlibServer server(options);
+    server.PutFile("/pub/a.bin", "a");
+    CTempDir home;
+    EXPECT_EQ(RunNavlo(home, "-get ftp://127.0.0.1:" + std::to_string(server.Port()) +
+                                 "/pub/a.bin as:" + home.File("a.bin")),
+              4)
+        << ReadLocal(home.File("out.txt"));
+}
+
+// With no display at all a script's run picks the offscreen platform itself, quietly.
+TEST(NavloProcess, AScriptNeedsNoDisplay) {
+    if (const std::string why = CPyftpdlibServer::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    CPyftpdlibServer server;
+    server.PutFile("/pub/a.bin", "headless");
+    CTempDir home;
+    const std::string command =
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME=" + home.Path().string() +
+        " XDG_CONFIG_HOME=" + home.File("config") + " XDG_DATA_HOME=" + home.File("data") +
+        " OSTRELLO_START_HIDDEN=1 OSTRELLO_UNATTENDED=1 " + NAVLO +
+        " -get ftp://127.0.0.1:" + std::to_string(server.Port()) +
+        "/pub/a.bin as:" + home.File("a.bin") + " > " + home.File("out.txt") + " 2>&1";
+    const int raw = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << ReadLocal(home.File("out.txt"));
+    EXPECT_EQ(ReadLocal(home.File("a.bin")), "headless");
+    EXPECT_EQ(ReadLocal(home.File("out.txt")), "");
 }
 
 std::size_t Occurrences(const std::string& text, const std::string& what) {

@@ -102,11 +102,30 @@ TEST_F(NavloRun, RunsTheMacroLogsItAndExitsZero) {
     EXPECT_NE(log.find("\tMacro Completed\r\n"), std::string::npos) << log;
 }
 
+// Started hidden, as another program may start it, the run still goes to its end and its exit
+// status says how it went.
+TEST_F(NavloRun, StartedHiddenTheWholeMacroRuns) {
+    MacroList macros;
+    macros.push_back(Macro("Hidden", {"/pub/data.bin", "/pub/missing.bin", "/pub/notes.txt"}));
+    SaveMacros(std::move(macros));
+    EXPECT_EQ(Navlo("-run Hidden", "OSTRELLO_START_HIDDEN=1"), 1)
+        << ReadLocal(home.File("out.txt"));
+    EXPECT_EQ(ReadLocal(home.File("data.bin")), std::string(50000, 'd'));
+    EXPECT_EQ(ReadLocal(home.File("notes.txt")), "notes\n");
+    EXPECT_NE(ReadLocal(Servers() + "/Hidden.log").find("\tMacro Completed\r\n"),
+              std::string::npos);
+}
+
 TEST_F(NavloRun, AFailedStepExitsOneAndTheRestStillRuns) {
     MacroList macros;
     macros.push_back(Macro("Mixed", {"/pub/missing.bin", "/pub/notes.txt"}));
     SaveMacros(std::move(macros));
     EXPECT_EQ(Run("Mixed"), 1) << ReadLocal(home.File("out.txt"));
+    // The failed step is said on standard error too, not only in the log.
+    EXPECT_NE(ReadLocal(home.File("out.txt"))
+                  .find("Mixed: Error Executing Step: The file is not known in this server"),
+              std::string::npos)
+        << ReadLocal(home.File("out.txt"));
     EXPECT_EQ(ReadLocal(home.File("notes.txt")), "notes\n");
     const std::string log = ReadLocal(Servers() + "/Mixed.log");
     EXPECT_NE(log.find("\tError Executing Step: The file is not known in this server\r\n"),
