@@ -3,6 +3,7 @@
 // does when it succeeds; and, when one fails, the restart offer and re-post, the clean-up of
 // its local file and the transfer display, and the tracking table's answer.
 
+#include <algorithm>
 #include <filesystem>
 #include <unistd.h>
 
@@ -16,7 +17,7 @@
 #include "sitemap/ftp_file.h"
 #include "sitemap/local_names.h"
 
-bool CnavloDoc::PostTransfer(std::uint32_t displaySize, std::uint8_t completion,
+bool CnavloDoc::PostTransfer(std::int64_t displaySize, std::uint8_t completion,
                              const TransferRecord& record, const std::string& remote,
                              const std::string& local) {
     StartTransferDisplay(displaySize);
@@ -28,7 +29,7 @@ bool CnavloDoc::PostTransfer(std::uint32_t displaySize, std::uint8_t completion,
     return Post(request);
 }
 
-TransferPost CnavloDoc::PostTracked(const TransferOptions& options, std::uint32_t displaySize,
+TransferPost CnavloDoc::PostTracked(const TransferOptions& options, std::int64_t displaySize,
                                     TransferRecord record, const std::string& remote,
                                     const std::string& local) {
     if (options.track) {
@@ -61,9 +62,9 @@ std::string CnavloDoc::DownloadPathFor(const CFTP_FileBase* file) const {
         JoinLocalPath(m_server->Settings().downloadDirectory, SafeLocalFileName(file->Name())));
 }
 
-void CnavloDoc::StartTransferDisplay(std::uint32_t total) {
+void CnavloDoc::StartTransferDisplay(std::int64_t total) {
     if (m_services.status)
-        m_services.status->SetProgress(0, total, 0);
+        m_services.status->SetProgress(0, static_cast<std::uint64_t>(std::max<std::int64_t>(total, 0)), 0);
 }
 
 void CnavloDoc::StopTransferDisplay() {
@@ -109,7 +110,7 @@ TransferPost CnavloDoc::RetrieveFile(CFTP_FileBase* file, const std::string& loc
     }
     const TransferRecord record{.type = type,
                                 .fileRef = RefOf(file),
-                                .expectedSize = static_cast<std::int32_t>(file->GetSize()),
+                                .expectedSize = file->GetSize(),
                                 .restartOffset = options.restartOffset};
     return PostTracked(options, file->GetSize(), record, remote, localPath);
 }
@@ -155,7 +156,7 @@ void CnavloDoc::RetrieveAndLaunch(CFTP_FileBase* file) {
     const std::string local = DownloadPathFor(file);
     const TransferRecord record{.type = TransferTypeFor(file->Name()),
                                 .fileRef = RefOf(file),
-                                .expectedSize = static_cast<std::int32_t>(file->GetSize())};
+                                .expectedSize = file->GetSize()};
     PostTransfer(file->GetSize(), DONE_LAUNCH, record, FilePath(file), local);
 }
 
@@ -166,7 +167,7 @@ void CnavloDoc::RetrieveAndView(CFTP_FileBase* file) {
     const TransferRecord record{.type = TransferTypeFor(remote),
                                 .toWindow = true,
                                 .fileRef = RefOf(file),
-                                .expectedSize = static_cast<std::int32_t>(file->GetSize())};
+                                .expectedSize = file->GetSize()};
     PostTransfer(file->GetSize(), DONE_VIEW, record, remote, {}); // to the window
 }
 
@@ -199,7 +200,7 @@ bool CnavloDoc::UseAsIndex(CFTP_FileBase* file, bool withSubfolders) {
 }
 
 bool CnavloDoc::ManualGet(const std::string& remotePath, const std::string& localPath, char type,
-                          std::int32_t restartOffset) {
+                          std::int64_t restartOffset) {
     if (!m_server)
         return false;
     std::string remote = remotePath;
@@ -373,7 +374,7 @@ int CnavloDoc::SendFinished(std::uint8_t /*kind*/, CommMessage& message) {
     std::error_code error;
     const auto size = std::filesystem::file_size(local, error);
     file->SetSize(error ? 0
-                        : static_cast<std::uint32_t>(std::min<std::uintmax_t>(size, UINT32_MAX)));
+                        : static_cast<std::int64_t>(std::min<std::uintmax_t>(size, INT64_MAX)));
     file->SetDate(CurrentTime());
     file->SetLocalTime(CurrentTime());
     file->SetLocalPath(local);
@@ -390,8 +391,12 @@ int CnavloDoc::ViewChunk(std::uint8_t /*kind*/, CommMessage& message) {
         m_viewerOpen = true;
     }
     if (piece && !piece->empty())
-        m_services.host->AppendToViewer(std::string(piece->begin(), piece->end() - 1),
-                                        file ? file->GetSize() : 0);
+        // The size only tells the viewer how much to make room for.
+        m_services.host->AppendToViewer(
+            std::string(piece->begin(), piece->end() - 1),
+            file ? static_cast<std::uint32_t>(std::clamp<std::int64_t>(file->GetSize(), 0,
+                                                                       UINT32_MAX))
+                 : 0);
     return -1;
 }
 
@@ -421,7 +426,7 @@ std::uint32_t CnavloDoc::FileRefOf(const CommMessage& message) {
 CnavloDoc::FailureAnswer CnavloDoc::OfferRestart(std::uint8_t kind, CommMessage& message,
                                                  const RequestError& error) {
     // The record holds how far the transfer came; nothing came, nothing to go on from.
-    const std::int32_t restartOffset = message.transfer ? message.transfer->restartOffset : 0;
+    const std::int64_t restartOffset = message.transfer ? message.transfer->restartOffset : 0;
     if (restartOffset <= 0)
         return FailureAnswer::Report;
     if (Playing()) {
