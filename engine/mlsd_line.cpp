@@ -131,8 +131,7 @@ ListingVerdict CMlsdLine::Classify(std::string_view line) {
         else if (SameWord(name, "size")) {
             m_size = SizeOf(value).value_or(0);
             sizeTooLarge = m_size == kTooLarge;
-        }
-        else if (SameWord(name, "modify"))
+        } else if (SameWord(name, "modify"))
             date = MlsdTime(value);
     }
     // The folder itself and its parent often come with a whole path: skipped before the name

@@ -30,7 +30,7 @@ struct TransferTotals {
 
 // One entry of a folder listing (MsgListingEntry); its name is item 2, a link's target item 3.
 struct ListingEntry {
-    char type = 'f'; // 'd' folder, 'f' file, 'l' link
+    char type = 'f';              // 'd' folder, 'f' file, 'l' link
     std::int64_t linksOrSize = 0; // a Unix line's link count, else the size
     std::int64_t size = 0;
     std::int32_t date = 0; // seconds since 1970: a LIST date read as local time, MLSD's UTC

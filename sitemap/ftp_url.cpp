@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <sstream>
 
-
 namespace {
 
 // The leading figure of a "size:" token, read as the C library reads a number; what is no

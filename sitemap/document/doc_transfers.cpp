@@ -64,7 +64,8 @@ std::string CnavloDoc::DownloadPathFor(const CFTP_FileBase* file) const {
 
 void CnavloDoc::StartTransferDisplay(std::int64_t total) {
     if (m_services.status)
-        m_services.status->SetProgress(0, static_cast<std::uint64_t>(std::max<std::int64_t>(total, 0)), 0);
+        m_services.status->SetProgress(
+            0, static_cast<std::uint64_t>(std::max<std::int64_t>(total, 0)), 0);
 }
 
 void CnavloDoc::StopTransferDisplay() {
@@ -373,8 +374,7 @@ int CnavloDoc::SendFinished(std::uint8_t /*kind*/, CommMessage& message) {
         return 0;
     std::error_code error;
     const auto size = std::filesystem::file_size(local, error);
-    file->SetSize(error ? 0
-                        : static_cast<std::int64_t>(std::min<std::uintmax_t>(size, INT64_MAX)));
+    file->SetSize(error ? 0 : static_cast<std::int64_t>(std::min<std::uintmax_t>(size, INT64_MAX)));
     file->SetDate(CurrentTime());
     file->SetLocalTime(CurrentTime());
     file->SetLocalPath(local);
@@ -390,13 +390,12 @@ int CnavloDoc::ViewChunk(std::uint8_t /*kind*/, CommMessage& message) {
         m_services.host->BeginViewer(file ? file->Name() : std::string(), INFO_VIEWER);
         m_viewerOpen = true;
     }
+    // The size only tells the viewer how much room to make.
+    const std::int64_t size = file ? file->GetSize() : 0;
     if (piece && !piece->empty())
-        // The size only tells the viewer how much to make room for.
         m_services.host->AppendToViewer(
             std::string(piece->begin(), piece->end() - 1),
-            file ? static_cast<std::uint32_t>(std::clamp<std::int64_t>(file->GetSize(), 0,
-                                                                       UINT32_MAX))
-                 : 0);
+            static_cast<std::uint32_t>(std::clamp<std::int64_t>(size, 0, UINT32_MAX)));
     return -1;
 }
 

@@ -159,8 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                  2147483648, 2147483648, At(1997, 1, 5, 10, 30)},
         LineCase{"VmsBig", "VMS", "FILE.DAT;1 4294967297 1-FEB-1997 09:15", Entry, Vms, 'f',
                  "FILE.DAT", "", 4294967297, 4294967297, At(1997, 2, 1, 9, 15)},
-        LineCase{"VmsOverflow", "VMS", "FILE.DAT;1 9223372036854775808 1-FEB-1997 09:15",
-                 Invalid}),
+        LineCase{"VmsOverflow", "VMS", "FILE.DAT;1 9223372036854775808 1-FEB-1997 09:15", Invalid}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(

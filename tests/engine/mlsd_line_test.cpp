@@ -59,8 +59,8 @@ TEST(MlsdLine, Lines) {
          "c", INT64_MAX, At(2025, 1, 1), ""},
         {"type=file;size=9223372036854775808;modify=20250101000000; d", ListingVerdict::Invalid,
          'f', "", 0, 0, ""},
-        {"type=file;size=123456789012345678901234567890; e", ListingVerdict::Invalid, 'f', "", 0,
-         0, ""},
+        {"type=file;size=123456789012345678901234567890; e", ListingVerdict::Invalid, 'f', "", 0, 0,
+         ""},
         {"type=file;size=12x;modify=20250101000000; odd", ListingVerdict::Entry, 'f', "odd", 0,
          At(2025, 1, 1), ""},
         // A date that is missing, malformed or out of range is "now", as in a LIST entry.

@@ -50,15 +50,16 @@ CByteBuilder OneFileLayout(const std::string& name, std::uint32_t size) {
         .U32(4)
         .Text(name)
         .U32(1)
-        .Text("")  // date, description
-        .Text("")  // local path
-        .U32(1)    // local time
+        .Text("")   // date, description
+        .Text("")   // local path
+        .U32(1)     // local time
         .U32(size); // size
     return bytes;
 }
 
 CByteBuilder& U64(CByteBuilder& bytes, std::uint64_t value) {
-    return bytes.U32(static_cast<std::uint32_t>(value)).U32(static_cast<std::uint32_t>(value >> 32));
+    return bytes.U32(static_cast<std::uint32_t>(value))
+        .U32(static_cast<std::uint32_t>(value >> 32));
 }
 
 std::unique_ptr<CFTP_Server> OneFileServer(const std::string& name, std::int64_t size) {

@@ -51,7 +51,8 @@ private slots:
         QTest::newRow("half after 200 s")
             << 768000ull << kSize << 200 << "Transferred 750KB of 1500KB\t3 minutes remaining" << 0;
         QTest::newRow("180 s still in seconds")
-            << 512000ull << kSize << 90 << "Transferred 500KB of 1500KB\t180 seconds remaining" << 0;
+            << 512000ull << kSize << 90 << "Transferred 500KB of 1500KB\t180 seconds remaining"
+            << 0;
         QTest::newRow("182 s in whole minutes")
             << 512000ull << kSize << 91 << "Transferred 500KB of 1500KB\t3 minutes remaining" << 0;
         QTest::newRow("whole kilobytes only")
@@ -61,18 +62,16 @@ private slots:
         QTest::newRow("file grew: no estimate")
             << 1600000ull << kSize << 50 << "Transferred 1562KB of 1500KB" << 0;
         QTest::newRow("unknown size")
-            << 51200ull << 0u << 5 << "Transferred 50KB (total size unknown)" << 0;
+            << 51200ull << 0ull << 5 << "Transferred 50KB (total size unknown)" << 0;
         // Resumed at 1000 KB: 500 KB came in 50 s, so the last 500 KB take 50 s more.
         QTest::newRow("resumed counts its own bytes")
-            << 1536000ull << 2048000u << 50 << "Transferred 1500KB of 2000KB\t50 seconds remaining"
-            << 1024000;
+            << 1536000ull << 2048000ull << 50
+            << "Transferred 1500KB of 2000KB\t50 seconds remaining" << 1024000;
         // Each figure in its own unit, rounded down: below 10 MB in KB, below 1 GB in MB.
-        QTest::newRow("last KB figure")
-            << 10485759ull << 10485760ull << 10 << "Transferred 10239KB of 10MB\t0 seconds remaining"
-            << 0;
-        QTest::newRow("last MB figure")
-            << 1073741823ull << kGiB << 0 << "Transferred 1023MB of 1.00GB\t0 seconds remaining"
-            << 0;
+        QTest::newRow("last KB figure") << 10485759ull << 10485760ull << 10
+                                        << "Transferred 10239KB of 10MB\t0 seconds remaining" << 0;
+        QTest::newRow("last MB figure") << 1073741823ull << kGiB << 0
+                                        << "Transferred 1023MB of 1.00GB\t0 seconds remaining" << 0;
         QTest::newRow("4 GiB less 2 bytes")
             << 0xFFFFFFFEull << 0xFFFFFFFEull << 100000
             << "Transferred 3.99GB of 3.99GB\t0 seconds remaining" << 0;
