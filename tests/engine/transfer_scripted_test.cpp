@@ -415,6 +415,36 @@ TEST_F(Transfers, SendResumesAtTheRestartOffset) {
     EXPECT_EQ(server.Received()[0], file.substr(3072));
 }
 
+// A send resumed past 4 GiB of a sparse local file: only what lies after the offset goes.
+TEST_F(Transfers, SendResumesPast4GiB) {
+    constexpr std::int64_t kOffset = (4ll << 30) + 1024;
+    const std::string tail = Pattern(2000);
+    {
+        std::ofstream(dir.File("up.iso"), std::ios::binary) << "";
+        std::filesystem::resize_file(dir.File("up.iso"), kOffset);
+        std::ofstream(dir.File("up.iso"), std::ios::binary | std::ios::app) << tail;
+    }
+    CScriptedFtpServer server(LoggedInScript()
+                                  .Expect("PORT")
+                                  .Send("200 ok\r\n")
+                                  .Expect("TYPE I")
+                                  .Send("200 ok\r\n")
+                                  .Expect("REST 4294968320")
+                                  .Send("350 ok\r\n")
+                                  .Expect("STOR up.iso")
+                                  .Send("150 ok\r\n")
+                                  .AcceptPortAndReceive()
+                                  .Send("226 ok\r\n"));
+    Connect(server);
+    session.PostTransfer(MsgSend, 15, SendRecord('I', kOffset, 500), "up.iso", dir.File("up.iso"));
+    CommMessage* reply = session.NextReply();
+    EXPECT_EQ(CCommsSession::Error(reply), ErrorPair(0, 0)) << session.LogWindow().Text();
+    EXPECT_EQ(reply->totals.bytes, static_cast<std::uint64_t>(kOffset + 2000));
+    CCommsSession::Done(reply);
+    ASSERT_EQ(server.Received().size(), 1u);
+    EXPECT_TRUE(server.Received()[0] == tail);
+}
+
 TEST_F(Transfers, RefusalsAfterTheDataAreAborts) {
     // A listing and a send whose final reply refuses: the request carries the abort message.
     CScriptedFtpServer server(LoggedInScript()
