@@ -35,7 +35,7 @@ void CEngineStatus::SetEncrypted(bool encrypted) {
         m_listener->EncryptionChanged(encrypted);
 }
 
-void CEngineStatus::SetProgress(std::uint32_t done, std::uint32_t total, std::uint32_t seconds) {
+void CEngineStatus::SetProgress(std::uint64_t done, std::uint64_t total, std::uint32_t seconds) {
     {
         std::lock_guard lock(m_progressLock);
         m_progress = TransferProgress{done, total, seconds};

@@ -15,10 +15,11 @@ enum CommsStatus : std::int32_t {
     COMMS_IDLE = 2205,
 };
 
+// Bytes are 64-bit: a file may be larger than 4 GiB.
 struct TransferProgress {
-    static constexpr std::uint32_t kNoTransfer = 0xFFFFFFFF;
-    std::uint32_t done = 0;
-    std::uint32_t total = kNoTransfer; // all bits set: no transfer running, or it is complete
+    static constexpr std::uint64_t kNoTransfer = UINT64_MAX;
+    std::uint64_t done = 0;
+    std::uint64_t total = kNoTransfer; // all bits set: no transfer running, or it is complete
     std::uint32_t seconds = 0;
     bool operator==(const TransferProgress&) const = default;
 };
@@ -57,7 +58,7 @@ public:
     bool IsCommsIdle() const;
     void SetCommsStatus(std::int32_t status);
 
-    void SetProgress(std::uint32_t done, std::uint32_t total, std::uint32_t seconds);
+    void SetProgress(std::uint64_t done, std::uint64_t total, std::uint32_t seconds);
     void ResetProgress() { SetProgress(0, TransferProgress::kNoTransfer, 0); }
     TransferProgress GetProgress() const;
 

@@ -219,7 +219,7 @@ void CftpCommThread::SetStatus(std::int32_t status) {
         Log(LOG_STATUS, std::string(LoadString(static_cast<unsigned>(status))));
 }
 
-void CftpCommThread::Progress(CommMessage& request, std::uint32_t done, std::uint32_t total,
+void CftpCommThread::Progress(CommMessage& request, std::uint64_t done, std::uint64_t total,
                               std::uint32_t seconds) {
     request.totals = TransferTotals{done, seconds};
     if (m_frameAlive && m_options.status)

@@ -87,7 +87,7 @@ private:
     // Shared by every operation.
     void SetStatus(std::int32_t status);
     // Shows a transfer's progress and keeps the figures on the request as its totals.
-    void Progress(CommMessage& request, std::uint32_t done, std::uint32_t total,
+    void Progress(CommMessage& request, std::uint64_t done, std::uint64_t total,
                   std::uint32_t seconds);
     bool Log(std::uint32_t colour, const std::string& text) { return m_log.Log(colour, text); }
     void ReportError(std::int32_t errorClass, CommMessage& request, std::int32_t messageId,

@@ -42,18 +42,21 @@ std::uint32_t Clamp32(std::int64_t value) {
     return static_cast<std::uint32_t>(std::clamp<std::int64_t>(value, 0, UINT32_MAX));
 }
 
+// A byte count as the progress carries it.
+std::uint64_t ClampSize(std::int64_t value) {
+    return static_cast<std::uint64_t>(std::max<std::int64_t>(value, 0));
+}
+
 // A restart offset: whole kilobytes only, so a resumed retrieve rewrites the last, possibly
-// incomplete one; and within the record's 32 bits (a larger file resumes a little earlier).
-std::int32_t RestartOffsetFor(std::int64_t done) {
-    const std::int64_t whole =
-        std::min<std::int64_t>(done, INT32_MAX) / kRestartUnit * kRestartUnit;
-    return static_cast<std::int32_t>(whole);
+// incomplete one.
+std::int64_t RestartOffsetFor(std::int64_t done) {
+    return done / kRestartUnit * kRestartUnit;
 }
 
 // Where a transfer resumes. An ASCII transfer always starts from the beginning: its line ends
 // are converted, so a byte offset on the wire is not the same place in the local file.
 std::int64_t StartOffset(const TransferRecord& record) {
-    return record.Ascii() ? 0 : std::max<std::int32_t>(record.restartOffset, 0);
+    return record.Ascii() ? 0 : std::max<std::int64_t>(record.restartOffset, 0);
 }
 
 // The restart fields after a transfer broke with `done` bytes moved. An ASCII transfer is
@@ -66,7 +69,7 @@ void KeepRestart(TransferRecord& record, std::int64_t done, std::int64_t millise
     if (done == 0)
         return;
     record.restartOffset = RestartOffsetFor(done);
-    record.milliseconds = static_cast<std::int32_t>(milliseconds);
+    record.milliseconds = milliseconds;
 }
 
 // A piece of file data as it is written or sent: an ASCII transfer's with its line ends
@@ -288,7 +291,7 @@ bool CftpCommThread::SendTypeAndRestart(CommMessage& request, TransferRecord& re
         return true;
     char rest[48];
     std::snprintf(rest, sizeof rest, std::string(LoadString(IDS_CMD_REST_FORMAT)).c_str(),
-                  static_cast<int>(StartOffset(record)));
+                  static_cast<long long>(StartOffset(record)));
     const int code = SendCommand(rest, request, reply);
     if (IsRefusal(code))
         record.restartOffset = -1; // the transfer cannot be resumed: not offered again
@@ -384,7 +387,7 @@ bool CftpCommThread::ProcessMlsdLine(CommMessage& request, CMlsdLine& parsed,
     }
     PostToRequester(request, MsgListingEntry, [&](CommMessage& entry) {
         // No link count in MLSD: a file's second figure is its size, as in a DOS listing.
-        const std::int32_t linksOrSize = parsed.Type() == 'f' ? parsed.Size() : 0;
+        const std::int64_t linksOrSize = parsed.Type() == 'f' ? parsed.Size() : 0;
         entry.listingEntry = ListingEntry{parsed.Type(), linksOrSize, parsed.Size(), parsed.Date()};
         entry.AddText(ItemArg2, parsed.Name());
         if (parsed.Type() == 'l')
@@ -602,7 +605,7 @@ CftpCommThread::ReceiveToFile(DataChannel& channel, CommMessage& request, Transf
         if (!WriteAll(file.Fd(), piece.data(), piece.size()))
             return writeFailed();
         done += got;
-        Progress(request, Clamp32(done), Clamp32(total),
+        Progress(request, ClampSize(done), ClampSize(total),
                  Clamp32((NowMs() - start + earlier) / 1000));
     }
     converted.clear();
@@ -669,7 +672,7 @@ CftpCommThread::DataOutcome CftpCommThread::ReceiveToWindow(DataChannel& channel
             return DataOutcome::Success;
         }
         counted += got;
-        Progress(request, Clamp32(counted), Clamp32(total),
+        Progress(request, ClampSize(counted), ClampSize(total),
                  Clamp32((NowMs() - start + earlier) / 1000));
         got = data->Receive(buffer + pending, sizeof buffer - pending);
     }
@@ -741,7 +744,7 @@ CftpCommThread::DataOutcome CftpCommThread::SendFile(DataChannel& channel, CommM
             return DataFailure(data->LastError(), request);
         }
         done += got;
-        Progress(request, Clamp32(done), Clamp32(length),
+        Progress(request, ClampSize(done), ClampSize(length),
                  Clamp32((NowMs() - start + earlier) / 1000));
     }
     // Closing the data connection tells the server the file is complete; over TLS the

@@ -31,6 +31,21 @@ std::int32_t Number(std::string_view text) {
     return static_cast<std::int32_t>(negative ? -value : value);
 }
 
+// A size column: digits only, 64-bit. A size too large for 63 bits is no size at all, so the
+// line is refused rather than shown with a wrong one.
+std::optional<std::int64_t> SizeNumber(std::string_view digits) {
+    if (digits.empty() || !IsDigits(digits))
+        return std::nullopt;
+    std::int64_t value = 0;
+    for (char c : digits) {
+        const int digit = c - '0';
+        if (value > (INT64_MAX - digit) / 10)
+            return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
 // 1-12 from the first three letters in any case, 0 when they name no month.
 int MonthOf(std::string_view token) {
     if (token.size() < 3)
@@ -158,6 +173,13 @@ ListingVerdict CListingLine::Classify(std::string_view line) {
     return ListingVerdict::Entry;
 }
 
+bool CListingLine::TakeSize(std::string_view token) {
+    const std::optional<std::int64_t> size = SizeNumber(token);
+    if (size)
+        m_size = *size;
+    return size.has_value();
+}
+
 void CListingLine::Tokenize() {
     m_tokens.clear();
     const char* p = m_line.data();
@@ -190,9 +212,9 @@ bool CListingLine::ParseDos() {
     if (size == "<DIR>") {
         m_type = 'd';
     } else {
-        if (!IsDigits(size))
+        if (!TakeSize(size))
             return false;
-        m_linksOrSize = m_size = Number(size);
+        m_linksOrSize = m_size;
     }
     JoinName(3);
 
@@ -226,9 +248,9 @@ bool CListingLine::ParseVms() {
         return false;
     const std::string_view stem = file.substr(0, version);
     m_type = stem.size() > 4 && stem.substr(stem.size() - 4) == ".DIR" ? 'd' : 'f';
-    if (!IsDigits(m_tokens[1]))
+    if (!TakeSize(m_tokens[1]))
         return false;
-    m_linksOrSize = m_size = Number(m_tokens[1]);
+    m_linksOrSize = m_size;
     m_name.assign(file.substr(0, m_type == 'd' ? file.rfind('.') : file.rfind(';')));
 
     const std::string_view day = m_tokens[2];
@@ -254,8 +276,8 @@ bool CListingLine::ParseAttributes() {
     const std::string_view size = m_tokens[1];
     if (size == "<DIR>")
         m_type = 'd';
-    else if (IsDigits(size))
-        m_linksOrSize = m_size = Number(size);
+    else if (IsDigits(size) && TakeSize(size))
+        m_linksOrSize = m_size;
     else
         return false;
     m_layout = ListingLayout::Attributes;
@@ -308,7 +330,8 @@ bool CListingLine::ParseUnix() {
     const std::size_t missing = (m_noGroup ? 1 : 0) + (m_noLinks ? 1 : 0);
     const std::size_t k = 5 - missing;
     m_linksOrSize = m_noLinks ? 0 : Number(m_tokens[1]);
-    m_size = Number(m_tokens[4 - missing]);
+    if (!TakeSize(m_tokens[4 - missing]))
+        return false;
     if (m_type == 'l') {
         m_name.assign(m_tokens[n - 3]);
         for (char c : m_tokens[n - 1])

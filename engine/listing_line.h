@@ -50,8 +50,10 @@ public:
     char Type() const { return m_type; }       // 'd' folder, 'f' file, 'l' link
     const std::string& Name() const { return m_name; }
     const std::string& LinkTarget() const { return m_target; } // empty unless a link
-    std::int32_t LinksOrSize() const { return m_linksOrSize; }
-    std::int32_t Size() const { return m_size; }
+    // Unix: the link count; the other layouts: the size.
+    std::int64_t LinksOrSize() const { return m_linksOrSize; }
+    // Bytes, up to 2^63 - 1: a line with a larger size does not parse.
+    std::int64_t Size() const { return m_size; }
     std::int32_t Date() const { return m_date; } // seconds since 1970
 
     // The line as last given to Parse, and its tokens.
@@ -73,6 +75,8 @@ private:
     bool ParseAttributes(); // false: not this layout, try Unix
     bool ParseUnix();
     void JoinName(std::size_t first);
+    // m_size from a size column; false when it is not a size (see Size()).
+    bool TakeSize(std::string_view token);
 
     // Year and month (1-12) of m_now, in local time.
     void NowYearMonth(int& year, int& month);
@@ -91,8 +95,8 @@ private:
     char m_type = 'f';
     std::string m_name;
     std::string m_target;
-    std::int32_t m_linksOrSize = 0;
-    std::int32_t m_size = 0;
+    std::int64_t m_linksOrSize = 0;
+    std::int64_t m_size = 0;
     std::int32_t m_date = 0;
 
     // Local year and month of m_nowForYear.

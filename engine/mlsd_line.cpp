@@ -39,17 +39,20 @@ std::int64_t DaysFromCivil(int year, int month, int day) {
     return static_cast<std::int64_t>(era) * 146097 + dayOfEra - 719468;
 }
 
-// A size fact: decimal digits only; a larger size than 32 bits hold is clamped.
-std::optional<std::int32_t> SizeOf(std::string_view value) {
+// A size fact: decimal digits only, 64-bit. Nothing when it is not a number; a size beyond 63
+// bits is kTooLarge.
+constexpr std::int64_t kTooLarge = -1;
+std::optional<std::int64_t> SizeOf(std::string_view value) {
     if (value.empty() || !std::all_of(value.begin(), value.end(), IsDigit))
         return std::nullopt;
     std::int64_t size = 0;
     for (char c : value) {
-        size = size * 10 + (c - '0');
-        if (size > INT32_MAX)
-            return INT32_MAX;
+        const int digit = c - '0';
+        if (size > (INT64_MAX - digit) / 10)
+            return kTooLarge;
+        size = size * 10 + digit;
     }
-    return static_cast<std::int32_t>(size);
+    return size;
 }
 
 } // namespace
@@ -111,6 +114,7 @@ ListingVerdict CMlsdLine::Classify(std::string_view line) {
     m_name.assign(line.substr(blank + 1));
 
     bool known = true;
+    bool sizeTooLarge = false;
     std::optional<std::int32_t> date;
     std::string_view facts = line.substr(0, blank);
     while (!facts.empty()) {
@@ -124,16 +128,18 @@ ListingVerdict CMlsdLine::Classify(std::string_view line) {
         const std::string_view value = fact.substr(equals + 1);
         if (SameWord(name, "type"))
             known = TakeType(value);
-        else if (SameWord(name, "size"))
+        else if (SameWord(name, "size")) {
             m_size = SizeOf(value).value_or(0);
-        else if (SameWord(name, "modify"))
+            sizeTooLarge = m_size == kTooLarge;
+        } else if (SameWord(name, "modify"))
             date = MlsdTime(value);
     }
     // The folder itself and its parent often come with a whole path: skipped before the name
     // is checked.
     if (!known || m_name == "." || m_name == "..")
         return ListingVerdict::Skip;
-    if (m_name.empty() || m_name.find('/') != std::string::npos)
+    // A size that overflows would otherwise show as some small number.
+    if (m_name.empty() || m_name.find('/') != std::string::npos || sizeTooLarge)
         return ListingVerdict::Invalid;
     if (!date)
         m_date = static_cast<std::int32_t>(

@@ -18,14 +18,14 @@ public:
     void SetNow(std::time_t now) { m_fixedNow = now; }
 
     // Entry: the accessors describe it. Skip: the folder itself, its parent, "." and "..", or
-    // a kind that is neither file, folder nor link. Invalid: no facts, or a name that is empty
-    // or holds '/'.
+    // a kind that is neither file, folder nor link. Invalid: no facts, a name that is empty
+    // or holds '/', or a size too large for 63 bits.
     ListingVerdict Classify(std::string_view line);
 
     char Type() const { return m_type; } // 'd' folder, 'f' file, 'l' link
     const std::string& Name() const { return m_name; }
     const std::string& LinkTarget() const { return m_target; } // empty unless a link
-    std::int32_t Size() const { return m_size; }               // clamped to 32 bits
+    std::int64_t Size() const { return m_size; }               // bytes; 0 when not given
     std::int32_t Date() const { return m_date; }               // seconds since 1970, UTC
 
 private:
@@ -36,7 +36,7 @@ private:
     char m_type = 'f';
     std::string m_name;
     std::string m_target;
-    std::int32_t m_size = 0;
+    std::int64_t m_size = 0;
     std::int32_t m_date = 0;
 };
 

@@ -12,12 +12,12 @@ struct TransferRecord {
     char type = 'I';               // 'A' asks for ASCII (TYPE A); anything else is image (TYPE I)
     bool toWindow = false;         // retrieve only: pieces go to the window, not to a file
     std::uint32_t fileRef = 0;     // the sender's id of the file; 0 for none
-    std::int32_t expectedSize = 0; // retrieve only: the total the progress shows; 0 unknown
+    std::int64_t expectedSize = 0; // retrieve only: the total the progress shows; 0 unknown
     // Retrieve only: expectedSize is the file's size as the server listed it, so a binary
     // transfer that brings fewer bytes is incomplete, whatever the server's final reply says.
     bool sizeKnown = false;
-    std::int32_t restartOffset = 0; // where to resume; -1 after a refused or impossible restart
-    std::int32_t milliseconds = 0;  // time spent by earlier attempts, for the rate
+    std::int64_t restartOffset = 0; // where to resume; -1 after a refused or impossible restart
+    std::int64_t milliseconds = 0;  // time spent by earlier attempts, for the rate
     std::uint32_t tracking = 0;     // the sender's tracking id; 0 for none
 
     bool Ascii() const { return type == 'A'; }
@@ -27,14 +27,14 @@ struct TransferRecord {
 // What a transfer moved, as its last progress figures showed it: bytes (a resumed transfer's
 // earlier bytes included) and seconds. Set by the engine on the request before it completes.
 struct TransferTotals {
-    std::uint32_t bytes = 0;
+    std::uint64_t bytes = 0;
     std::uint32_t seconds = 0;
 };
 
 // One entry of a folder listing (MsgListingEntry); its name is item 2, a link's target item 3.
 struct ListingEntry {
-    char type = 'f'; // 'd' folder, 'f' file, 'l' link
-    std::int32_t linksOrSize = 0;
-    std::int32_t size = 0;
+    char type = 'f';              // 'd' folder, 'f' file, 'l' link
+    std::int64_t linksOrSize = 0; // a Unix line's link count, else the size
+    std::int64_t size = 0;
     std::int32_t date = 0; // seconds since 1970: a LIST date read as local time, MLSD's UTC
 };

@@ -62,6 +62,18 @@ def server(root, address="ftp.example.org", user="anonymous", port=21, download=
     return out + root
 
 
+def u64(value):
+    return struct.pack("<Q", value & 0xFFFFFFFFFFFFFFFF)
+
+
+SIZES_MARKER = b"\xffOstrello FTP sizes\xff"
+
+
+def sizes_trailer(pairs):
+    """The exact sizes of files of 4 GiB or more, after the server object: path, u64 size."""
+    return SIZES_MARKER + u32(len(pairs)) + b"".join(text(path) + u64(size) for path, size in pairs)
+
+
 def nested(depth):
     """Folders `depth` levels deep, one file in each."""
     inner = [nested(depth - 1)] if depth > 1 else []
@@ -114,6 +126,11 @@ SEEDS = {
              files=[file("zero", date=0, local_time=0)])
     ),
     "nested": server(body(folders=[nested(40)])),
+    "big_sizes": server(
+        body(folders=[folder("pub", files=[file("dvd.iso", 0xFFFFFFFF), file("all-ones", 0xFFFFFFFF)])],
+             files=[file("huge", 0xFFFFFFFF), file_link("dvd", "pub/dvd.iso")])
+    ) + sizes_trailer([("/pub/dvd.iso", 5 << 30), ("/huge", (1 << 63) - 1), ("/nowhere", 6 << 30),
+                       ("/pub/all-ones", 12)]),
 }
 
 

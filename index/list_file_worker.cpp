@@ -111,7 +111,7 @@ bool CListFileWorker::AddEntry(const std::string& line) {
         CFTP_FileBase* file = m_current->AddFile(name);
         if (file == nullptr)
             return Fail(line);
-        file->SetSize(static_cast<std::uint32_t>(m_parser.Size()));
+        file->SetSize(m_parser.Size());
         file->SetDate(m_parser.Date());
         return true;
     }

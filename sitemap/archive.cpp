@@ -57,6 +57,19 @@ std::uint32_t CArchiveReader::ReadU32() {
            (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
 }
 
+std::uint64_t CArchiveReader::ReadU64() {
+    const std::uint64_t low = ReadU32();
+    return low | (static_cast<std::uint64_t>(ReadU32()) << 32);
+}
+
+bool CArchiveReader::TakeIfNext(std::string_view expected) {
+    if (expected.size() > Remaining() ||
+        std::memcmp(m_bytes.data() + m_offset, expected.data(), expected.size()) != 0)
+        return false;
+    m_offset += expected.size();
+    return true;
+}
+
 // One of the three narrow length forms; the wide marker is not one of them.
 std::uint32_t CArchiveReader::ReadLength() {
     const std::uint8_t first = ReadU8();
@@ -119,6 +132,11 @@ void CArchiveWriter::WriteU32(std::uint32_t value) {
         static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
         static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
     Put(b, 4);
+}
+
+void CArchiveWriter::WriteU64(std::uint64_t value) {
+    WriteU32(static_cast<std::uint32_t>(value));
+    WriteU32(static_cast<std::uint32_t>(value >> 32));
 }
 
 void CArchiveWriter::WriteText(const std::string& text) {

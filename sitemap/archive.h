@@ -6,6 +6,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "common/ftp_time.h"
 
@@ -27,11 +28,14 @@ public:
     std::uint8_t ReadU8();
     std::uint16_t ReadU16();
     std::uint32_t ReadU32();
+    std::uint64_t ReadU64();
     CTime ReadTime() { return static_cast<CTime>(ReadU32()); }
     // Accepts the narrow forms and the wide form (UTF-16, turned into UTF-8).
     std::string ReadText();
 
     std::size_t Remaining() const { return m_bytes.size() - m_offset; }
+    // Reads past `expected` when the next bytes are exactly those; else reads nothing.
+    bool TakeIfNext(std::string_view expected);
 
 private:
     const std::uint8_t* Take(std::size_t count);
@@ -53,6 +57,8 @@ public:
     void WriteU8(std::uint8_t value) { Put(&value, 1); }
     void WriteU16(std::uint16_t value);
     void WriteU32(std::uint32_t value);
+    void WriteU64(std::uint64_t value);
+    void WriteBytes(std::string_view bytes) { Put(bytes.data(), bytes.size()); }
     void WriteTime(CTime value) { WriteU32(static_cast<std::uint32_t>(value)); }
     void WriteText(const std::string& text);
 

@@ -14,13 +14,13 @@ public:
     void SetLocalPath(const std::string& path) override;
     CTime GetLocalTime() const override { return m_localTime; }
     void SetLocalTime(CTime time) override { m_localTime = time; }
-    std::uint32_t GetSize() const override { return m_size; }
-    void SetSize(std::uint32_t size) override { m_size = size; }
+    std::int64_t GetSize() const override { return m_size; }
+    void SetSize(std::int64_t size) override { m_size = size; }
     void GetTypeName(const IFileTypeRegistry& types, std::string& name) const override;
 
 private:
     CTime m_localTime = kUnknownTime;
-    std::uint32_t m_size = 0;
+    std::int64_t m_size = 0;
 };
 
 // The type name of a file called `fileName`, as the file list shows it.

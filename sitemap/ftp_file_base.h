@@ -17,8 +17,8 @@ public:
     virtual void SetLocalPath(const std::string& path) = 0;
     virtual CTime GetLocalTime() const = 0;
     virtual void SetLocalTime(CTime time) = 0;
-    virtual std::uint32_t GetSize() const = 0;
-    virtual void SetSize(std::uint32_t size) = 0;
+    virtual std::int64_t GetSize() const = 0; // bytes
+    virtual void SetSize(std::int64_t size) = 0;
     // The name of the file's type as the desktop knows it ("Plain text document"), else
     // "File" or the extension in capitals followed by " File".
     virtual void GetTypeName(const IFileTypeRegistry& types, std::string& name) const = 0;

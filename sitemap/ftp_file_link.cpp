@@ -50,13 +50,13 @@ void CFTP_FileLink::SetLocalTime(CTime time) {
     Forward([&](CFTP_FileBase& file) { file.SetLocalTime(time); });
 }
 
-std::uint32_t CFTP_FileLink::GetSize() const {
-    std::uint32_t size = 0;
+std::int64_t CFTP_FileLink::GetSize() const {
+    std::int64_t size = 0;
     Forward([&](CFTP_FileBase& file) { size = file.GetSize(); });
     return size;
 }
 
-void CFTP_FileLink::SetSize(std::uint32_t size) {
+void CFTP_FileLink::SetSize(std::int64_t size) {
     Forward([&](CFTP_FileBase& file) { file.SetSize(size); });
 }
 

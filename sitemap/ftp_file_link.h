@@ -13,8 +13,8 @@ public:
     void SetLocalPath(const std::string& path) override;
     CTime GetLocalTime() const override;
     void SetLocalTime(CTime time) override;
-    std::uint32_t GetSize() const override;
-    void SetSize(std::uint32_t size) override;
+    std::int64_t GetSize() const override;
+    void SetSize(std::int64_t size) override;
     void GetTypeName(const IFileTypeRegistry& types, std::string& name) const override;
 
     const std::string& GetTarget() const { return m_target; }

@@ -1,12 +1,30 @@
 #include "sitemap/ftp_url.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <sstream>
 
-#include "engine/reply_assembler.h"
-
 namespace {
+
+// The leading figure of a "size:" token, read as the C library reads a number; what is no
+// usable size (negative, or beyond 63 bits) is 0, unknown.
+std::int64_t SizeFigure(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    std::int64_t value = 0;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+        const int digit = text[i] - '0';
+        if (value > (INT64_MAX - digit) / 10)
+            return 0;
+        value = value * 10 + digit;
+    }
+    return negative ? 0 : value;
+}
 
 std::string Trim(const std::string& text) {
     const std::size_t first = text.find_first_not_of(' ');
@@ -148,7 +166,7 @@ std::optional<GetRequest> ParseGetArguments(const std::vector<std::string>& argu
         else if (token.starts_with("as:"))
             request.localPath = token.substr(3);
         else if (token.starts_with("size:"))
-            request.size = LeadingNumber(token.substr(5));
+            request.size = SizeFigure(token.substr(5));
     }
     return request;
 }

@@ -33,7 +33,7 @@ struct GetRequest {
     std::optional<std::string> user;
     std::optional<std::string> password;
     std::optional<std::string> localPath;
-    std::int32_t size = 0;
+    std::int64_t size = 0; // bytes; 0 unknown (also for a negative or overflowing figure)
 };
 
 // The request as separate arguments, each one field ("as:/x/my dir/out.bin" keeps its blank);

@@ -37,7 +37,7 @@ public:
     virtual std::uint32_t StepToken() const = 0;
     // A failed transfer that could go on from `restartOffset`: true when the step restarts it
     // (the document then posts the same request again).
-    virtual bool OfferRestart(std::uint32_t token, int restartOffset) = 0;
+    virtual bool OfferRestart(std::uint32_t token, std::int64_t restartOffset) = 0;
     virtual void StepSucceeded(std::uint32_t token) = 0;
     virtual void StepFailed(std::uint32_t token, const std::string& errorText) = 0;
 };

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "common/read_whole_file.h"
@@ -20,6 +22,35 @@ std::uint32_t SaturateToU32(std::uint64_t value) {
     return static_cast<std::uint32_t>(
         std::min<std::uint64_t>(value, std::numeric_limits<std::uint32_t>::max()));
 }
+
+// A file's size field holds 32 bits. A file of 4 GiB or more has all of them set there (a reader
+// that knows only that field sees "at least 4 GiB"), and its exact size goes into a trailer after
+// the server object: kSizesMarker, a u32 count, then count x (path text, u64 size). Older
+// readers stop before it; a site map without such a file gets no trailer, so its file is as
+// it always was.
+constexpr std::uint32_t kSizeAtLeast4GiB = std::numeric_limits<std::uint32_t>::max();
+constexpr std::string_view kSizesMarker = "\xFFOstrello FTP sizes\xFF";
+constexpr std::size_t kSmallestSizeEntry = 1 + 8; // an empty path text and the size
+
+std::uint32_t SizeField(std::int64_t size) {
+    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(size, 0, kSizeAtLeast4GiB));
+}
+
+// Whether a size needs the trailer: more than the 32-bit field can say exactly.
+bool NeedsTrailer(std::int64_t size) {
+    return size > std::int64_t{kSizeAtLeast4GiB};
+}
+
+// The trailer's key of a file: its path from the root of the site map.
+std::string TrailerPath(const CFTP_FileBase& file) {
+    std::string path;
+    if (file.GetParent())
+        file.GetParent()->GetPath(path);
+    return path + file.Name();
+}
+
+// Files read with all bits set in their size field: the trailer may give their exact size.
+using BigFiles = std::vector<CFTP_File*>;
 
 // Node dates in the first twelve hours of 1970 are unknown dates written by older versions.
 constexpr CTime kLatestUnknownDate = 43200;
@@ -45,14 +76,14 @@ void WriteNodeFields(CArchiveWriter& out, const CFTP_Node& node) {
     out.WriteText(node.GetDescription());
 }
 
-void ReadFolderBody(CArchiveReader& in, CFTP_Directory& folder, int depth);
+void ReadFolderBody(CArchiveReader& in, CFTP_Directory& folder, int depth, BigFiles& big);
 
-void ReadFolderEntry(CArchiveReader& in, CFTP_Directory& parent, int depth) {
+void ReadFolderEntry(CArchiveReader& in, CFTP_Directory& parent, int depth, BigFiles& big) {
     const std::uint32_t type = in.ReadU32();
     std::string name = in.ReadText();
     if (type == NODE_FOLDER) {
         auto child = std::make_unique<CFTP_Directory>(&parent, std::move(name));
-        ReadFolderBody(in, *child, depth + 1);
+        ReadFolderBody(in, *child, depth + 1, big);
         parent.AdoptFolder(std::move(child));
         return;
     }
@@ -62,7 +93,7 @@ void ReadFolderEntry(CArchiveReader& in, CFTP_Directory& parent, int depth) {
     parent.AdoptFolder(std::move(link));
 }
 
-void ReadFileEntry(CArchiveReader& in, CFTP_Directory& parent) {
+void ReadFileEntry(CArchiveReader& in, CFTP_Directory& parent, BigFiles& big) {
     const std::uint32_t type = in.ReadU32();
     std::string name = in.ReadText();
     if (type == NODE_FILE) {
@@ -70,7 +101,10 @@ void ReadFileEntry(CArchiveReader& in, CFTP_Directory& parent) {
         ReadNodeFields(in, *file);
         file->SetLocalPath(in.ReadText());
         file->SetLocalTime(in.ReadTime());
-        file->SetSize(in.ReadU32());
+        const std::uint32_t size = in.ReadU32();
+        file->SetSize(size);
+        if (size == kSizeAtLeast4GiB)
+            big.push_back(file.get());
         parent.AdoptFile(std::move(file));
         return;
     }
@@ -80,19 +114,54 @@ void ReadFileEntry(CArchiveReader& in, CFTP_Directory& parent) {
     parent.AdoptFile(std::move(link));
 }
 
-void ReadFolderBody(CArchiveReader& in, CFTP_Directory& folder, int depth) {
+void ReadFolderBody(CArchiveReader& in, CFTP_Directory& folder, int depth, BigFiles& big) {
     if (depth > kMaxFolderDepth)
         throw CArchiveFormatError("folders nested deeper than any server has");
     ReadNodeFields(in, folder);
     folder.DeleteChildren();
     // Counts are not trusted for allocation: each entry is read, and checked, in turn.
     for (std::uint32_t n = in.ReadU32(); n > 0; --n)
-        ReadFolderEntry(in, folder, depth);
+        ReadFolderEntry(in, folder, depth, big);
     for (std::uint32_t n = in.ReadU32(); n > 0; --n)
-        ReadFileEntry(in, folder);
+        ReadFileEntry(in, folder, big);
 }
 
-void WriteFolderBody(CArchiveWriter& out, const CFTP_Directory& folder) {
+// Gives the files read with all size bits set their exact sizes from the trailer, if there is
+// one. Bytes after the server object that are not the trailer are left unread, as before.
+void ReadSizesTrailer(CArchiveReader& in, const BigFiles& big) {
+    if (!in.TakeIfNext(kSizesMarker))
+        return;
+    const std::uint32_t count = in.ReadU32();
+    if (count > in.Remaining() / kSmallestSizeEntry)
+        throw CArchiveFormatError("more exact sizes than the file holds");
+    std::unordered_map<std::string, CFTP_File*> byPath;
+    for (CFTP_File* file : big)
+        byPath.emplace(TrailerPath(*file), file);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::string path = in.ReadText();
+        const std::uint64_t size = in.ReadU64();
+        // A size its file's field does not stand for, or beyond 63 bits, is not taken.
+        const auto found = byPath.find(path);
+        if (found != byPath.end() && size <= std::uint64_t{INT64_MAX} &&
+            NeedsTrailer(static_cast<std::int64_t>(size)))
+            found->second->SetSize(static_cast<std::int64_t>(size));
+    }
+}
+
+void WriteSizesTrailer(CArchiveWriter& out, const std::vector<const CFTP_FileBase*>& big) {
+    if (big.empty())
+        return;
+    out.WriteBytes(kSizesMarker);
+    out.WriteU32(static_cast<std::uint32_t>(big.size()));
+    for (const CFTP_FileBase* file : big) {
+        out.WriteText(TrailerPath(*file));
+        out.WriteU64(static_cast<std::uint64_t>(file->GetSize()));
+    }
+}
+
+// `big` collects the files whose sizes go into the trailer.
+void WriteFolderBody(CArchiveWriter& out, const CFTP_Directory& folder,
+                     std::vector<const CFTP_FileBase*>& big) {
     WriteNodeFields(out, folder);
     out.WriteU32(static_cast<std::uint32_t>(folder.Folders().Size()));
     folder.Folders().ForEach([&](const CFTP_FolderBase& child) {
@@ -102,7 +171,7 @@ void WriteFolderBody(CArchiveWriter& out, const CFTP_Directory& folder) {
             WriteNodeFields(out, child);
             out.WriteText(static_cast<const CFTP_DirectoryLink&>(child).GetTarget());
         } else {
-            WriteFolderBody(out, static_cast<const CFTP_Directory&>(child));
+            WriteFolderBody(out, static_cast<const CFTP_Directory&>(child), big);
         }
     });
     out.WriteU32(static_cast<std::uint32_t>(folder.Files().Size()));
@@ -115,7 +184,9 @@ void WriteFolderBody(CArchiveWriter& out, const CFTP_Directory& folder) {
         } else {
             out.WriteText(child.GetLocalPath());
             out.WriteTime(child.GetLocalTime());
-            out.WriteU32(child.GetSize());
+            out.WriteU32(SizeField(child.GetSize()));
+            if (NeedsTrailer(child.GetSize()))
+                big.push_back(&child);
         }
     });
 }
@@ -142,7 +213,9 @@ void ReadServer(CArchiveReader& in, CFTP_Server& server) {
         record.seconds = in.ReadU32();
         server.Statistics().push_back(record);
     }
-    ReadFolderBody(in, server, 0);
+    BigFiles big;
+    ReadFolderBody(in, server, 0, big);
+    ReadSizesTrailer(in, big);
 }
 
 void WriteServer(CArchiveWriter& out, const CFTP_Server& server) {
@@ -161,7 +234,9 @@ void WriteServer(CArchiveWriter& out, const CFTP_Server& server) {
         out.WriteU32(SaturateToU32(record.bytes));
         out.WriteU32(SaturateToU32(record.seconds));
     }
-    WriteFolderBody(out, server);
+    std::vector<const CFTP_FileBase*> big;
+    WriteFolderBody(out, server, big);
+    WriteSizesTrailer(out, big);
 }
 
 } // namespace

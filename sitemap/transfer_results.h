@@ -29,5 +29,5 @@ struct TransferOptions {
     std::uint8_t completion = 0; // the completion kind the reply comes back under
     bool track = false;          // keep an entry GetTransferResult can be asked about
     char type = 0;               // 'A' or 'I'; anything else chooses by the file's name
-    std::int32_t restartOffset = 0;
+    std::int64_t restartOffset = 0;
 };

@@ -88,7 +88,7 @@ std::string CTransferStatistics::AverageText() const {
 
 CTransferStatistics::Row CTransferStatistics::MakeRow(std::string label, const Sum& sum) {
     return Row{std::move(label), RateText(sum.bytes, sum.seconds),
-               FormatTable(IDS_STAT_KILOBYTES, static_cast<long>(sum.bytes / 1024))};
+               FormatTable(IDS_STAT_KILOBYTES, static_cast<long long>(sum.bytes / 1024))};
 }
 
 std::vector<CTransferStatistics::Row> CTransferStatistics::AllRows() const {

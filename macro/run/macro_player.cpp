@@ -19,7 +19,7 @@ void CMacroPlayer::ForgetStep() {
     m_token = 0;
 }
 
-bool CMacroPlayer::Execute(CMacroStep& step, CnavloDoc& document, std::int32_t restartOffset) {
+bool CMacroPlayer::Execute(CMacroStep& step, CnavloDoc& document, std::int64_t restartOffset) {
     step.SetState(STEP_RUNNING);
     step.SetErrorText({});
     if (restartOffset == 0)
@@ -34,7 +34,7 @@ bool CMacroPlayer::Execute(CMacroStep& step, CnavloDoc& document, std::int32_t r
     return ExecuteStepAction(step, document, restartOffset, !m_unnamedMayGo);
 }
 
-bool CMacroPlayer::RetryStep(CMacroStep& step, int restartOffset) {
+bool CMacroPlayer::RetryStep(CMacroStep& step, std::int64_t restartOffset) {
     const int allowed = std::atoi(step.PropertyValue(IDS_PROP_RESTART_ATTEMPTS).c_str());
     if (restartOffset <= 0 || step.GetRestartAttempts() >= allowed)
         return false;
@@ -49,7 +49,7 @@ CMacroStep* CMacroPlayer::WaitingStep(std::uint32_t token) const {
     return m_step;
 }
 
-bool CMacroPlayer::OfferRestart(std::uint32_t token, int restartOffset) {
+bool CMacroPlayer::OfferRestart(std::uint32_t token, std::int64_t restartOffset) {
     CMacroStep* step = WaitingStep(token);
     return step != nullptr && RetryStep(*step, restartOffset);
 }

@@ -28,12 +28,12 @@ public:
     // Starts `step` on `document` as the running step, going on from `restartOffset` bytes of
     // a transfer. State 3 while it waits for its request, 2 when it is done at once; false,
     // with the step's error text set, when it could not start.
-    bool Execute(CMacroStep& step, CnavloDoc& document, std::int32_t restartOffset);
+    bool Execute(CMacroStep& step, CnavloDoc& document, std::int64_t restartOffset);
     // A transfer made for `step` broke after `restartOffset` bytes: true when the step has
     // restart attempts left (one is used up) and the document should go on from there.
-    static bool RetryStep(CMacroStep& step, int restartOffset);
+    static bool RetryStep(CMacroStep& step, std::int64_t restartOffset);
 
-    bool OfferRestart(std::uint32_t token, int restartOffset) override;
+    bool OfferRestart(std::uint32_t token, std::int64_t restartOffset) override;
     void StepSucceeded(std::uint32_t token) override;
     void StepFailed(std::uint32_t token, const std::string& errorText) override;
 

@@ -48,7 +48,7 @@ CFTP_FileBase* FindFile(CnavloDoc& document, const CMacroStep& step) {
 
 } // namespace
 
-bool ExecuteStepAction(CMacroStep& step, CnavloDoc& document, std::int32_t restartOffset,
+bool ExecuteStepAction(CMacroStep& step, CnavloDoc& document, std::int64_t restartOffset,
                        bool askToSave) {
     if (Is(step, CMS_StartServer::kClass))
         return StartServer(step, document, askToSave);

@@ -11,5 +11,5 @@ class CnavloDoc;
 // step whose request could not be posted fails: nothing would ever report its outcome.
 // `askToSave`: a start-server step offers an unnamed site map with changes for saving before
 // it replaces it (false once the user has already let it go for this run).
-bool ExecuteStepAction(CMacroStep& step, CnavloDoc& document, std::int32_t restartOffset,
+bool ExecuteStepAction(CMacroStep& step, CnavloDoc& document, std::int64_t restartOffset,
                        bool askToSave = true);

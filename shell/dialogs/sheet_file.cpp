@@ -69,7 +69,7 @@ FilePropFacts CSheetFile::FactsOf(CnavloDoc& doc, CFTP_Node* object, const QIcon
         facts.type = fileType;
         facts.location = FolderPath(file->GetParent());
         facts.sizeLabel = IDS_PROP_SIZE_LABEL;
-        facts.size = FormatTable(IDS_PROP_SIZE_BYTES, static_cast<long>(file->GetSize()));
+        facts.size = FormatTable(IDS_PROP_SIZE_BYTES, static_cast<long long>(file->GetSize()));
         facts.dateLabel = IDS_PROP_DATE_LABEL;
         return facts;
     }

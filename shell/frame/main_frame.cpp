@@ -24,6 +24,7 @@
 #include "common/command_ids.h"
 #include "common/name_text.h"
 #include "common/settings.h"
+#include "common/size_text.h"
 #include "common/string_table.h"
 #include "engine/comm_message.h"
 #include "index/stepping_worker.h"
@@ -783,11 +784,10 @@ void CMainFrame::UpdateStatusPanes() {
         m_transferPane->clear();
     } else if (progress.total == 0) {
         m_transferPane->setText(QString::fromStdString(
-            FormatString(IDS_TRANSFER_KB_OF_UNKNOWN, {std::to_string(progress.done / 1024)})));
+            FormatString(IDS_TRANSFER_OF_UNKNOWN, {SizeText(progress.done)})));
     } else {
-        m_transferPane->setText(QString::fromStdString(
-            FormatString(IDS_PANE_TRANSFERRED, {std::to_string(progress.done / 1024),
-                                                std::to_string(progress.total / 1024)})));
+        m_transferPane->setText(QString::fromStdString(FormatString(
+            IDS_PANE_TRANSFERRED, {SizeText(progress.done), SizeText(progress.total)})));
     }
     if (progress.seconds == 0) {
         m_ratePane->clear();
@@ -797,7 +797,10 @@ void CMainFrame::UpdateStatusPanes() {
             FormatString(IDS_PANE_RATE, {QString::number(rate, 'f', 3).toStdString()})));
     }
     const std::uint64_t percent =
-        progress.total != 0 ? std::uint64_t{progress.done} * 100 / progress.total : 0;
+        progress.total != 0
+            ? static_cast<std::uint64_t>(static_cast<unsigned __int128>(progress.done) * 100 /
+                                         progress.total)
+            : 0;
     m_progress->setValue(static_cast<int>(std::min<std::uint64_t>(percent, 100)));
 }
 

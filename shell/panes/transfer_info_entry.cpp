@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "common/size_text.h"
 #include "common/string_table.h"
 #include "shell/panes/pane_pictures.h"
 #include "shell/panes/server_text.h"
@@ -44,20 +45,21 @@ QString CTransferInfoEntry::StatusText(const TransferProgress& progress, std::in
         return TableText(IDS_TRANSFER_COMPLETE);
     const std::uint64_t done = progress.done;
     const std::uint64_t total = progress.total;
-    const std::string doneKb = std::to_string(done / 1024);
+    const std::string doneText = SizeText(done);
     if (total == 0)
-        return QString::fromStdString(FormatString(IDS_TRANSFER_KB_OF_UNKNOWN, {doneKb}));
-    const std::string totalKb = std::to_string(total / 1024);
-    QString text = QString::fromStdString(FormatString(IDS_TRANSFER_KB_OF_KB, {doneKb, totalKb}));
+        return QString::fromStdString(FormatString(IDS_TRANSFER_OF_UNKNOWN, {doneText}));
+    QString text =
+        QString::fromStdString(FormatString(IDS_TRANSFER_OF, {doneText, SizeText(total)}));
     // Bytes that were there before this attempt took no time of it.
     const std::uint64_t before = static_cast<std::uint64_t>(
         std::clamp<std::int64_t>(resumedAt, 0, static_cast<std::int64_t>(done)));
     const std::uint64_t moved = done - before;
     if (moved != 0 && done <= total) {
-        // Both factors stay below 2^32, so the product fits in 64 bits.
+        // Seconds below 2^32 times bytes below 2^64: the product needs 128 bits.
         const std::uint64_t seconds =
             static_cast<std::uint64_t>(std::clamp<std::int64_t>(elapsed, 0, UINT32_MAX));
-        const std::uint64_t remaining = seconds * (total - done) / moved;
+        const std::uint64_t remaining = static_cast<std::uint64_t>(
+            static_cast<unsigned __int128>(seconds) * (total - done) / moved);
         text += '\t';
         text += remaining > 180 ? Format(IDS_TRANSFER_MINUTES_LEFT, remaining / 60)
                                 : Format(IDS_TRANSFER_SECONDS_LEFT, remaining);
@@ -71,14 +73,16 @@ int CTransferInfoEntry::PictureX(int paneWidth, const TransferProgress& progress
     const std::uint64_t track =
         static_cast<std::uint64_t>(std::max(0, paneWidth - kTransferPictureSize.width()));
     // A file that grew past its stated size keeps the picture at the right edge.
-    return static_cast<int>(std::min<std::uint64_t>(track, track * progress.done / progress.total));
+    const auto x = static_cast<unsigned __int128>(track) * progress.done / progress.total;
+    return static_cast<int>(std::min<unsigned __int128>(track, x));
 }
 
 int CTransferInfoEntry::WholeWidth() const {
     const QFontMetrics metrics(HeadingFont());
-    // A long status line: the largest sizes and a long time remaining.
+    // A long status line: the longest figures below a terabyte and a long time remaining.
+    const std::string figure = SizeText(10 * 1024 * 1024 - 1);
     const QString longest =
-        QString::fromStdString(FormatString(IDS_TRANSFER_KB_OF_KB, {"4194303", "4194303"})) + '\t' +
+        QString::fromStdString(FormatString(IDS_TRANSFER_OF, {figure, figure})) + '\t' +
         Format(IDS_TRANSFER_MINUTES_LEFT, 9999);
     const int status =
         kLeft + metrics.size(Qt::TextSingleLine | Qt::TextExpandTabs, longest).width();

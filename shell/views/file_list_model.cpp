@@ -440,7 +440,7 @@ int CFileListModel::Compare(const Row& a, const Row& b) const {
         result = CompareNoCase(a.name, b.name);
         break;
     case kSize: {
-        const std::uint32_t x = a.file->GetSize(), y = b.file->GetSize();
+        const std::int64_t x = a.file->GetSize(), y = b.file->GetSize();
         result = x < y ? -1 : (x > y ? 1 : 0);
         break;
     }

@@ -233,7 +233,7 @@ int CnavloDoc::ApplyListingEntry(std::uint8_t /*kind*/, CommMessage& message) {
         break;
     case 'f':
         if (CFTP_FileBase* added = m_refreshFolder->AddFile(name)) {
-            added->SetSize(static_cast<std::uint32_t>(entry.size));
+            added->SetSize(entry.size);
             added->SetDate(entry.date);
             m_services.host->UpdateAllViews(HINT_FILE_ADDED, added);
         }

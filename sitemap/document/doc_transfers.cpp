@@ -3,6 +3,7 @@
 // does when it succeeds; and, when one fails, the restart offer and re-post, the clean-up of
 // its local file and the transfer display, and the tracking table's answer.
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -18,7 +19,7 @@
 #include "sitemap/ftp_file.h"
 #include "sitemap/local_names.h"
 
-bool CnavloDoc::PostTransfer(std::uint32_t displaySize, std::uint8_t completion,
+bool CnavloDoc::PostTransfer(std::int64_t displaySize, std::uint8_t completion,
                              const TransferRecord& record, const std::string& remote,
                              const std::string& local) {
     StartTransferDisplay(displaySize);
@@ -40,7 +41,7 @@ void CnavloDoc::ReleaseTarget(const CommMessage& message) {
         m_pendingTargets.erase(message.GetText(ItemArg3));
 }
 
-TransferPost CnavloDoc::PostTracked(const TransferOptions& options, std::uint32_t displaySize,
+TransferPost CnavloDoc::PostTracked(const TransferOptions& options, std::int64_t displaySize,
                                     TransferRecord record, const std::string& remote,
                                     const std::string& local) {
     if (options.track) {
@@ -94,9 +95,10 @@ std::string CnavloDoc::FreeTargetFor(const CFTP_FileBase* file, const std::strin
     return {};
 }
 
-void CnavloDoc::StartTransferDisplay(std::uint32_t total) {
+void CnavloDoc::StartTransferDisplay(std::int64_t total) {
     if (m_services.status)
-        m_services.status->SetProgress(0, total, 0);
+        m_services.status->SetProgress(
+            0, static_cast<std::uint64_t>(std::max<std::int64_t>(total, 0)), 0);
 }
 
 void CnavloDoc::StopTransferDisplay() {
@@ -140,30 +142,30 @@ TransferPost CnavloDoc::RetrieveFile(CFTP_FileBase* file, const std::string& loc
                     {"Master Index", completion == DONE_MASTER_INDEX ? "Yes" : "No"}});
         return {true, 0};
     }
-    const std::int32_t restartOffset = options.restartOffset != 0 || completion != DONE_RETRIEVE
+    const std::int64_t restartOffset = options.restartOffset != 0 || completion != DONE_RETRIEVE
                                            ? options.restartOffset
                                            : OfferToResume(localPath, type);
     const TransferRecord record{.type = type,
                                 .fileRef = RefOf(file),
-                                .expectedSize = static_cast<std::int32_t>(file->GetSize()),
+                                .expectedSize = file->GetSize(),
                                 .sizeKnown = SizeIsKnown(file),
                                 .restartOffset = restartOffset};
     return PostTracked(options, file->GetSize(), record, remote, localPath);
 }
 
-std::int32_t CnavloDoc::OfferToResume(const std::string& localPath, char type) {
+std::int64_t CnavloDoc::OfferToResume(const std::string& localPath, char type) {
     // What an earlier attempt kept: whole kilobytes of it, as a restart offset always is. Text
     // is never resumed (its line ends were changed on the way).
     const std::int64_t kept = FreePartialFileSize(localPath);
     if (type == 'A' || kept < 1024 || Playing())
         return 0;
-    const std::int64_t offset = std::min<std::int64_t>(kept, INT32_MAX) / 1024 * 1024;
+    const std::int64_t offset = kept / 1024 * 1024;
     const std::string question =
         FormatString(IDS_RESUME_PARTIAL_QUESTION, {localPath, std::to_string(offset / 1024)});
     if (m_services.host->ShowMessageText(question, MSG_OK_CANCEL | MSG_ICON_QUESTION, {}) !=
         MSG_RESULT_OK)
         return 0;
-    return static_cast<std::int32_t>(offset);
+    return offset;
 }
 
 bool CnavloDoc::RetrieveFileTo(CFTP_FileBase* file, const std::string& localPath) {
@@ -214,7 +216,7 @@ void CnavloDoc::RetrieveAndLaunch(CFTP_FileBase* file) {
         return;
     const TransferRecord record{.type = TransferTypeFor(file->Name()),
                                 .fileRef = RefOf(file),
-                                .expectedSize = static_cast<std::int32_t>(file->GetSize()),
+                                .expectedSize = file->GetSize(),
                                 .sizeKnown = SizeIsKnown(file)};
     PostTransfer(file->GetSize(), DONE_LAUNCH, record, FilePath(file), local);
 }
@@ -226,7 +228,7 @@ void CnavloDoc::RetrieveAndView(CFTP_FileBase* file) {
     const TransferRecord record{.type = TransferTypeFor(remote),
                                 .toWindow = true,
                                 .fileRef = RefOf(file),
-                                .expectedSize = static_cast<std::int32_t>(file->GetSize()),
+                                .expectedSize = file->GetSize(),
                                 .sizeKnown = SizeIsKnown(file)};
     PostTransfer(file->GetSize(), DONE_VIEW, record, remote, {}); // to the window
 }
@@ -260,7 +262,7 @@ bool CnavloDoc::UseAsIndex(CFTP_FileBase* file, bool withSubfolders) {
 }
 
 bool CnavloDoc::ManualGet(const std::string& remotePath, const std::string& localPath, char type,
-                          std::int32_t restartOffset) {
+                          std::int64_t restartOffset) {
     if (!m_server)
         return false;
     std::string remote = remotePath;
@@ -433,8 +435,7 @@ int CnavloDoc::SendFinished(std::uint8_t /*kind*/, CommMessage& message) {
         return 0;
     std::error_code error;
     const auto size = std::filesystem::file_size(local, error);
-    file->SetSize(error ? 0
-                        : static_cast<std::uint32_t>(std::min<std::uintmax_t>(size, UINT32_MAX)));
+    file->SetSize(error ? 0 : static_cast<std::int64_t>(std::min<std::uintmax_t>(size, INT64_MAX)));
     file->SetDate(CurrentTime());
     file->SetLocalTime(CurrentTime());
     file->SetLocalPath(local);
@@ -450,9 +451,12 @@ int CnavloDoc::ViewChunk(std::uint8_t /*kind*/, CommMessage& message) {
         m_services.host->BeginViewer(file ? file->Name() : std::string(), INFO_VIEWER);
         m_viewerOpen = true;
     }
+    // The size only tells the viewer how much room to make.
+    const std::int64_t size = file ? file->GetSize() : 0;
     if (piece && !piece->empty())
-        m_services.host->AppendToViewer(std::string(piece->begin(), piece->end() - 1),
-                                        file ? file->GetSize() : 0);
+        m_services.host->AppendToViewer(
+            std::string(piece->begin(), piece->end() - 1),
+            static_cast<std::uint32_t>(std::clamp<std::int64_t>(size, 0, UINT32_MAX)));
     return -1;
 }
 
@@ -482,7 +486,7 @@ std::uint32_t CnavloDoc::FileRefOf(const CommMessage& message) {
 CnavloDoc::FailureAnswer CnavloDoc::OfferRestart(std::uint8_t kind, CommMessage& message,
                                                  const RequestError& error) {
     // The record holds how far the transfer came; nothing came, nothing to go on from.
-    const std::int32_t restartOffset = message.transfer ? message.transfer->restartOffset : 0;
+    const std::int64_t restartOffset = message.transfer ? message.transfer->restartOffset : 0;
     if (restartOffset <= 0)
         return FailureAnswer::Report;
     if (Playing()) {

@@ -572,7 +572,7 @@ bool CnavloDoc::ProcessGetArguments(const std::vector<std::string>& arguments) {
     }
     if (!SendServerDetails(m_newSettings.address, user, password, m_newSettings.port))
         return false;
-    return PostTransfer(static_cast<std::uint32_t>(std::max(request->size, 0)), DONE_GET,
+    return PostTransfer(request->size, DONE_GET,
                         {.type = TransferTypeFor(remote),
                          .expectedSize = request->size,
                          .sizeKnown = request->size > 0},

@@ -155,7 +155,7 @@ public:
     // These say whether they posted their request (or recorded it as a macro step).
     bool UseAsIndex(CFTP_FileBase* file, bool withSubfolders);
     bool ManualGet(const std::string& remotePath = {}, const std::string& localPath = {},
-                   char type = 0, std::int32_t restartOffset = 0);
+                   char type = 0, std::int64_t restartOffset = 0);
     // A tracked retrieve of a file the site map knows.
     TransferPost RetrieveByPath(const std::string& remotePath, const std::string& localPath = {});
     // Succeeded gives the local path; an ended transfer is forgotten once asked about.
@@ -236,7 +236,7 @@ private:
                       std::string& user, std::string& password);
     // Starts the transfer display for `displaySize` bytes and posts a transfer request: the
     // record, the remote path and, unless empty, the local path. False when it was not posted.
-    bool PostTransfer(std::uint32_t displaySize, std::uint8_t completion,
+    bool PostTransfer(std::int64_t displaySize, std::uint8_t completion,
                       const TransferRecord& record, const std::string& remote,
                       const std::string& local);
     void ResetForNewServer();
@@ -258,10 +258,10 @@ private:
     void ReleaseTarget(const CommMessage& message);
     // The restart offset of a retrieve into `localPath`: the part an earlier attempt left, when
     // the user wants to go on from it, else 0.
-    std::int32_t OfferToResume(const std::string& localPath, char type);
+    std::int64_t OfferToResume(const std::string& localPath, char type);
     // Whether a file's size in the site map is one a retrieve can be held to.
     static bool SizeIsKnown(const CFTP_FileBase* file);
-    void StartTransferDisplay(std::uint32_t total);
+    void StartTransferDisplay(std::int64_t total);
     void StopTransferDisplay();                    // after a failure: reset, then end the hold
     void EndTransferHold();                        // after a success, first: the pane may move on
     void RecordTransfer(const CommMessage& reply); // then: its statistics, the display reset
@@ -324,7 +324,7 @@ private:
     FailureAnswer OfferRestart(std::uint8_t kind, CommMessage& message, const RequestError& error);
     void TransferFailed(std::uint8_t kind, CommMessage& message, const RequestError& error);
     // Posts a transfer and, when asked to, tracks it under a new id in the record.
-    TransferPost PostTracked(const TransferOptions& options, std::uint32_t displaySize,
+    TransferPost PostTracked(const TransferOptions& options, std::int64_t displaySize,
                              TransferRecord record, const std::string& remote,
                              const std::string& local);
     void SetTransferResult(std::uint32_t trackingId, TransferResult result);

@@ -97,7 +97,7 @@ public:
     bool IsPlaying() const override { return true; }
     std::uint32_t StepToken() const override { return 7; }
     // Every request is made while the token is 7: each outcome carries it.
-    bool OfferRestart(std::uint32_t token, int restartOffset) override {
+    bool OfferRestart(std::uint32_t token, std::int64_t restartOffset) override {
         EXPECT_EQ(token, 7u);
         offers.push_back(restartOffset);
         return m_restart;

@@ -130,6 +130,10 @@ TEST(DocumentListing, MlsdAndListGiveTheSameSiteMap) {
                 server->PutFile("/pub/set/" + name, bytes);
                 SetModified(server->LocalPath("/pub/set/" + name), when);
             }
+            // A sparse file past 32 bits: its size reaches the site map whole.
+            server->PutFile("/pub/set/dvd.iso", "");
+            std::filesystem::resize_file(server->LocalPath("/pub/set/dvd.iso"), 5ull << 30);
+            SetModified(server->LocalPath("/pub/set/dvd.iso"), when);
             server->PutFolder("/pub/set/sub");
             std::filesystem::create_symlink("sub", server->LocalPath("/pub/set/link"));
             const std::unique_ptr<CDocumentSession> session = Connect(*server, "/pub/set");
@@ -144,6 +148,7 @@ TEST(DocumentListing, MlsdAndListGiveTheSameSiteMap) {
         const std::map<std::string, std::string> same = {
             {"plain.txt", "file 5" + date},
             {"read me.txt", "file 10" + date},
+            {"dvd.iso", "file 5368709120" + date},
             {"sub", "folder "},
         };
         // Where they differ by nature. LIST joins a name's words with single blanks, so

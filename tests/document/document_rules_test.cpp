@@ -253,4 +253,25 @@ TEST(GetRequests, ArgumentsKeepTheirBlanksAndAddressesAreDecoded) {
     EXPECT_FALSE(ParseGetArguments({}));
 }
 
+// "size:" is 64-bit; a figure that is no usable size is unknown (0), never some smaller number.
+TEST(GetRequests, SizesPast32Bits) {
+    const struct {
+        const char* token;
+        std::int64_t size;
+    } cases[] = {
+        {"size:5368709120", 5368709120},
+        {"size:4294967296", 4294967296},
+        {"size:9223372036854775807", INT64_MAX},
+        {"size:9223372036854775808", 0},
+        {"size:-5", 0},
+        {"size:12abc", 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.token);
+        const auto request = ParseGetRequest(std::string("ftp://h/f.iso ") + c.token);
+        ASSERT_TRUE(request);
+        EXPECT_EQ(request->size, c.size);
+    }
+}
+
 } // namespace

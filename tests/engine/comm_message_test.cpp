@@ -108,7 +108,7 @@ TEST(EngineStatus, FreshStoreAndChanges) {
     CEngineStatus status(&listener);
     EXPECT_EQ(status.GetCommsStatus(), COMMS_OFFLINE);
     EXPECT_TRUE(status.IsCommsIdle());
-    EXPECT_EQ(status.GetProgress(), (TransferProgress{0, 0xFFFFFFFF, 0}));
+    EXPECT_EQ(status.GetProgress(), (TransferProgress{0, UINT64_MAX, 0}));
     status.SetCommsStatus(COMMS_CONNECTING);
     EXPECT_FALSE(status.IsCommsIdle());
     status.SetCommsStatus(COMMS_IDLE);
@@ -121,12 +121,19 @@ TEST(EngineStatus, FreshStoreAndChanges) {
     status.SetProgress(768000, 1536000, 2);
     EXPECT_EQ(status.GetProgress(), (TransferProgress{768000, 1536000, 2}));
     status.ResetProgress();
-    EXPECT_EQ(status.GetProgress(), (TransferProgress{0, 0xFFFFFFFF, 0}));
+    EXPECT_EQ(status.GetProgress(), (TransferProgress{0, UINT64_MAX, 0}));
     EXPECT_EQ(listener.progressCalls, 3);
 
     CEngineStatus alone; // no listener: still stores
     alone.SetCommsStatus(COMMS_REFRESHING);
     EXPECT_EQ(alone.GetCommsStatus(), COMMS_REFRESHING);
+}
+
+// Bytes past 32 bits are kept as they are: a 5 GiB file at 3 GiB.
+TEST(EngineStatus, ProgressPast32Bits) {
+    CEngineStatus status;
+    status.SetProgress(3ull << 30, 5ull << 30, 90);
+    EXPECT_EQ(status.GetProgress(), (TransferProgress{3ull << 30, 5ull << 30, 90}));
 }
 
 } // namespace

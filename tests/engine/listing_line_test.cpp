@@ -62,8 +62,8 @@ struct LineCase {
     char type = 'f';
     const char* entry = "";
     const char* target = "";
-    std::int32_t linksOrSize = 0;
-    std::int32_t size = 0;
+    std::int64_t linksOrSize = 0;
+    std::int64_t size = 0;
     std::int32_t date = 0;
 };
 
@@ -124,10 +124,42 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"OldFile", "vsftpd 3.0.3",
                  "-rw-r--r--    1 0        0               4 May 01  2001 old.txt", Entry, Unix,
                  'f', "old.txt", "", 1, 4, At(2001, 5, 1)},
-        // Sizes are 32-bit: a 5 GiB file reads as the largest.
         LineCase{"SizeBeyond32Bits", "vsftpd 3.0.3",
                  "-rw-r--r--    1 0        0        5368709120 Nov 03  2025 dvd.iso", Entry, Unix,
-                 'f', "dvd.iso", "", 1, INT32_MAX, At(2025, 11, 3)}),
+                 'f', "dvd.iso", "", 1, 5368709120, At(2025, 11, 3)}),
+    CaseName);
+
+// Sizes are 64-bit in every layout. A size beyond 63 bits refuses the line: it must not become
+// some smaller number.
+INSTANTIATE_TEST_SUITE_P(
+    BigSizes, ListingLines,
+    ::testing::Values(
+        LineCase{"Unix2To31", "vsftpd 3.0.3",
+                 "-rw-r--r--    1 0        0        2147483648 Nov 03  2025 a.iso", Entry, Unix,
+                 'f', "a.iso", "", 1, 2147483648, At(2025, 11, 3)},
+        LineCase{"Unix2To32", "vsftpd 3.0.3",
+                 "-rw-r--r--    1 0        0        4294967296 Nov 03  2025 b.iso", Entry, Unix,
+                 'f', "b.iso", "", 1, 4294967296, At(2025, 11, 3)},
+        LineCase{"UnixLargest", "ls -l style servers",
+                 "-rw-r--r-- 1 ftp ftp 9223372036854775807 Jan 5 2010 huge", Entry, Unix, 'f',
+                 "huge", "", 1, INT64_MAX, At(2010, 1, 5)},
+        LineCase{"UnixOverflow", "a broken server",
+                 "-rw-r--r-- 1 ftp ftp 9223372036854775808 Jan 5 2010 huge", Invalid},
+        LineCase{"UnixNoGroupBig", "servers listing as ls -o does",
+                 "-rw-r--r-- 1 owner 6442450944 Mar 10 1996 c.iso", Entry, Unix, 'f', "c.iso", "",
+                 1, 6442450944, At(1996, 3, 10)},
+        LineCase{"UnixNoGroupOverflow", "servers listing as ls -o does",
+                 "-rw-r--r-- 1 owner 99999999999999999999 Mar 10 1996 c.iso", Invalid},
+        LineCase{"Dos2To32", "IIS, DOS style", "01-31-19  10:30AM  4294967296 big.vhd", Entry, Dos,
+                 'f', "big.vhd", "", 4294967296, 4294967296, At(2019, 1, 31, 10, 30)},
+        LineCase{"DosOverflow", "IIS, DOS style", "01-31-19  10:30AM  9223372036854775808 big.vhd",
+                 Invalid},
+        LineCase{"Attributes2To31", "servers listing name first, flags last",
+                 "BIG.DAT 2147483648 Jan 5 1997 10:30 -rwa", Entry, Attributes, 'f', "BIG.DAT", "",
+                 2147483648, 2147483648, At(1997, 1, 5, 10, 30)},
+        LineCase{"VmsBig", "VMS", "FILE.DAT;1 4294967297 1-FEB-1997 09:15", Entry, Vms, 'f',
+                 "FILE.DAT", "", 4294967297, 4294967297, At(1997, 2, 1, 9, 15)},
+        LineCase{"VmsOverflow", "VMS", "FILE.DAT;1 9223372036854775808 1-FEB-1997 09:15", Invalid}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(

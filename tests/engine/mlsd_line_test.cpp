@@ -29,7 +29,7 @@ struct MlsdCase {
     ListingVerdict verdict;
     char type;
     const char* name;
-    std::int32_t size;
+    std::int64_t size;
     std::int32_t date;
     const char* target;
 };
@@ -47,9 +47,20 @@ TEST(MlsdLine, Lines) {
          "bin", 0, At(2025, 1, 1), "/usr/bin"},
         {"type=OS.unix=symlink;modify=20250101000000; bin", ListingVerdict::Entry, 'f', "bin", 0,
          At(2025, 1, 1), ""},
-        // Sizes past 32 bits are clamped; a bad size is no size.
+        // Sizes are 64-bit; one beyond 63 bits refuses the line rather than show a wrong size;
+        // a size that is no number is no size.
         {"type=file;size=5000000000;modify=20250101000000; big.iso", ListingVerdict::Entry, 'f',
-         "big.iso", INT32_MAX, At(2025, 1, 1), ""},
+         "big.iso", 5000000000, At(2025, 1, 1), ""},
+        {"type=file;size=2147483648;modify=20250101000000; a", ListingVerdict::Entry, 'f', "a",
+         2147483648, At(2025, 1, 1), ""},
+        {"type=file;size=4294967296;modify=20250101000000; b", ListingVerdict::Entry, 'f', "b",
+         4294967296, At(2025, 1, 1), ""},
+        {"type=file;size=9223372036854775807;modify=20250101000000; c", ListingVerdict::Entry, 'f',
+         "c", INT64_MAX, At(2025, 1, 1), ""},
+        {"type=file;size=9223372036854775808;modify=20250101000000; d", ListingVerdict::Invalid,
+         'f', "", 0, 0, ""},
+        {"type=file;size=123456789012345678901234567890; e", ListingVerdict::Invalid, 'f', "", 0, 0,
+         ""},
         {"type=file;size=12x;modify=20250101000000; odd", ListingVerdict::Entry, 'f', "odd", 0,
          At(2025, 1, 1), ""},
         // A date that is missing, malformed or out of range is "now", as in a LIST entry.

@@ -166,6 +166,42 @@ TEST_F(Transfers, ResumeAfterACut) {
     EXPECT_TRUE(server.Failures().empty());
 }
 
+// A restart offset past 32 bits goes on the wire whole, and the partial file is cut there (a
+// sparse file: nothing of its 5 GiB is written but the last bytes).
+TEST_F(Transfers, ResumePast4GiB) {
+    constexpr std::int64_t kOffset = 5ll << 30; // whole kilobytes
+    const std::string tail = Pattern(3000);
+    const std::string local = dir.File("dvd.iso");
+    CScriptedFtpServer server(LoggedInScript()
+                                  .StartRetrieve('I', "RETR /pub/dvd.iso", kOffset)
+                                  .Send("150 Sending\r\n")
+                                  .AcceptPortAndSend(tail)
+                                  .Send("226 Done\r\n"));
+    Connect(server);
+    WriteFile(PartialFilePath(local), "kept");
+    std::filesystem::resize_file(PartialFilePath(local), kOffset + 100); // 100 bytes to drop
+    session.PostTransfer(MsgRetrieve, 9, RetrieveRecord('I', false, kOffset + 3000, kOffset, 60000),
+                         "/pub/dvd.iso", local);
+    CommMessage* reply = session.NextReply();
+    ASSERT_NE(reply, nullptr);
+    EXPECT_EQ(CCommsSession::Error(reply), ErrorPair(0, 0)) << session.LogWindow().Text();
+    EXPECT_EQ(reply->totals.bytes, static_cast<std::uint64_t>(kOffset + 3000));
+    CCommsSession::Done(reply);
+    EXPECT_TRUE(server.Failures().empty()) << session.LogWindow().Text();
+    EXPECT_EQ(session.Status().GetProgress(),
+              (TransferProgress{static_cast<std::uint64_t>(kOffset + 3000),
+                                static_cast<std::uint64_t>(kOffset + 3000),
+                                session.Status().GetProgress().seconds}));
+    ASSERT_EQ(static_cast<std::int64_t>(std::filesystem::file_size(local)), kOffset + 3000);
+    std::ifstream in(local, std::ios::binary);
+    std::string head(4, '\0'), end(3000, '\0');
+    in.read(head.data(), 4);
+    in.seekg(kOffset);
+    in.read(end.data(), 3000);
+    EXPECT_EQ(head, "kept");
+    EXPECT_TRUE(end == tail);
+}
+
 TEST_F(Transfers, RestRefused) {
     CScriptedFtpServer server(LoggedInScript()
                                   .Expect("PORT")
@@ -383,6 +419,36 @@ TEST_F(Transfers, SendResumesAtTheRestartOffset) {
     CCommsSession::Done(reply);
     ASSERT_EQ(server.Received().size(), 1u); // recorded before the final reply went out
     EXPECT_EQ(server.Received()[0], file.substr(3072));
+}
+
+// A send resumed past 4 GiB of a sparse local file: only what lies after the offset goes.
+TEST_F(Transfers, SendResumesPast4GiB) {
+    constexpr std::int64_t kOffset = (4ll << 30) + 1024;
+    const std::string tail = Pattern(2000);
+    {
+        std::ofstream(dir.File("up.iso"), std::ios::binary) << "";
+        std::filesystem::resize_file(dir.File("up.iso"), kOffset);
+        std::ofstream(dir.File("up.iso"), std::ios::binary | std::ios::app) << tail;
+    }
+    CScriptedFtpServer server(LoggedInScript()
+                                  .Expect("PORT")
+                                  .Send("200 ok\r\n")
+                                  .Expect("TYPE I")
+                                  .Send("200 ok\r\n")
+                                  .Expect("REST 4294968320")
+                                  .Send("350 ok\r\n")
+                                  .Expect("STOR up.iso")
+                                  .Send("150 ok\r\n")
+                                  .AcceptPortAndReceive()
+                                  .Send("226 ok\r\n"));
+    Connect(server);
+    session.PostTransfer(MsgSend, 15, SendRecord('I', kOffset, 500), "up.iso", dir.File("up.iso"));
+    CommMessage* reply = session.NextReply();
+    EXPECT_EQ(CCommsSession::Error(reply), ErrorPair(0, 0)) << session.LogWindow().Text();
+    EXPECT_EQ(reply->totals.bytes, static_cast<std::uint64_t>(kOffset + 2000));
+    CCommsSession::Done(reply);
+    ASSERT_EQ(server.Received().size(), 1u);
+    EXPECT_TRUE(server.Received()[0] == tail);
 }
 
 TEST_F(Transfers, RefusalsAfterTheDataAreAborts) {

@@ -24,6 +24,21 @@ void CRecordingStatusListener::StatusChanged(std::int32_t status) {
     m_statuses.push_back(status);
 }
 
+void CRecordingStatusListener::ProgressChanged() {
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(m_mutex);
+        hook = m_onProgress;
+    }
+    if (hook)
+        hook();
+}
+
+void CRecordingStatusListener::OnProgress(std::function<void()> hook) {
+    std::lock_guard lock(m_mutex);
+    m_onProgress = std::move(hook);
+}
+
 std::vector<std::int32_t> CRecordingStatusListener::Statuses() const {
     std::lock_guard lock(m_mutex);
     return m_statuses;

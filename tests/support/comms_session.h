@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -31,14 +32,18 @@ private:
 class CRecordingStatusListener : public IEngineStatusListener {
 public:
     void StatusChanged(std::int32_t status) override;
-    void ProgressChanged() override {}
+    void ProgressChanged() override;
     void StartTransferDisplay(const TransferDisplay&) override {}
     void EndTransferDisplay() override {}
     std::vector<std::int32_t> Statuses() const;
+    // Run at each progress change, on the thread that made it (the comms thread while data
+    // flows), so a test can act at an exact point of a transfer. Set it before posting.
+    void OnProgress(std::function<void()> hook);
 
 private:
     mutable std::mutex m_mutex;
     std::vector<std::int32_t> m_statuses;
+    std::function<void()> m_onProgress;
 };
 
 // The user-interface side of a running comms thread, for tests: the calling thread posts

@@ -33,7 +33,7 @@ CFtpScript& CFtpScript::Send(std::string bytes) {
     return SendPieces({std::move(bytes)});
 }
 
-CFtpScript& CFtpScript::StartRetrieve(char type, std::string retrieve, int restartOffset) {
+CFtpScript& CFtpScript::StartRetrieve(char type, std::string retrieve, std::int64_t restartOffset) {
     DataPort().Expect(std::string("TYPE ") + type).Send("200 ok\r\n");
     if (restartOffset != 0)
         Expect("REST " + std::to_string(restartOffset)).Send("350 Restarting\r\n");

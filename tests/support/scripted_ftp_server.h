@@ -79,7 +79,8 @@ public:
     CFtpScript& LogIn();
     // The FEAT a client sends after its login, answered as a server without features does.
     CFtpScript& NoFeatures();
-    CFtpScript& StartRetrieve(char type, std::string retrieve = "RETR", int restartOffset = 0);
+    CFtpScript& StartRetrieve(char type, std::string retrieve = "RETR",
+                              std::int64_t restartOffset = 0);
     CFtpScript& Pause(std::chrono::milliseconds pause);
     // Closes the control connection.
     CFtpScript& Close();

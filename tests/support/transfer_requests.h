@@ -10,8 +10,8 @@ constexpr std::uint32_t kSenderMarker = 0xA5A5A5A5;
 
 // The record of a retrieve request: type 'A' or 'I', to-window flag, expected size, restart
 // offset and earlier milliseconds.
-inline TransferRecord RetrieveRecord(char type, bool toWindow = false, std::int32_t expected = 0,
-                                     std::int32_t restart = 0, std::int32_t milliseconds = 0) {
+inline TransferRecord RetrieveRecord(char type, bool toWindow = false, std::int64_t expected = 0,
+                                     std::int64_t restart = 0, std::int64_t milliseconds = 0) {
     return TransferRecord{.type = type,
                           .toWindow = toWindow,
                           .fileRef = kSenderMarker,
@@ -21,8 +21,8 @@ inline TransferRecord RetrieveRecord(char type, bool toWindow = false, std::int3
                           .tracking = kSenderMarker};
 }
 
-inline TransferRecord SendRecord(char type, std::int32_t restart = 0,
-                                 std::int32_t milliseconds = 0) {
+inline TransferRecord SendRecord(char type, std::int64_t restart = 0,
+                                 std::int64_t milliseconds = 0) {
     return TransferRecord{.direction = TransferDirection::Send,
                           .type = type,
                           .fileRef = kSenderMarker,

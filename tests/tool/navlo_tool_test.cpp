@@ -158,6 +158,31 @@ TEST(NavloTool, ParseListingPrintsEveryLine) {
                        "f\t1\t4\t852422400\tlast.txt\t-\n");
 }
 
+// Sizes of 4 GiB and more print exactly, from a listing and from a server file, and survive
+// copy-server.
+TEST(NavloTool, SizesPast32BitsPrintExactly) {
+    CTempDir dir;
+    std::ofstream(dir.File("list.txt"), std::ios::binary)
+        << "-rw-r--r--    1 0        0        5368709120 May 01  2001 dvd.iso\r\n"
+           "01-31-97  10:30AM  4294967296 big.vhd\r\n"
+           "-rw-r--r--    1 0        0        9223372036854775808 May 01  2001 bad\r\n";
+    const ToolRun listing = RunTool("parse-listing " + dir.File("list.txt"), "TZ=UTC");
+    EXPECT_EQ(listing.status, 0) << listing.out;
+    EXPECT_EQ(listing.out, "f\t1\t5368709120\t988675200\tdvd.iso\t-\n"
+                           "f\t4294967296\t4294967296\t854706600\tbig.vhd\t-\n"
+                           "invalid\n");
+
+    CFTP_Server server;
+    server.Settings().address = "host";
+    server.AddFile("dvd.iso")->SetSize(5368709120);
+    ASSERT_TRUE(WriteServerFile(server, dir.File("in.svr"), nullptr).ok());
+    ASSERT_EQ(RunTool("copy-server " + dir.File("in.svr") + " " + dir.File("out.svr")).status, 0);
+    const ToolRun dump = RunTool("dump-server " + dir.File("out.svr"));
+    EXPECT_EQ(dump.status, 0);
+    EXPECT_NE(dump.out.find("/dvd.iso\tf\t1\t\t5368709120\t1\t\t-\n"), std::string::npos)
+        << dump.out;
+}
+
 TEST(NavloTool, ParseListingOfABadFile) {
     CTempDir dir;
     std::string nul = "-rw-r--r-- 1 0 0 4 May 01 2001 a";

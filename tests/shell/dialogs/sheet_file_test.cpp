@@ -68,6 +68,7 @@ private slots:
 
     void generalPageShowsTheObject_data();
     void generalPageShowsTheObject();
+    void sizePast32BitsInBytes();
     void wrongNumberKeepsSheetOpen_data();
     void wrongNumberKeepsSheetOpen();
     void connectToPort21StoresPort21();
@@ -247,6 +248,14 @@ void TestSheetFile::generalPageShowsTheObject() {
                             Text(sheet.get(), "size"),     Text(sheet.get(), "dateLabel"),
                             Text(sheet.get(), "date")};
     QCOMPARE(shown, texts);
+}
+
+// The exact size, whatever its width.
+void TestSheetFile::sizePast32BitsInBytes() {
+    CFTP_FileBase* dvd = Server().AddFolder("pub", 0)->AddFile("dvd.iso");
+    dvd->SetSize(5368709121);
+    auto sheet = OpenSheet(dvd, {}, QStringLiteral("Disc image"));
+    QCOMPARE(Text(sheet.get(), "size"), QStringLiteral("5368709121 bytes"));
 }
 
 void TestSheetFile::wrongNumberKeepsSheetOpen_data() {

@@ -14,8 +14,9 @@ Q_DECLARE_METATYPE(std::string)
 
 namespace {
 
-constexpr std::uint32_t kSize = 1536000; // 1500KB
-constexpr std::uint32_t kDone = TransferProgress::kNoTransfer;
+constexpr qulonglong kSize = 1536000; // 1500KB
+constexpr qulonglong kDone = TransferProgress::kNoTransfer;
+constexpr qulonglong kGiB = 1024ull * 1024 * 1024;
 
 // A pane over its own engine status, with a clock the test moves.
 struct PaneFixture {
@@ -39,40 +40,56 @@ class TestColumnHeader : public QObject {
     Q_OBJECT
 private slots:
     void transferTexts_data() {
-        QTest::addColumn<uint>("done");
-        QTest::addColumn<uint>("total");
+        QTest::addColumn<qulonglong>("done");
+        QTest::addColumn<qulonglong>("total");
         QTest::addColumn<int>("elapsed");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<int>("resumedAt");
-        QTest::newRow("start") << 0u << kSize << 0 << "Transferred 0KB of 1500KB" << 0;
+        QTest::newRow("start") << 0ull << kSize << 0 << "Transferred 0KB of 1500KB" << 0;
         QTest::newRow("half after 30 s")
-            << 768000u << kSize << 30 << "Transferred 750KB of 1500KB\t30 seconds remaining" << 0;
+            << 768000ull << kSize << 30 << "Transferred 750KB of 1500KB\t30 seconds remaining" << 0;
         QTest::newRow("half after 200 s")
-            << 768000u << kSize << 200 << "Transferred 750KB of 1500KB\t3 minutes remaining" << 0;
+            << 768000ull << kSize << 200 << "Transferred 750KB of 1500KB\t3 minutes remaining" << 0;
         QTest::newRow("180 s still in seconds")
-            << 512000u << kSize << 90 << "Transferred 500KB of 1500KB\t180 seconds remaining" << 0;
+            << 512000ull << kSize << 90 << "Transferred 500KB of 1500KB\t180 seconds remaining"
+            << 0;
         QTest::newRow("182 s in whole minutes")
-            << 512000u << kSize << 91 << "Transferred 500KB of 1500KB\t3 minutes remaining" << 0;
+            << 512000ull << kSize << 91 << "Transferred 500KB of 1500KB\t3 minutes remaining" << 0;
         QTest::newRow("whole kilobytes only")
-            << 1023u << kSize << 1 << "Transferred 0KB of 1500KB\t25 minutes remaining" << 0;
+            << 1023ull << kSize << 1 << "Transferred 0KB of 1500KB\t25 minutes remaining" << 0;
         QTest::newRow("all arrived")
             << kSize << kSize << 50 << "Transferred 1500KB of 1500KB\t0 seconds remaining" << 0;
         QTest::newRow("file grew: no estimate")
-            << 1600000u << kSize << 50 << "Transferred 1562KB of 1500KB" << 0;
+            << 1600000ull << kSize << 50 << "Transferred 1562KB of 1500KB" << 0;
         QTest::newRow("unknown size")
-            << 51200u << 0u << 5 << "Transferred 50KB (total size unknown)" << 0;
+            << 51200ull << 0ull << 5 << "Transferred 50KB (total size unknown)" << 0;
         // Resumed at 1000 KB: 500 KB came in 50 s, so the last 500 KB take 50 s more.
         QTest::newRow("resumed counts its own bytes")
-            << 1536000u << 2048000u << 50 << "Transferred 1500KB of 2000KB\t50 seconds remaining"
-            << 1024000;
-        QTest::newRow("largest sizes")
-            << 0xFFFFFFFEu << 0xFFFFFFFEu << 100000
-            << "Transferred 4194303KB of 4194303KB\t0 seconds remaining" << 0;
-        QTest::newRow("reset") << 0u << kDone << 30 << "Transfer Complete" << 0;
+            << 1536000ull << 2048000ull << 50
+            << "Transferred 1500KB of 2000KB\t50 seconds remaining" << 1024000;
+        // Each figure in its own unit, rounded down: below 10 MB in KB, below 1 GB in MB.
+        QTest::newRow("last KB figure") << 10485759ull << 10485760ull << 10
+                                        << "Transferred 10239KB of 10MB\t0 seconds remaining" << 0;
+        QTest::newRow("last MB figure") << 1073741823ull << kGiB << 0
+                                        << "Transferred 1023MB of 1.00GB\t0 seconds remaining" << 0;
+        QTest::newRow("4 GiB less 2 bytes")
+            << 0xFFFFFFFEull << 0xFFFFFFFEull << 100000
+            << "Transferred 3.99GB of 3.99GB\t0 seconds remaining" << 0;
+        // Past 32 bits the figures and the estimate stay exact: 3 GiB took 240 s, 2 GiB to go.
+        QTest::newRow("5 GiB file at 3 GiB")
+            << 3 * kGiB << 5 * kGiB << 240 << "Transferred 3.00GB of 5.00GB\t160 seconds remaining"
+            << 0;
+        QTest::newRow("hundredths padded")
+            << 5 * kGiB + kGiB / 16 << 0ull << 5 << "Transferred 5.06GB (total size unknown)" << 0;
+        // A day's work on a huge file: seconds times bytes left needs more than 64 bits.
+        QTest::newRow("estimate past 64 bits")
+            << (1ull << 40) << (1ull << 62) << 86400
+            << "Transferred 1024.00GB of 4294967296.00GB\t6039796320 minutes remaining" << 0;
+        QTest::newRow("reset") << 0ull << kDone << 30 << "Transfer Complete" << 0;
     }
     void transferTexts() {
-        QFETCH(uint, done);
-        QFETCH(uint, total);
+        QFETCH(qulonglong, done);
+        QFETCH(qulonglong, total);
         QFETCH(int, elapsed);
         QFETCH(QString, expected);
         QFETCH(int, resumedAt);
@@ -128,21 +145,23 @@ private slots:
 
     void picturePosition_data() {
         QTest::addColumn<int>("width");
-        QTest::addColumn<uint>("done");
-        QTest::addColumn<uint>("total");
+        QTest::addColumn<qulonglong>("done");
+        QTest::addColumn<qulonglong>("total");
         QTest::addColumn<int>("expected");
-        QTest::newRow("half way") << 480 << 768000u << kSize << 200;
-        QTest::newRow("not started") << 480 << 0u << kSize << 0;
-        QTest::newRow("complete") << 480 << 0u << kDone << 0;
-        QTest::newRow("empty file") << 480 << 0u << 0u << 0;
-        QTest::newRow("no overflow near 4GB") << 480 << 0xFFFFFFF0u << 0xFFFFFFFEu << 399;
-        QTest::newRow("grown file stays inside") << 480 << 2000u << 1000u << 400;
-        QTest::newRow("pane narrower than the picture") << 60 << 500u << 1000u << 0;
+        QTest::newRow("half way") << 480 << 768000ull << kSize << 200;
+        QTest::newRow("not started") << 480 << 0ull << kSize << 0;
+        QTest::newRow("complete") << 480 << 0ull << kDone << 0;
+        QTest::newRow("empty file") << 480 << 0ull << 0ull << 0;
+        QTest::newRow("no overflow near 4GB") << 480 << 0xFFFFFFF0ull << 0xFFFFFFFEull << 399;
+        QTest::newRow("5 GiB file at 3 GiB") << 480 << 3 * kGiB << 5 * kGiB << 240;
+        QTest::newRow("no overflow near 2^64") << 480 << kDone - 1 << kDone - 1 << 400;
+        QTest::newRow("grown file stays inside") << 480 << 2000ull << 1000ull << 400;
+        QTest::newRow("pane narrower than the picture") << 60 << 500ull << 1000ull << 0;
     }
     void picturePosition() {
         QFETCH(int, width);
-        QFETCH(uint, done);
-        QFETCH(uint, total);
+        QFETCH(qulonglong, done);
+        QFETCH(qulonglong, total);
         QFETCH(int, expected);
         QCOMPARE(CTransferInfoEntry::PictureX(width, TransferProgress{done, total, 0}), expected);
     }

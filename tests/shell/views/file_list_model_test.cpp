@@ -69,33 +69,38 @@ class CFileListModelTest : public QObject {
 private slots:
     void Cells_data() {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<uint>("size");
+        QTest::addColumn<qulonglong>("size");
         QTest::addColumn<int>("date");
         QTest::addColumn<QString>("sizeText");
         QTest::addColumn<QString>("typeText");
         QTest::addColumn<QString>("dateText");
-        QTest::newRow("1023 bytes") << "a.txt" << 1023u << int(kNoon) << "0KB"
+        QTest::newRow("1023 bytes") << "a.txt" << 1023ull << int(kNoon) << "0KB"
                                     << "Plain text document"
                                     << "14/11/23 22:13";
-        QTest::newRow("1024 bytes") << "b.TXT" << 1024u << int(kNoon) << "1KB"
+        QTest::newRow("1024 bytes") << "b.TXT" << 1024ull << int(kNoon) << "1KB"
                                     << "Plain text document"
                                     << "14/11/23 22:13";
-        QTest::newRow("no date") << "c.zip" << 5u * 1024 * 1024 + 7 << int(kUnknownTime) << "5120KB"
+        QTest::newRow("no date") << "c.zip" << 5ull * 1024 * 1024 + 7 << int(kUnknownTime)
+                                 << "5120KB"
                                  << "Zip archive"
                                  << "";
-        QTest::newRow("no dot") << "README" << 0u << 0 << "0KB"
+        QTest::newRow("no dot") << "README" << 0ull << 0 << "0KB"
                                 << "File"
                                 << "01/01/70 00:00";
-        QTest::newRow("ends in a dot") << "notes." << 0u << int(kNoon) << "0KB"
+        QTest::newRow("ends in a dot") << "notes." << 0ull << int(kNoon) << "0KB"
                                        << "File"
                                        << "14/11/23 22:13";
-        QTest::newRow("unknown extension") << "data.zzQq" << 2048u << int(kNoon) << "2KB"
+        QTest::newRow("past 32 bits")
+            << "dvd.zip" << (5ull << 30) + 1023 << int(kNoon) << "5242880KB"
+            << "Zip archive"
+            << "14/11/23 22:13";
+        QTest::newRow("unknown extension") << "data.zzQq" << 2048ull << int(kNoon) << "2KB"
                                            << "ZZQQ File"
                                            << "14/11/23 22:13";
     }
     void Cells() {
         QFETCH(QString, name);
-        QFETCH(uint, size);
+        QFETCH(qulonglong, size);
         QFETCH(int, date);
         CListFixture list;
         CFTP_FileBase* file =
@@ -390,6 +395,18 @@ private slots:
             list.model.SortBy(column);
         QTEST(Names(list.model), "order");
         QTEST(int(list.model.SortOrder()), "direction");
+    }
+
+    // Sizes past 32 bits sort by their whole value.
+    void SortingBigSizes() {
+        CListFixture list;
+        list.document.AddFile(*list.pub, "five.iso", 5ll << 30);
+        list.document.AddFile(*list.pub, "one.iso", (1ll << 30) + 5);
+        list.document.AddFile(*list.pub, "four.iso", 4ll << 30);
+        list.document.AddFile(*list.pub, "small", 12);
+        list.Show();
+        list.model.SortBy(CFileListModel::kSize);
+        QCOMPARE(Names(list.model), QStringList({"small", "one.iso", "four.iso", "five.iso"}));
     }
 
     void SelectionFollowsItsFileThroughASort() {

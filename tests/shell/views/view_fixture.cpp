@@ -60,7 +60,7 @@ CFTP_FolderBase* CMemoryDocument::AddFolder(CFTP_FolderBase& parent, const std::
 }
 
 CFTP_FileBase* CMemoryDocument::AddFile(CFTP_FolderBase& folder, const std::string& name,
-                                        std::uint32_t size, CTime date,
+                                        std::int64_t size, CTime date,
                                         const std::string& description) {
     CFTP_FileBase* file = folder.AddFile(name);
     if (file) {

@@ -65,7 +65,7 @@ public:
     CFTP_Server& Server() { return *doc->GetServer(); }
     // A folder listed just now (so that selecting it asks nothing).
     CFTP_FolderBase* AddFolder(CFTP_FolderBase& parent, const std::string& name);
-    CFTP_FileBase* AddFile(CFTP_FolderBase& folder, const std::string& name, std::uint32_t size = 0,
+    CFTP_FileBase* AddFile(CFTP_FolderBase& folder, const std::string& name, std::int64_t size = 0,
                            CTime date = kUnknownTime, const std::string& description = {});
     // Makes a folder current through the document, as a click in the tree does.
     void MakeCurrent(CFTP_FolderBase& folder);
