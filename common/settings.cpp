@@ -60,6 +60,7 @@ constexpr std::array kRows{
     SettingRow{K::Number, "General", "Left Double Click Action", &S::leftDoubleClickAction, "", 0},
     SettingRow{K::Text, "General", "Default Launch Executable", &S::defaultLaunchExecutable,
                "xdg-open", 0},
+    SettingRow{K::YesNo, "General", "Confirm Deletes", &S::confirmDeletes, "yes", 0},
     SettingRow{K::Text, "Connection", "Email Address", &S::emailAddress, "", 0},
     SettingRow{K::Number, "Connection", "User Name Type", &S::userNameType, "", 0},
     SettingRow{K::Text, "Connection", "Other Name", &S::otherName, "", 0},

@@ -21,6 +21,8 @@ struct NavloSettings {
     int logWindowSize = 0;               // lines kept in the log window
     int leftDoubleClickAction = 0;       // 0 retrieve and launch, 1 tag/untag, 2 retrieve and view
     std::string defaultLaunchExecutable; // opens a retrieved file no program is registered for
+    // Ask before files or folders are deleted on the server.
+    bool confirmDeletes = true;
 
     // Connection
     std::string emailAddress; // the default anonymous password

@@ -50,6 +50,9 @@ CPageSystemGeneral::CPageSystemGeneral(QWidget* parent) : CSystemPage(parent) {
     m_showLogWindow = new QCheckBox(TableText(IDS_OPT_SHOW_LOG_WINDOW), this);
     m_showLogWindow->setObjectName(QStringLiteral("showLogWindow"));
     m_showLogWindow->setChecked(settings.showLogWindow);
+    m_confirmDeletes = new QCheckBox(TableText(IDS_OPT_CONFIRM_DELETES), this);
+    m_confirmDeletes->setObjectName(QStringLiteral("confirmDeletes"));
+    m_confirmDeletes->setChecked(settings.confirmDeletes);
     m_logSize = AddLineEdit(this, "logSize", std::to_string(settings.logWindowSize));
     m_logSize->setMaximumWidth(DialogUnitsX(this, 40));
 
@@ -101,6 +104,7 @@ CPageSystemGeneral::CPageSystemGeneral(QWidget* parent) : CSystemPage(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(bottom);
+    layout->addWidget(m_confirmDeletes);
     layout->addStretch(1);
 
     connect(browseServer, &QPushButton::clicked, this, [this] {
@@ -131,6 +135,7 @@ CPageSystemGeneral::CPageSystemGeneral(QWidget* parent) : CSystemPage(parent) {
         });
     }
     connect(m_doubleClickAction, &QButtonGroup::idClicked, this, [this] { MarkModified(); });
+    connect(m_confirmDeletes, &QCheckBox::clicked, this, [this] { MarkModified(); });
     for (QLineEdit* edit : {m_logSize, m_launchExecutable})
         connect(edit, &QLineEdit::textEdited, this, [this] { MarkModified(); });
     UpdateEnabling();
@@ -168,4 +173,5 @@ void CPageSystemGeneral::CopyTo(NavloSettings& settings) const {
     if (m_doubleClickAction->checkedId() >= 0)
         settings.leftDoubleClickAction = m_doubleClickAction->checkedId();
     settings.defaultLaunchExecutable = m_launchExecutable->text().toStdString();
+    settings.confirmDeletes = m_confirmDeletes->isChecked();
 }

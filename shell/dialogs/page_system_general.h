@@ -32,6 +32,7 @@ private:
     QLineEdit* m_logFile = nullptr;
     QPushButton* m_browseLogFile = nullptr;
     QCheckBox* m_showLogWindow = nullptr;
+    QCheckBox* m_confirmDeletes = nullptr;
     QLineEdit* m_logSize = nullptr;
     QButtonGroup* m_doubleClickAction = nullptr;
     QLineEdit* m_launchExecutable = nullptr;

@@ -231,7 +231,7 @@ bool CnavloView::HandleCommand(unsigned id) {
         return true;
     case Cmd::kDeleteFolder:
     case Cmd::kDelete:
-        if (folder)
+        if (folder && m_doc.ConfirmDeleteFolder(folder))
             m_doc.DeleteFolder(folder);
         return true;
     case Cmd::kFolderProperties:

@@ -493,11 +493,18 @@ bool Cnavlov2::HandleCommand(unsigned id) {
             if (CFTP_FileBase* file = Still(ref))
                 m_doc.RetrieveFileTo(file);
         return true;
-    case Cmd::kDelete:
+    case Cmd::kDelete: {
+        std::vector<CFTP_FileBase*> doomed;
         for (const FileRef& ref : files)
+            if (CFTP_FileBase* file = Still(ref))
+                doomed.push_back(file);
+        if (!m_doc.ConfirmDelete(doomed))
+            return true;
+        for (const FileRef& ref : files) // the question ran the event loop: look again
             if (CFTP_FileBase* file = Still(ref))
                 m_doc.DeleteFile(file);
         return true;
+    }
     case Cmd::kRetrieveAs:
         if (single)
             RetrieveAs(single);

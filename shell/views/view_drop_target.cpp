@@ -86,9 +86,11 @@ void CViewDropTarget::Drop(QDropEvent* event) {
             return;
         }
         // Each path as it is: a lower-cased path names no file on a case-sensitive disk.
+        std::vector<std::string> files;
         for (const std::string& path : contents.files)
             if (QFileInfo(QString::fromStdString(path)).isFile()) // a folder is not a file to send
-                m_doc.SendFile(folder, path, false);
+                files.push_back(path);
+        m_doc.SendFilesTo(folder, files, false);
     } else {
         // The address of the folder the URL lies in: cut before its last "/".
         std::string url = contents.url;

@@ -3,6 +3,8 @@
 // deleting and renaming folders and files; each with what it does on success and how it cleans
 // up after a failure.
 
+#include "common/name_text.h"
+#include "common/settings.h"
 #include "common/string_table.h"
 #include "engine/comm_message.h"
 #include "sitemap/document/navlo_doc.h"
@@ -180,6 +182,25 @@ void CnavloDoc::DeleteFolder(CFTP_FolderBase* folder) {
     request->AddU32(ItemArg1, RefOf(folder));
     request->AddText(ItemArg2, path);
     Post(request);
+}
+
+bool CnavloDoc::ConfirmDelete(const std::vector<CFTP_FileBase*>& files) {
+    if (files.empty() || !Settings().confirmDeletes || Recording() || Playing())
+        return true;
+    const std::string question =
+        files.size() == 1 ? FormatString(IDS_CONFIRM_DELETE_ONE, {NameForDisplay(files[0]->Name())})
+                          : FormatString(IDS_CONFIRM_DELETE_FILES, {std::to_string(files.size())});
+    return m_services.host->ShowMessageText(question, MSG_OK_CANCEL | MSG_ICON_QUESTION, {}) ==
+           MSG_RESULT_OK;
+}
+
+bool CnavloDoc::ConfirmDeleteFolder(CFTP_FolderBase* folder) {
+    if (folder == nullptr || !Settings().confirmDeletes || Recording() || Playing())
+        return true;
+    const std::string question =
+        FormatString(IDS_CONFIRM_DELETE_FOLDER, {NameForDisplay(folder->Name())});
+    return m_services.host->ShowMessageText(question, MSG_OK_CANCEL | MSG_ICON_QUESTION, {}) ==
+           MSG_RESULT_OK;
 }
 
 bool CnavloDoc::DeleteFile(CFTP_FileBase* file) {

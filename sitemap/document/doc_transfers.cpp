@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "common/name_text.h"
 #include "common/settings.h"
 #include "common/string_table.h"
 #include "engine/comm_message.h"
@@ -342,8 +343,40 @@ void CnavloDoc::SendFiles(bool sendAs) {
             m_services.host->ShowMessage(IDS_TOO_MANY_FILES, MSG_OK | MSG_ICON_EXCLAMATION, {});
         return;
     }
-    for (const std::string& path : paths)
-        SendFile(m_currentFolder, path, sendAs);
+    SendFilesTo(m_currentFolder, paths, sendAs);
+}
+
+void CnavloDoc::SendFilesTo(CFTP_FolderBase* folder, const std::vector<std::string>& localPaths,
+                            bool askName) {
+    if (folder == nullptr)
+        return;
+    // Names asked for one by one are checked by the server alone: the user chose each.
+    std::vector<std::string> replacing;
+    if (!askName && m_server && m_server->Settings().confirmTransfers != 0 && !Recording() &&
+        !Playing())
+        for (const std::string& path : localPaths)
+            if (folder->FindFile(path.substr(path.rfind('/') + 1)) != nullptr)
+                replacing.push_back(path.substr(path.rfind('/') + 1));
+    bool replace = true;
+    if (!replacing.empty()) {
+        std::string names;
+        for (std::size_t i = 0; i < replacing.size() && i < 10; ++i)
+            names += (i == 0 ? "" : ", ") + NameForDisplay(replacing[i]);
+        if (replacing.size() > 10)
+            names += ", ...";
+        const std::string question = replacing.size() == 1
+                                         ? FormatString(IDS_CONFIRM_REPLACE_ONE, {names})
+                                         : FormatString(IDS_CONFIRM_REPLACE_FILES,
+                                                        {std::to_string(replacing.size()), names});
+        replace = m_services.host->ShowMessageText(question, MSG_OK_CANCEL | MSG_ICON_QUESTION,
+                                                   {}) == MSG_RESULT_OK;
+    }
+    for (const std::string& path : localPaths) {
+        const std::string name = path.substr(path.rfind('/') + 1);
+        if (!replace && std::find(replacing.begin(), replacing.end(), name) != replacing.end())
+            continue;
+        SendFile(folder, path, askName);
+    }
 }
 
 void CnavloDoc::SendFile(CFTP_FolderBase* folder, const std::string& localPath, bool askName) {
@@ -383,10 +416,12 @@ void CnavloDoc::SendFolderContents() {
     if (!m_services.host->AskFolder(std::string(LoadString(IDS_SELECT_FOLDER)), folder))
         return;
     std::error_code error;
+    std::vector<std::string> paths;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error))
         if (!entry.is_directory(error))
-            SendFile(m_currentFolder, JoinLocalPath(folder, entry.path().filename().string()),
-                     false);
+            paths.push_back(JoinLocalPath(folder, entry.path().filename().string()));
+    std::sort(paths.begin(), paths.end());
+    SendFilesTo(m_currentFolder, paths, false);
 }
 
 // Replies: success.

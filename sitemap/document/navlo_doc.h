@@ -162,6 +162,11 @@ public:
     TransferResult GetTransferResult(std::uint32_t trackingId, std::string& localPath);
     void SendFiles(bool sendAs);
     void SendFile(CFTP_FolderBase* folder, const std::string& localPath, bool askName);
+    // Sends local files into `folder`; when the server asks for it ("Confirm File Transfers"),
+    // files whose names the folder already has are replaced only after one question for all of
+    // them, and left alone on Cancel.
+    void SendFilesTo(CFTP_FolderBase* folder, const std::vector<std::string>& localPaths,
+                     bool askName);
     TransferPost PostSend(const std::string& remotePath, const std::string& localPath,
                           const TransferOptions& options);
     void SendFolderContents();
@@ -185,6 +190,10 @@ public:
     void MakeFolder(CFTP_FolderBase* folder);
     void DeleteFolder(CFTP_FolderBase* folder);
     bool DeleteFile(CFTP_FileBase* file);
+    // Whether the user wants these deleted on the server (System Options' "Ask before deleting
+    // on the server"); true without a question while a macro records or plays.
+    bool ConfirmDelete(const std::vector<CFTP_FileBase*>& files);
+    bool ConfirmDeleteFolder(CFTP_FolderBase* folder);
     bool RenameObject(CFTP_Node* object, const std::string& newName);
 
     // Index files, list files and finding files (doc_index.cpp). Each runs its worker in the

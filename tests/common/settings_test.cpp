@@ -56,6 +56,7 @@ TEST_F(SettingsTest, FirstStartWritesEveryDefaultAndMakesTheFolders) {
         {"General/Log Window Size", Number(120)},
         {"General/Left Double Click Action", Number(0)},
         {"General/Default Launch Executable", Text("xdg-open")},
+        {"General/Confirm Deletes", Text("yes")},
         {"Connection/Email Address", Text("")},
         {"Connection/User Name Type", Number(0)},
         {"Connection/Other Name", Text("")},
@@ -93,6 +94,7 @@ TEST_F(SettingsTest, StoredValuesReachTheirMembersAndSaveBackUnchanged) {
     m_profile.SetNumber("General/Log Window Size", 500);
     m_profile.SetNumber("General/Left Double Click Action", 2);
     m_profile.SetText("General/Default Launch Executable", "kate");
+    m_profile.SetText("General/Confirm Deletes", "no");
     m_profile.SetText("Connection/Email Address", "me@example.org");
     m_profile.SetNumber("Connection/User Name Type", 1);
     m_profile.SetText("Connection/Other Name", "operator");
@@ -124,6 +126,7 @@ TEST_F(SettingsTest, StoredValuesReachTheirMembersAndSaveBackUnchanged) {
     EXPECT_EQ(s.logWindowSize, 500);
     EXPECT_EQ(s.leftDoubleClickAction, 2);
     EXPECT_EQ(s.defaultLaunchExecutable, "kate");
+    EXPECT_FALSE(s.confirmDeletes);
     EXPECT_EQ(s.emailAddress, "me@example.org");
     EXPECT_EQ(s.userNameType, 1);
     EXPECT_EQ(s.otherName, "operator");

@@ -280,6 +280,39 @@ TEST_P(DocumentSession, RetrievesKeepEveryLocalCopy) {
     EXPECT_TRUE(session->host.messages.empty()) << session->host.MessageTexts();
 }
 
+// A send that would replace files the folder already has asks once for all of them; Cancel
+// sends only the others and leaves the server's copies as they were.
+TEST_P(DocumentSession, SendingOverExistingFilesAsksFirst) {
+    Connect("/pub/upload");
+    CFTP_FolderBase* upload = Folder("/pub/upload/");
+    const FtpTestFolder& work = server->WritableFolder();
+    session->doc->GetServer()->Settings().confirmTransfers = 1; // "Confirm File Transfers"
+    ASSERT_NE(upload->FindFile("notes.txt"), nullptr);
+    const std::string before = server->ReadFile(work.remote + "/notes.txt");
+    const std::string notes = session->Scratch("notes.txt");
+    const std::string fresh = session->Scratch("fresh.bin");
+    std::ofstream(notes, std::ios::binary) << "a new version";
+    std::ofstream(fresh, std::ios::binary) << "never sent before";
+
+    session->host.messageAnswers.push_back(MSG_RESULT_CANCEL);
+    session->doc->SendFilesTo(upload, {notes, fresh}, false);
+    ASSERT_TRUE(session->PumpUntilIdle());
+    ASSERT_EQ(session->host.messages.size(), 1u) << session->host.MessageTexts();
+    EXPECT_NE(session->host.messages[0].text.find("notes.txt is already on the server"),
+              std::string::npos)
+        << session->host.messages[0].text;
+    EXPECT_EQ(server->ReadFile(work.remote + "/notes.txt"), before);
+    EXPECT_EQ(server->ReadFile(work.remote + "/fresh.bin"), "never sent before");
+
+    session->host.messageAnswers.push_back(MSG_RESULT_OK);
+    session->doc->SendFilesTo(upload, {notes}, false);
+    ASSERT_TRUE(session->PumpUntilIdle());
+    ASSERT_EQ(session->host.messages.size(), 2u) << session->host.MessageTexts();
+    std::string replaced = server->ReadFile(work.remote + "/notes.txt");
+    std::erase(replaced, '\r');
+    EXPECT_EQ(replaced, "a new version");
+}
+
 TEST_P(DocumentSession, SendAndMaintainFolders) {
     Connect("/pub/upload");
     CnavloDoc& doc = *session->doc;

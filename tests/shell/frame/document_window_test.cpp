@@ -148,6 +148,13 @@ private slots:
                  QStringList{"Manuals and notes"});
 
         QTRY_VERIFY(m_frame->Action(Cmd::kDeleteFolder)->isEnabled());
+        // Unattended, the question before a delete is answered Cancel: nothing goes.
+        m_frame->Action(Cmd::kDeleteFolder)->trigger();
+        QVERIFY(Idle());
+        QVERIFY(m_server->Exists("/pub/docs"));
+        NavloSettings noQuestion = Settings();
+        noQuestion.confirmDeletes = false; // System Options: "Ask before deleting" cleared
+        ApplySettings(noQuestion);
         m_frame->Action(Cmd::kDeleteFolder)->trigger(); // Folder > Delete Folder, on docs
         QTRY_VERIFY_WITH_TIMEOUT(!m_server->Exists("/pub/docs") && Idle(), 20000);
         QTRY_COMPARE(PaneHeading().value(0), address + "/pub/");

@@ -29,6 +29,7 @@
 #include "common/settings.h"
 #include "common/string_table.h"
 #include "platform/qt/qsettings_profile.h"
+#include "shell/dialogs/message_dialog.h"
 #include "shell/dialogs/new_server_dialog.h"
 #include "shell/frame/main_frame.h"
 #include "shell/help/help_window.h"
@@ -453,11 +454,31 @@ private slots:
         QVERIFY(!server.Exists("/pub/old.txt"));
         QTRY_VERIFY(row("renamed.txt") >= 0);
 
-        // Del in the file list deletes the selected file on the server.
+        // Del in the file list asks, and on OK deletes the selected file on the server; Cancel
+        // deletes nothing.
         details->setFocus();
         QTest::mouseClick(details->viewport(), Qt::LeftButton, {},
                           details->visualRect(list->Model().index(row("renamed.txt"), 0)).center());
+        {
+            QString asked;
+            CModalAnswer<CMessageDialog> cancel([&](CMessageDialog* dialog) {
+                asked = dialog->findChild<QLabel*>(QStringLiteral("message"))->text();
+                dialog->findChild<QPushButton*>(QStringLiteral("cancel"))->click();
+            });
+            QTest::keyClick(details, Qt::Key_Delete);
+            QTRY_VERIFY(cancel.Answered());
+            QCOMPARE(asked, QStringLiteral("Delete renamed.txt from the server?"));
+        }
+        QVERIFY(idle());
+        QVERIFY(server.Exists("/pub/renamed.txt"));
+        frame->activateWindow(); // the desktop gives the window back when the dialog goes
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        details->setFocus();
+        CModalAnswer<CMessageDialog> deleteIt([](CMessageDialog* dialog) {
+            dialog->findChild<QPushButton*>(QStringLiteral("ok"))->click();
+        });
         QTest::keyClick(details, Qt::Key_Delete);
+        QTRY_VERIFY(deleteIt.Answered());
         QTRY_VERIFY_WITH_TIMEOUT(!server.Exists("/pub/renamed.txt") && idle(), 20000);
         QTRY_VERIFY(row("renamed.txt") < 0);
 
@@ -470,7 +491,11 @@ private slots:
                                      doc.GetCurrentFolder()->GetDate() != kUnknownTime && idle(),
                                  20000);
         QTRY_VERIFY(frame->Action(Cmd::kDeleteFolder)->isEnabled());
+        CModalAnswer<CMessageDialog> deleteFolder([](CMessageDialog* dialog) {
+            dialog->findChild<QPushButton*>(QStringLiteral("ok"))->click();
+        });
         frame->Action(Cmd::kDeleteFolder)->trigger();
+        QTRY_VERIFY(deleteFolder.Answered());
         QTRY_VERIFY_WITH_TIMEOUT(!server.Exists("/pub/made") && idle(), 20000);
         QTRY_VERIFY(itemNamed(pubItem, "made") == nullptr);
         QCOMPARE(currentName(), std::string("pub"));
