@@ -8,6 +8,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 #include <QUrl>
@@ -357,10 +359,17 @@ void SolvaneWindowTest::columnsFitTheirContents() {
     std::string reply = Record("a", "1") + Record(longName, wideSize);
     reply += "LINK L FILE b INTERNET-D " + longHost + " ASCII /pub/" + std::string(150, 'p') +
              "/b 0 0\nLINK-INFO L SIZE ASCII 7\nLINK-INFO L LAST-MODIFIED ASCII 20011231000000Z\n";
+    // Fitted row by row, the server column would change twice: for srv1, then the long host.
+    QSignalSpy resizes(list->header(), &QHeaderView::sectionResized);
     server.Send(ArdpPacket{.id = request->Id(), .sequence = 1, .total = 1, .text = reply}.Bytes());
     QTRY_COMPARE(window->SearchButton()->text(), QString("Search"));
     QCOMPARE(list->topLevelItemCount(), 3);
     QTRY_VERIFY(list->columnWidth(CResultsList::kServer) != serverWidth);
+    QCOMPARE(std::count_if(resizes.begin(), resizes.end(),
+                           [](const QList<QVariant>& args) {
+                               return args.at(0).toInt() == CResultsList::kServer;
+                           }),
+             1);
 
     const QFontMetrics metrics = list->fontMetrics();
     const auto fits = [&](int column) {
@@ -385,7 +394,11 @@ void SolvaneWindowTest::columnsFitTheirContents() {
     QCOMPARE(wide->toolTip(CResultsList::kName), QString::fromStdString(longName));
     QCOMPARE(wide->toolTip(CResultsList::kUrl),
              QString::fromStdString("ftp://srv1/pub/" + longName));
+    // Wider than the list, the columns can be scrolled to.
+    QTRY_VERIFY(list->horizontalScrollBar()->maximum() > 0);
     QVERIFY(window->grab().save(SCREENSHOT_DIR "/solvane_columns_fitted.png"));
+    list->horizontalScrollBar()->setValue(list->horizontalScrollBar()->maximum());
+    QVERIFY(window->grab().save(SCREENSHOT_DIR "/solvane_columns_fitted_right.png"));
 
     // Cleared and filled again with short texts, the columns narrow to them.
     const int nameWidth = list->columnWidth(CResultsList::kName);
