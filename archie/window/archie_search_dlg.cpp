@@ -208,7 +208,8 @@ void CArchieSearchDlg::SearchOrStop() {
         // The query may have ended already (a host that is not valid, a send that failed).
         if (m_query->IsSearching() && m_options.replyTimeoutSeconds > 0) {
             m_searchedServer = serverText;
-            m_replyTimer->start(m_options.replyTimeoutSeconds * 1000);
+            m_replyAllowedSeconds = m_options.replyTimeoutSeconds;
+            m_replyTimer->start(m_replyAllowedSeconds * 1000);
         }
     }
     WatchLookup();
@@ -219,9 +220,9 @@ void CArchieSearchDlg::OnReplyTimeout() {
         return;
     // The request is sent once: a reply not complete by now is given up. Its rows stay.
     m_query->Stop();
-    m_status->setText(QString::fromStdString(FormatString(
-        IDS_ARCHIE_NO_COMPLETE_REPLY,
-        {ServerName(m_searchedServer), std::to_string(m_options.replyTimeoutSeconds)})));
+    m_status->setText(QString::fromStdString(
+        FormatString(IDS_ARCHIE_NO_COMPLETE_REPLY,
+                     {ServerName(m_searchedServer), std::to_string(m_replyAllowedSeconds)})));
     WatchLookup();
 }
 
@@ -346,3 +347,12 @@ void CArchieSearchDlg::OnArchieResult(const ArchieResult& result, int sortKey) {
 }
 
 void CArchieSearchDlg::OnArchieEnded(ArchieOutcome) {}
+
+void CArchieSearchDlg::OnArchieServerWait(int seconds) {
+    // A server that holds the request in its queue still answers: it gets the time it asks
+    // for, and the timeout after that.
+    if (!m_replyTimer->isActive())
+        return;
+    m_replyAllowedSeconds = seconds + m_options.replyTimeoutSeconds;
+    m_replyTimer->start(m_replyAllowedSeconds * 1000);
+}

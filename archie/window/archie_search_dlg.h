@@ -32,8 +32,9 @@ public:
         std::string navloPath;
         // Shows a start-up message; a message box when not given.
         std::function<void(const QString&)> showMessage;
-        // Seconds a search may go on without its whole reply before it is given up; 0 waits
-        // until Stop.
+        // Seconds a search may go on without its whole reply before it is given up, counted
+        // from the request and again from each word of the server that it is still at work
+        // (with its wait estimate added); 0 waits until Stop.
         int replyTimeoutSeconds = 60;
     };
 
@@ -86,6 +87,7 @@ private:
     void OnArchieState(ArchieState state) override;
     void OnArchieResult(const ArchieResult& result, int sortKey) override;
     void OnArchieEnded(ArchieOutcome outcome) override;
+    void OnArchieServerWait(int seconds) override;
 
     Options m_options;
     QLineEdit* m_pattern = nullptr;
@@ -103,6 +105,7 @@ private:
     QSocketNotifier* m_socketWatch = nullptr;
     QSocketNotifier* m_lookupWatch = nullptr;
     QTimer* m_replyTimer = nullptr; // runs while a search does
+    int m_replyAllowedSeconds = 0;  // the reply timer's current run
     std::string m_searchedServer;   // the server text the running search was started with
     CFileTypeIcons m_types;
     CNavloFileFetcher m_fetcher;

@@ -439,31 +439,40 @@ void SolvaneWindowTest::typedServerIsNotCompleted() {
 }
 
 void SolvaneWindowTest::unfinishedSearchSaysHowItEnded_data() {
-    QTest::addColumn<bool>("stop"); // Stop pressed, else the reply timeout runs out
-    QTest::newRow("stopped") << true;
-    QTest::newRow("timed out") << false;
+    QTest::addColumn<bool>("stop");      // Stop pressed, else the reply timeout runs out
+    QTest::addColumn<int>("serverWait"); // a control packet's wait estimate; -1: none sent
+    QTest::addColumn<QString>("said");   // %1: the server
+    QTest::newRow("stopped") << true << -1 << "Search stopped";
+    QTest::newRow("timed out") << false << -1 << "No complete reply came from %1 within 2 seconds";
+    // The server's word that it is still at work gives it its estimate and the timeout again.
+    QTest::newRow("timed out after the server's wait")
+        << false << 1 << "No complete reply came from %1 within 3 seconds";
 }
 
 // A search stopped, or without its whole reply in time, says so; the rows that came stay.
 void SolvaneWindowTest::unfinishedSearchSaysHowItEnded() {
     QFETCH(bool, stop);
+    QFETCH(int, serverWait);
+    QFETCH(QString, said);
     CFakeArdpServer server;
-    auto window = MakeWindow({}, nullptr, {}, stop ? 60 : 1);
+    auto window = MakeWindow({}, nullptr, {}, stop ? 60 : 2);
     window->ServerBox()->setEditText(QString::fromStdString(server.Server() + " the server"));
     const auto request = SearchFor(*window, server, "x");
     QVERIFY(request.has_value());
     server.Send(
         ArdpPacket{.id = request->Id(), .sequence = 1, .total = 2, .text = Record("a")}.Bytes());
     QTRY_COMPARE(window->Results()->topLevelItemCount(), 1);
-    QCOMPARE(window->SearchButton()->text(), QString("Stop"));
-    QString said = "Search stopped";
-    if (stop) {
-        window->SearchButton()->click();
-    } else {
-        said = QString("No complete reply came from %1 within 1 seconds")
-                   .arg(QString::fromStdString(server.Server()));
+    if (serverWait >= 0) {
+        server.Send(ArdpPacket{
+            .id = request->Id(), .sequence = 0, .wait = static_cast<std::uint16_t>(serverWait)}
+                        .Bytes());
+        QTRY_COMPARE(window->StatusLine()->text(), QString("Your Request is Being Processed"));
     }
-    QTRY_COMPARE_WITH_TIMEOUT(window->StatusLine()->text(), said, 20000);
+    QCOMPARE(window->SearchButton()->text(), QString("Stop"));
+    if (stop)
+        window->SearchButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(window->StatusLine()->text(),
+                              said.arg(QString::fromStdString(server.Server())), 20000);
     QCOMPARE(window->SearchButton()->text(), QString("Search"));
     QCOMPARE(Column(window->Results(), CResultsList::kName), std::vector<std::string>{"a"});
     QCOMPARE(window->CountLine()->text(), QString("1 Distinct Files Found"));
