@@ -225,6 +225,8 @@ void CArchieQuery::OnDatagram(const std::uint8_t* bytes, std::size_t size) {
     case ArdpReceipt::Kind::Control:
         m_listener.OnArchieStatus(std::string(
             LoadString(receipt.waitEstimate > 180 ? IDS_ARCHIE_QUEUED : IDS_ARCHIE_PROCESSING)));
+        if (generation == m_generation)
+            m_listener.OnArchieServerWait(receipt.waitEstimate);
         return;
     case ArdpReceipt::Kind::Data:
         break;

@@ -35,6 +35,9 @@ public:
     // (the count line then reads DistinctFilesText(sortKey)).
     virtual void OnArchieResult(const ArchieResult& result, int sortKey) = 0;
     virtual void OnArchieEnded(ArchieOutcome outcome) = 0;
+    // The server is still at the request and expects to answer within `seconds` (its wait
+    // estimate; 0 when it gives none).
+    virtual void OnArchieServerWait(int seconds) { (void)seconds; }
 };
 
 // "%i Distinct Files Found".

@@ -14,11 +14,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <new>
 
 #include "archie/archie_hosts_file.h"
+#include "archie/archie_server.h"
 #include "archie/result_order.h"
 #include "archie/window/navlo_start.h"
 #include "archie/window/results_list.h"
@@ -30,6 +32,15 @@ namespace {
 
 QString Text(unsigned id) {
     return QString::fromUtf8(LoadString(id));
+}
+
+// The server as its notices name it: the host, and the port when it is not the Archie port.
+std::string ServerName(const std::string& serverText) {
+    ArchieServer server;
+    ParseArchieServer(serverText, server);
+    if (server.port == kArchiePort)
+        return server.host;
+    return server.host + ":" + std::to_string(server.port);
 }
 
 } // namespace
@@ -56,6 +67,9 @@ void CArchieSearchDlg::BuildControls() {
     m_server = new QComboBox(this);
     m_server->setEditable(true);
     m_server->setInsertPolicy(QComboBox::NoInsert);
+    // The box's inline completion would turn a typed host that begins another listed one into
+    // that one; the list is offered by the drop-down, and the text typed is the server searched.
+    m_server->setCompleter(nullptr);
     m_server->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     auto* fields = new QGridLayout;
@@ -122,6 +136,10 @@ void CArchieSearchDlg::BuildControls() {
     connect(m_results->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             enableGetFile);
     m_results->onStartDrag = [this] { StartDrag(); };
+
+    m_replyTimer = new QTimer(this);
+    m_replyTimer->setSingleShot(true);
+    connect(m_replyTimer, &QTimer::timeout, this, &CArchieSearchDlg::OnReplyTimeout);
 }
 
 void CArchieSearchDlg::Initialise() {
@@ -180,11 +198,31 @@ void CArchieSearchDlg::ShowMessage(unsigned id) {
 }
 
 void CArchieSearchDlg::SearchOrStop() {
-    if (m_query->IsSearching())
+    if (m_query->IsSearching()) {
         m_query->Stop();
-    else
-        m_query->Start(m_server->currentText().toStdString(), m_pattern->text().toStdString(),
+        m_status->setText(Text(IDS_ARCHIE_STOPPED));
+    } else {
+        const std::string serverText = m_server->currentText().toStdString();
+        m_query->Start(serverText, m_pattern->text().toStdString(),
                        static_cast<ArchieMatchMode>(std::max(0, m_modes->checkedId())));
+        // The query may have ended already (a host that is not valid, a send that failed).
+        if (m_query->IsSearching() && m_options.replyTimeoutSeconds > 0) {
+            m_searchedServer = serverText;
+            m_replyAllowedSeconds = m_options.replyTimeoutSeconds;
+            m_replyTimer->start(m_replyAllowedSeconds * 1000);
+        }
+    }
+    WatchLookup();
+}
+
+void CArchieSearchDlg::OnReplyTimeout() {
+    if (!m_query->IsSearching())
+        return;
+    // The request is sent once: a reply not complete by now is given up. Its rows stay.
+    m_query->Stop();
+    m_status->setText(QString::fromStdString(
+        FormatString(IDS_ARCHIE_NO_COMPLETE_REPLY,
+                     {ServerName(m_searchedServer), std::to_string(m_replyAllowedSeconds)})));
     WatchLookup();
 }
 
@@ -298,6 +336,8 @@ void CArchieSearchDlg::OnArchieStatus(const std::string& text) {
 
 void CArchieSearchDlg::OnArchieState(ArchieState state) {
     m_search->setText(Text(state == ArchieState::Idle ? IDS_SOLVANE_SEARCH : IDS_SOLVANE_STOP));
+    if (state == ArchieState::Idle)
+        m_replyTimer->stop();
 }
 
 void CArchieSearchDlg::OnArchieResult(const ArchieResult& result, int sortKey) {
@@ -307,3 +347,12 @@ void CArchieSearchDlg::OnArchieResult(const ArchieResult& result, int sortKey) {
 }
 
 void CArchieSearchDlg::OnArchieEnded(ArchieOutcome) {}
+
+void CArchieSearchDlg::OnArchieServerWait(int seconds) {
+    // A server that holds the request in its queue still answers: it gets the time it asks
+    // for, and the timeout after that.
+    if (!m_replyTimer->isActive())
+        return;
+    m_replyAllowedSeconds = seconds + m_options.replyTimeoutSeconds;
+    m_replyTimer->start(m_replyAllowedSeconds * 1000);
+}

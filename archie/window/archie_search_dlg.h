@@ -17,6 +17,7 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QSocketNotifier;
+class QTimer;
 
 // solvane's only window: pick an Archie server, type a pattern, choose a match mode, search,
 // and act on the files found (fetch one through navlo, copy their URLs, drag them out, clear).
@@ -31,6 +32,10 @@ public:
         std::string navloPath;
         // Shows a start-up message; a message box when not given.
         std::function<void(const QString&)> showMessage;
+        // Seconds a search may go on without its whole reply before it is given up, counted
+        // from the request and again from each word of the server that it is still at work
+        // (with its wait estimate added); 0 waits until Stop.
+        int replyTimeoutSeconds = 60;
     };
 
     explicit CArchieSearchDlg(Options options, QWidget* parent = nullptr);
@@ -75,12 +80,14 @@ private:
     void StartDrag();
     void WatchLookup();
     void OnReadable();
+    void OnReplyTimeout();
     void EnableResultButtons(bool enable);
 
     void OnArchieStatus(const std::string& text) override;
     void OnArchieState(ArchieState state) override;
     void OnArchieResult(const ArchieResult& result, int sortKey) override;
     void OnArchieEnded(ArchieOutcome outcome) override;
+    void OnArchieServerWait(int seconds) override;
 
     Options m_options;
     QLineEdit* m_pattern = nullptr;
@@ -97,6 +104,9 @@ private:
     std::unique_ptr<CArchieQuery> m_query;
     QSocketNotifier* m_socketWatch = nullptr;
     QSocketNotifier* m_lookupWatch = nullptr;
+    QTimer* m_replyTimer = nullptr; // runs while a search does
+    int m_replyAllowedSeconds = 0;  // the reply timer's current run
+    std::string m_searchedServer;   // the server text the running search was started with
     CFileTypeIcons m_types;
     CNavloFileFetcher m_fetcher;
     int m_dragsInProgress = 0;

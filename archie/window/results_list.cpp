@@ -13,9 +13,16 @@ namespace {
 
 constexpr int kRawRole = Qt::UserRole; // the text as the server sent it
 constexpr int kSortKeyRole = Qt::UserRole + 1;
+constexpr int kDateRole = Qt::UserRole + 2; // the date as YYYYMMDD, for ordering
 
-// A row orders by the sort column: sizes by their leading digits' values, every other column
-// by its text in any letter case.
+// Fitted to their contents, the name and URL columns grow no wider than this; their cells'
+// tool tips hold the whole text.
+constexpr int kMaxNameWidth = 260;
+constexpr int kMaxUrlWidth = 420;
+
+// A row orders by the sort column: sizes by their leading digits' values, dates by the day
+// they name (the shown text has a two-digit year), every other column by its text in any
+// letter case.
 class CResultRow : public QTreeWidgetItem {
 public:
     bool operator<(const QTreeWidgetItem& other) const override {
@@ -23,6 +30,8 @@ public:
         if (column == CResultsList::kSize)
             return CompareSizeTexts(CResultsList::SizeText(this), CResultsList::SizeText(&other)) <
                    0;
+        if (column == CResultsList::kModified)
+            return data(column, kDateRole).toInt() < other.data(column, kDateRole).toInt();
         return QString::compare(text(column), other.text(column), Qt::CaseInsensitive) < 0;
     }
 };
@@ -72,10 +81,29 @@ void CResultsList::AddResult(const ArchieResult& result, int sortKey, const QIco
         row->setData(column, kRawRole, QByteArray::fromStdString(*texts[column]));
     }
     row->setText(kModified, DateText(result.modified));
+    row->setData(kModified, kDateRole,
+                 result.modified.year * 10000 + result.modified.month * 100 + result.modified.day);
+    row->setToolTip(kName, row->text(kName));
+    row->setToolTip(kUrl, row->text(kUrl));
     row->setTextAlignment(kSize, Qt::AlignRight | Qt::AlignVCenter);
     row->setIcon(kName, icon);
     row->setData(kName, kSortKeyRole, sortKey);
     addTopLevelItem(row);
+    // The rows of one reply packet arrive together: the columns are fitted once they all are.
+    if (!m_fitPending) {
+        m_fitPending = true;
+        QMetaObject::invokeMethod(this, &CResultsList::FitColumns, Qt::QueuedConnection);
+    }
+}
+
+void CResultsList::FitColumns() {
+    m_fitPending = false;
+    for (int column = 0; column < kColumnCount; ++column) {
+        resizeColumnToContents(column);
+        const int cap = column == kName ? kMaxNameWidth : (column == kUrl ? kMaxUrlWidth : 0);
+        if (cap > 0 && columnWidth(column) > cap)
+            setColumnWidth(column, cap);
+    }
 }
 
 void CResultsList::SortByColumn(int column) {

@@ -18,8 +18,12 @@ public:
 
     explicit CResultsList(QWidget* parent = nullptr);
 
-    // Appends a row after the rows there are; `sortKey` is the distinct count it made.
+    // Appends a row after the rows there are; `sortKey` is the distinct count it made. The
+    // columns are fitted to their contents once control is back in the event loop, so a
+    // whole batch of rows costs one fitting.
     void AddResult(const ArchieResult& result, int sortKey, const QIcon& icon);
+    // Fits every column to its contents and heading; name and URL have a cap.
+    void FitColumns();
 
     // A column heading clicked: ascending, unless that column was sorted ascending last.
     void SortByColumn(int column);
@@ -43,4 +47,5 @@ protected:
 private:
     int m_sortColumn = -1;
     bool m_sortAscending = true;
+    bool m_fitPending = false; // a FitColumns call is queued
 };

@@ -2,9 +2,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <algorithm>
 
 #include "archie/window/archie_search_dlg.h"
+#include "common/settings.h"
 #include "platform/program_folder.h"
+#include "platform/qt/qsettings_profile.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -15,10 +18,14 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     const std::string programFolder = ProgramFolder();
+    // A search waits for its reply as long as navlo waits for a server.
+    const int timeoutSeconds = std::clamp(CQSettingsProfile().GetInt("Connection", "Timeout", 60),
+                                          kMinTimeoutSeconds, kMaxTimeoutSeconds);
     // The hosts file in the start-up directory, else where the installer put it.
     CArchieSearchDlg window({.hostsFolders = {QDir::currentPath().toStdString(), programFolder},
                              .navloPath = programFolder + "/navlo",
-                             .showMessage = {}});
+                             .showMessage = {},
+                             .replyTimeoutSeconds = timeoutSeconds});
     QObject::connect(&window, &CArchieSearchDlg::Finished, &application, &QApplication::quit);
     window.show();
     return application.exec();

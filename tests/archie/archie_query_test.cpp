@@ -44,6 +44,7 @@ public:
         keys.push_back(sortKey);
     }
     void OnArchieEnded(ArchieOutcome outcome) override { outcomes.push_back(outcome); }
+    void OnArchieServerWait(int seconds) override { waits.push_back(seconds); }
 
     std::vector<std::string> Urls() const {
         std::vector<std::string> urls;
@@ -57,6 +58,7 @@ public:
     std::vector<ArchieResult> results;
     std::vector<int> keys;
     std::vector<ArchieOutcome> outcomes;
+    std::vector<int> waits;
 };
 
 // Runs the query as its caller would, on readiness, until `done` holds; false when it did not
@@ -122,6 +124,7 @@ struct ReplyCase {
     std::vector<std::string> notices;
     std::vector<std::string> urls;
     std::vector<int> acks;
+    std::vector<int> waits; // the wait estimates of the control packets, as heard
 };
 
 void PrintTo(const ReplyCase& c, std::ostream* out) {
@@ -141,6 +144,7 @@ TEST_P(ArchieReply, Replies) {
     EXPECT_EQ(listener.Urls(), c.urls);
     expectedAcks = c.acks.size();
     EXPECT_EQ(Acknowledgements(), c.acks);
+    EXPECT_EQ(listener.waits, c.waits);
     const bool completed = !c.notices.empty() && c.notices.back() == kCompleted;
     EXPECT_EQ(query.IsSearching(), !completed);
     EXPECT_EQ(listener.outcomes.size(), completed ? 1u : 0u);
@@ -202,7 +206,8 @@ const ReplyCase kReplyCases[] = {
       {.sequence = 5, .flags = kArdpControl | kAck, .wait = 0}},
      {kProcessing, kQueued, kProcessing},
      {},
-     {}},
+     {},
+     {180, 181, 0}},
     {"ConnectionIdZeroIsOurs",
      {{.sequence = 1, .total = 1, .text = Record("a"), .headerLength = 1}},
      {Received(1, 0, 1)},
@@ -237,7 +242,8 @@ const ReplyCase kReplyCases[] = {
       kProbe},
      {kProcessing},
      {},
-     {}},
+     {},
+     {0}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ArchieReply, ::testing::ValuesIn(kReplyCases),

@@ -8,12 +8,15 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 #include <QUrl>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "archie/window/archie_search_dlg.h"
 #include "archie/window/navlo_start.h"
@@ -55,14 +58,25 @@ std::vector<std::string> Column(const CResultsList* list, int column) {
 // A window whose hosts file is looked for in `folders`; start-up messages land in `messages`.
 std::unique_ptr<CArchieSearchDlg> MakeWindow(std::vector<std::string> folders,
                                              QStringList* messages = nullptr,
-                                             const std::string& navlo = {}) {
+                                             const std::string& navlo = {},
+                                             int replyTimeoutSeconds = 60) {
     return std::make_unique<CArchieSearchDlg>(
         CArchieSearchDlg::Options{.hostsFolders = std::move(folders),
                                   .navloPath = navlo,
-                                  .showMessage = [messages](const QString& text) {
-                                      if (messages != nullptr)
-                                          messages->append(text);
-                                  }});
+                                  .showMessage =
+                                      [messages](const QString& text) {
+                                          if (messages != nullptr)
+                                              messages->append(text);
+                                      },
+                                  .replyTimeoutSeconds = replyTimeoutSeconds});
+}
+
+// Sends a search with the window's server box as it stands; the request the server received.
+std::optional<ClientDatagram> SearchFor(CArchieSearchDlg& window, CFakeArdpServer& server,
+                                        const QString& pattern) {
+    window.PatternEdit()->setText(pattern);
+    window.SearchButton()->click();
+    return server.Receive();
 }
 
 } // namespace
@@ -77,6 +91,11 @@ private slots:
     void searchesListDistinctFiles();
     void stopThenSearchHearsTheNewSearchOnly();
     void columnClicksSort();
+    void lastModifiedSortsByDate();
+    void columnsFitTheirContents();
+    void typedServerIsNotCompleted();
+    void unfinishedSearchSaysHowItEnded_data();
+    void unfinishedSearchSaysHowItEnded();
     void copyUrlsEndsEachWithCrLf();
     void navloArguments_data();
     void navloArguments();
@@ -238,7 +257,7 @@ void SolvaneWindowTest::stopThenSearchHearsTheNewSearchOnly() {
     QVERIFY(first.has_value());
     window->SearchButton()->click();
     QCOMPARE(window->SearchButton()->text(), QString("Search"));
-    QCOMPARE(window->StatusLine()->text(), QString());
+    QCOMPARE(window->StatusLine()->text(), QString("Search stopped"));
     window->SearchButton()->click();
     const auto second = server.Receive();
     QVERIFY(second.has_value());
@@ -299,6 +318,164 @@ void SolvaneWindowTest::columnClicksSort() {
     // A row found later goes after the rows there are.
     list->AddResult(Row("b", "1"), 5, QIcon());
     QCOMPARE(Column(list, CResultsList::kName).back(), std::string("b"));
+}
+
+// The shown date has a two-digit year; the order is the dates', both ways.
+void SolvaneWindowTest::lastModifiedSortsByDate() {
+    auto window = MakeWindow({});
+    CResultsList* list = window->Results();
+    const ArchieDate dates[] = {
+        {2005, 1, 2}, {1994, 3, 15}, {2005, 1, 1}, {1999, 12, 31}, {1970, 1, 1}};
+    for (int i = 0; i < 5; ++i) {
+        ArchieResult row = Row("f" + std::to_string(i), "1");
+        row.modified = dates[i];
+        list->AddResult(row, i + 1, QIcon());
+    }
+    using Texts = std::vector<std::string>;
+    list->SortByColumn(CResultsList::kModified);
+    QCOMPARE(Column(list, CResultsList::kModified),
+             (Texts{"01/01/70", "15/03/94", "31/12/99", "01/01/05", "02/01/05"}));
+    list->SortByColumn(CResultsList::kModified);
+    QCOMPARE(Column(list, CResultsList::kModified),
+             (Texts{"02/01/05", "01/01/05", "31/12/99", "15/03/94", "01/01/70"}));
+    QCOMPARE(Column(list, CResultsList::kName), (Texts{"f0", "f2", "f3", "f1", "f4"}));
+}
+
+// One reply's rows fit the columns once they are listed: every text shows whole, but a long
+// name or URL, whose column is capped and whose cell's tool tip holds it.
+void SolvaneWindowTest::columnsFitTheirContents() {
+    CFakeArdpServer server;
+    auto window = MakeWindow({});
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    CResultsList* list = window->Results();
+    const int serverWidth = list->columnWidth(CResultsList::kServer);
+    window->ServerBox()->setEditText(QString::fromStdString(server.Server()));
+    const auto request = SearchFor(*window, server, "x");
+    QVERIFY(request.has_value());
+    const std::string longName(120, 'n');
+    const std::string longHost = "a-rather-long-archive-host-name.example.org";
+    const std::string wideSize = "109138130000 bytes";
+    std::string reply = Record("a", "1") + Record(longName, wideSize);
+    reply += "LINK L FILE b INTERNET-D " + longHost + " ASCII /pub/" + std::string(150, 'p') +
+             "/b 0 0\nLINK-INFO L SIZE ASCII 7\nLINK-INFO L LAST-MODIFIED ASCII 20011231000000Z\n";
+    // Fitted row by row, the server column would change twice: for srv1, then the long host.
+    QSignalSpy resizes(list->header(), &QHeaderView::sectionResized);
+    server.Send(ArdpPacket{.id = request->Id(), .sequence = 1, .total = 1, .text = reply}.Bytes());
+    QTRY_COMPARE(window->SearchButton()->text(), QString("Search"));
+    QCOMPARE(list->topLevelItemCount(), 3);
+    QTRY_VERIFY(list->columnWidth(CResultsList::kServer) != serverWidth);
+    QCOMPARE(std::count_if(resizes.begin(), resizes.end(),
+                           [](const QList<QVariant>& args) {
+                               return args.at(0).toInt() == CResultsList::kServer;
+                           }),
+             1);
+
+    const QFontMetrics metrics = list->fontMetrics();
+    const auto fits = [&](int column) {
+        int widest =
+            list->header()->fontMetrics().horizontalAdvance(list->headerItem()->text(column));
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* row = list->topLevelItem(i);
+            const int icon = row->icon(column).isNull() ? 0 : list->iconSize().width();
+            widest = std::max(widest, metrics.horizontalAdvance(row->text(column)) + icon);
+        }
+        return widest < list->columnWidth(column);
+    };
+    for (const int column : {CResultsList::kServer, CResultsList::kSize, CResultsList::kModified})
+        QVERIFY2(fits(column), qPrintable(list->headerItem()->text(column)));
+    QVERIFY(list->columnWidth(CResultsList::kServer) < metrics.horizontalAdvance("x") * 80);
+    for (const int column : {CResultsList::kName, CResultsList::kUrl}) {
+        QVERIFY(!fits(column));
+        QVERIFY(list->columnWidth(column) > metrics.horizontalAdvance("ftp://srv1/pub/a"));
+        QVERIFY(list->columnWidth(column) < list->viewport()->width());
+    }
+    const QTreeWidgetItem* wide = list->topLevelItem(1);
+    QCOMPARE(wide->toolTip(CResultsList::kName), QString::fromStdString(longName));
+    QCOMPARE(wide->toolTip(CResultsList::kUrl),
+             QString::fromStdString("ftp://srv1/pub/" + longName));
+    // Wider than the list, the columns can be scrolled to.
+    QTRY_VERIFY(list->horizontalScrollBar()->maximum() > 0);
+    QVERIFY(window->grab().save(SCREENSHOT_DIR "/solvane_columns_fitted.png"));
+    list->horizontalScrollBar()->setValue(list->horizontalScrollBar()->maximum());
+    QVERIFY(window->grab().save(SCREENSHOT_DIR "/solvane_columns_fitted_right.png"));
+
+    // Cleared and filled again with short texts, the columns narrow to them.
+    const int nameWidth = list->columnWidth(CResultsList::kName);
+    window->ClearButton()->click();
+    const auto again = SearchFor(*window, server, "y");
+    QVERIFY(again.has_value());
+    server.Send(
+        ArdpPacket{.id = again->Id(), .sequence = 1, .total = 1, .text = Record("c")}.Bytes());
+    QTRY_COMPARE(list->topLevelItemCount(), 1);
+    QTRY_VERIFY(list->columnWidth(CResultsList::kName) < nameWidth);
+    QVERIFY(fits(CResultsList::kName));
+    QVERIFY(fits(CResultsList::kUrl));
+}
+
+// A host typed that begins a listed server's line is searched as typed, not completed into the
+// listed one.
+void SolvaneWindowTest::typedServerIsNotCompleted() {
+    CFakeArdpServer server;
+    CTempDir folder;
+    // Both begin with the typed text and name another port (or none that is valid).
+    WriteLocal(folder.File("archie hosts"),
+               server.Server() + "0\n" + server.Server() + "1 another server\n");
+    auto window = MakeWindow({folder.Path().string()});
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QLineEdit* typed = window->ServerBox()->lineEdit();
+    typed->setFocus();
+    QTest::keyClicks(typed, QString::fromStdString(server.Server()));
+    QCOMPARE(window->ServerBox()->currentText(), QString::fromStdString(server.Server()));
+    window->PatternEdit()->setText("x");
+    QTest::keyClick(typed, Qt::Key_Return);
+    const auto request = server.Receive();
+    QVERIFY(request.has_value());
+    QCOMPARE(window->ServerBox()->currentText(), QString::fromStdString(server.Server()));
+    server.Send(
+        ArdpPacket{.id = request->Id(), .sequence = 1, .total = 1, .text = Record("a")}.Bytes());
+    QTRY_COMPARE(window->StatusLine()->text(), QString("Request Completed SuccessFully"));
+}
+
+void SolvaneWindowTest::unfinishedSearchSaysHowItEnded_data() {
+    QTest::addColumn<bool>("stop");      // Stop pressed, else the reply timeout runs out
+    QTest::addColumn<int>("serverWait"); // a control packet's wait estimate; -1: none sent
+    QTest::addColumn<QString>("said");   // %1: the server
+    QTest::newRow("stopped") << true << -1 << "Search stopped";
+    QTest::newRow("timed out") << false << -1 << "No complete reply came from %1 within 2 seconds";
+    // The server's word that it is still at work gives it its estimate and the timeout again.
+    QTest::newRow("timed out after the server's wait")
+        << false << 1 << "No complete reply came from %1 within 3 seconds";
+}
+
+// A search stopped, or without its whole reply in time, says so; the rows that came stay.
+void SolvaneWindowTest::unfinishedSearchSaysHowItEnded() {
+    QFETCH(bool, stop);
+    QFETCH(int, serverWait);
+    QFETCH(QString, said);
+    CFakeArdpServer server;
+    auto window = MakeWindow({}, nullptr, {}, stop ? 60 : 2);
+    window->ServerBox()->setEditText(QString::fromStdString(server.Server() + " the server"));
+    const auto request = SearchFor(*window, server, "x");
+    QVERIFY(request.has_value());
+    server.Send(
+        ArdpPacket{.id = request->Id(), .sequence = 1, .total = 2, .text = Record("a")}.Bytes());
+    QTRY_COMPARE(window->Results()->topLevelItemCount(), 1);
+    if (serverWait >= 0) {
+        server.Send(ArdpPacket{
+            .id = request->Id(), .sequence = 0, .wait = static_cast<std::uint16_t>(serverWait)}
+                        .Bytes());
+        QTRY_COMPARE(window->StatusLine()->text(), QString("Your Request is Being Processed"));
+    }
+    QCOMPARE(window->SearchButton()->text(), QString("Stop"));
+    if (stop)
+        window->SearchButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(window->StatusLine()->text(),
+                              said.arg(QString::fromStdString(server.Server())), 20000);
+    QCOMPARE(window->SearchButton()->text(), QString("Search"));
+    QCOMPARE(Column(window->Results(), CResultsList::kName), std::vector<std::string>{"a"});
+    QCOMPARE(window->CountLine()->text(), QString("1 Distinct Files Found"));
 }
 
 void SolvaneWindowTest::copyUrlsEndsEachWithCrLf() {
@@ -437,6 +614,7 @@ void SolvaneWindowTest::screenshot() {
                                    Record("emacs.txt", "2048 bytes") + Record("emacs-faq")}
                     .Bytes());
     QTRY_COMPARE(window->Results()->topLevelItemCount(), 3);
+    QCoreApplication::processEvents(); // the columns are fitted once the rows are in
     window->Results()->setCurrentItem(window->Results()->topLevelItem(1));
     QVERIFY(window->grab().save(SCREENSHOT_DIR "/solvane_window.png"));
 }
