@@ -3,6 +3,7 @@
 #include "sitemap/ftp_directory_link.h"
 #include "sitemap/ftp_file.h"
 #include "sitemap/ftp_file_link.h"
+#include "sitemap/refreshing_links.h"
 
 namespace {
 
@@ -156,7 +157,8 @@ void CFTP_Directory::ReturnRevived() {
     auto sendBack = [this](auto& current, auto& previous) {
         while (!current.Empty()) {
             auto child = current.Take(current.At(0)->Name());
-            if (Revived(*child)) {
+            // A child holding a link whose refresh is running stays, as if it had been there.
+            if (Revived(*child) || CRefreshingLink::Holds(child.get())) {
                 Revived(*child) = false;
                 previous.Put(std::move(child));
             }
@@ -179,7 +181,23 @@ void CFTP_Directory::BeginRefresh() {
     m_refreshing = true;
 }
 
+void CFTP_Directory::KeepRefreshingLinks() {
+    std::vector<std::string> names;
+    m_previousFolders.ForEach([&](CFTP_FolderBase& child) {
+        if (CRefreshingLink::Holds(&child))
+            names.push_back(child.Name());
+    });
+    for (const std::string& name : names) {
+        // A new child of that name (the listing calls it a folder now) gives way to it:
+        // deleting the old one would pull the running link's call out from under it.
+        CFTP_FolderBase* child = m_folders.Put(m_previousFolders.Take(name));
+        if (child->GetTreeItem() == 0)
+            ShowNewFolder(child, 0);
+    }
+}
+
 void CFTP_Directory::EndRefresh() {
+    KeepRefreshingLinks();
     m_previousFolders.Clear();
     m_previousFiles.Clear();
     m_folders.ForEach([](CFTP_FolderBase& child) { Revived(child) = false; });
@@ -189,6 +207,10 @@ void CFTP_Directory::EndRefresh() {
 }
 
 void CFTP_Directory::CancelRefresh() {
+    // No refresh is open: there is nothing to restore, and no child is new (every one would
+    // look new and go).
+    if (!m_refreshing)
+        return;
     DeleteChildTreeItems();
     ReturnRevived();
     m_folders.Swap(m_previousFolders);

@@ -63,6 +63,8 @@ private:
                                        NodeType kind);
     // Whether a child was carried over from the previous tables by the refresh in progress.
     static bool& Revived(CFTP_Node& child) { return child.m_revived; }
+    // Moves back every previous child that holds a link whose refresh is running.
+    void KeepRefreshingLinks();
     // Ends what a refresh added: revived children go back to the previous tables, new ones go.
     void ReturnRevived();
 

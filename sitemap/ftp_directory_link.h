@@ -44,14 +44,21 @@ public:
     void SetTarget(const std::string& path);
     // Stores the target exactly as given (a reader restoring a saved link).
     void SetStoredTarget(std::string target) { m_target = std::move(target); }
-    // The folder the target names, or null.
+    // The folder the target names, or null; while a refresh begun on the link is open, the
+    // folder that refresh began on.
     CFTP_FolderBase* ResolveTarget() const;
     // Creates the folders of the target path that are missing; returns the target, or null.
     CFTP_FolderBase* CreateTargetPath();
 
 private:
+    // The path that finds `folder` itself from the root: a folder's own path, a link's place.
+    static std::string PlaceOf(const CFTP_FolderBase& folder);
     // Shows the target's subfolders under `item`.
     void ShowTargetFolders(CFTP_FolderBase* target, HTREEITEM item);
 
     std::string m_target;
+    // While a refresh begun here is open: the place of the folder it began on. The target is
+    // resolved there until the refresh ends, since the target path may lead through children
+    // the refresh has set aside (a link to "sub/.." whose refresh is its own folder's).
+    std::string m_refreshing;
 };
