@@ -89,8 +89,9 @@ std::unique_ptr<Base> CFTP_Directory::ReviveOrMake(CNameTable<Base>& previous,
 CFTP_FolderBase* CFTP_Directory::AddFolder(const std::string& name, HTREEITEM item) {
     if (m_folders.Find(name))
         return nullptr;
-    CFTP_FolderBase* added =
-        m_folders.Put(ReviveOrMake<CFTP_Directory>(m_previousFolders, name, NODE_FOLDER));
+    auto* added = static_cast<CFTP_Directory*>(
+        m_folders.Put(ReviveOrMake<CFTP_Directory>(m_previousFolders, name, NODE_FOLDER)));
+    added->m_madeForLink = false; // listed now, or made by the caller
     ShowNewFolder(added, item);
     return added;
 }
@@ -103,6 +104,42 @@ CFTP_FolderBase* CFTP_Directory::AddFolderLink(const std::string& name, const st
     CFTP_FolderBase* added = m_folders.Put(std::move(child));
     ShowNewFolder(added, 0);
     return added;
+}
+
+CFTP_Node* CFTP_Directory::AddListedLink(const std::string& name, const std::string& target) {
+    const CFTP_FileBase* known = m_refreshing ? m_previousFiles.Find(name) : m_files.Find(name);
+    if (known && known->GetType() == NODE_FILE_LINK) {
+        const std::string place =
+            CFTP_DirectoryLink::FileTarget(CFTP_DirectoryLink::AbsoluteTarget(this, target));
+        if (static_cast<const CFTP_FileLink*>(known)->GetTarget() == place)
+            return AddFileLink(name, place);
+    }
+    return AddFolderLink(name, target);
+}
+
+CFTP_FileBase* CFTP_Directory::MakeFileLink(const std::string& name) {
+    CFTP_FolderBase* child = m_folders.Find(name);
+    if (child == nullptr || child->GetType() != NODE_FOLDER_LINK)
+        return nullptr;
+    auto* link = static_cast<CFTP_DirectoryLink*>(child);
+    const std::string target = CFTP_DirectoryLink::FileTarget(link->GetTarget());
+    const std::string description = link->GetDescription();
+    link->RemoveFoldersMadeForTarget();
+    m_folders.Take(name); // the link goes, and its items with it
+    if (CFTP_FileBase* known = m_files.Find(name))
+        return known;
+    auto file = std::make_unique<CFTP_FileLink>(this, name);
+    file->SetTarget(target);
+    if (!description.empty())
+        file->SetDescription(description);
+    return m_files.Put(std::move(file));
+}
+
+bool CFTP_Directory::IsStandIn() const {
+    if (m_parent == nullptr || m_date != kUnknownTime || m_refreshing || !m_folders.Empty() ||
+        !m_files.Empty() || !GetDescription().empty())
+        return false;
+    return m_madeForLink || m_parent->Files().Find(m_name) != nullptr;
 }
 
 CFTP_FileBase* CFTP_Directory::AddFile(const std::string& name) {

@@ -41,14 +41,17 @@ CFTP_FolderBase* CFTP_DirectoryLink::ResolveTarget() const {
 }
 
 void CFTP_DirectoryLink::SetTarget(const std::string& path) {
+    m_target = AbsoluteTarget(m_parent, path);
+}
+
+std::string CFTP_DirectoryLink::AbsoluteTarget(const CFTP_Directory* folder,
+                                               const std::string& path) {
     std::string rest = path;
     if (rest.empty() || rest.back() != '/')
         rest.push_back('/');
-    if (rest.front() == '/') {
-        m_target = rest;
-        return;
-    }
-    CFTP_Directory* start = m_parent;
+    if (rest.front() == '/')
+        return rest;
+    const CFTP_Directory* start = folder;
     while (!rest.empty() && rest.front() == '.') {
         if (rest.starts_with("../")) {
             rest.erase(0, 3);
@@ -63,9 +66,26 @@ void CFTP_DirectoryLink::SetTarget(const std::string& path) {
     if (start && start->GetParent()) {
         std::string base;
         start->GetPath(base);
-        m_target = base + rest;
-    } else {
-        m_target = "/" + rest;
+        return base + rest;
+    }
+    return "/" + rest;
+}
+
+std::string CFTP_DirectoryLink::FileTarget(std::string target) {
+    if (target.size() > 1 && target.back() == '/')
+        target.pop_back();
+    return target;
+}
+
+void CFTP_DirectoryLink::RemoveFoldersMadeForTarget() {
+    const CLinkGuard guard;
+    CFTP_FolderBase* folder = ResolveTarget();
+    while (folder && folder->GetType() == NODE_FOLDER &&
+           static_cast<CFTP_Directory*>(folder)->IsStandIn()) {
+        CFTP_Directory* parent = folder->GetParent();
+        const std::string name = folder->Name();
+        parent->RemoveFolder(name);
+        folder = parent;
     }
 }
 
@@ -105,10 +125,13 @@ CFTP_FolderBase* CFTP_DirectoryLink::CreateTargetPath() {
         if (component.size() >= kMaxComponent)
             return nullptr; // never found again
         CFTP_FolderBase* next = folder->FindFolder(component);
-        if (next == nullptr)
+        if (next == nullptr) {
             next = folder->AddFolder(component, 0);
-        if (next == nullptr)
-            return nullptr;
+            if (next == nullptr)
+                return nullptr;
+            if (next->GetType() == NODE_FOLDER)
+                static_cast<CFTP_Directory*>(next)->MarkMadeForLink();
+        }
         folder = next;
     }
     return folder == this ? nullptr : folder;
@@ -190,6 +213,17 @@ CFTP_FolderBase* CFTP_DirectoryLink::AddFolderLink(const std::string& name,
     CFTP_FolderBase* added = folder->AddFolderLink(name, target);
     if (added && GetTree() && m_treeItem)
         added->AddExtraTreeItem(m_treeItem);
+    return added;
+}
+
+CFTP_Node* CFTP_DirectoryLink::AddListedLink(const std::string& name, const std::string& target) {
+    const CLinkGuard guard; // held across the forwarded call
+    CFTP_FolderBase* folder = ResolveTarget();
+    if (folder == nullptr)
+        return nullptr;
+    CFTP_Node* added = folder->AddListedLink(name, target);
+    if (added && added->IsFolder() && GetTree() && m_treeItem)
+        static_cast<CFTP_FolderBase*>(added)->AddExtraTreeItem(m_treeItem);
     return added;
 }
 

@@ -20,6 +20,7 @@ public:
     bool RemoveFile(const std::string& name) override;
     CFTP_FolderBase* AddFolder(const std::string& name, HTREEITEM item) override;
     CFTP_FolderBase* AddFolderLink(const std::string& name, const std::string& target) override;
+    CFTP_Node* AddListedLink(const std::string& name, const std::string& target) override;
     CFTP_FileBase* AddFile(const std::string& name) override;
     CFTP_FileBase* AddFileLink(const std::string& name, const std::string& target) override;
     CFTP_FolderBase* FindFolder(const std::string& name) override;
@@ -42,6 +43,14 @@ public:
     // Stores the target as an absolute path ending in "/", resolving "./" and "../" from the
     // link's folder.
     void SetTarget(const std::string& path);
+    // The absolute target, ending in "/", that a link made in `folder` stores for `path`.
+    static std::string AbsoluteTarget(const CFTP_Directory* folder, const std::string& path);
+    // A folder link's target as a file link keeps it: without the final "/".
+    static std::string FileTarget(std::string target);
+    // Removes the folders made only to stand for the target (CreateTargetPath): the target and
+    // the folders above it that hold nothing else, were never listed and have no description.
+    // For a link that turned out to name a file.
+    void RemoveFoldersMadeForTarget();
     // Stores the target exactly as given (a reader restoring a saved link).
     void SetStoredTarget(std::string target) { m_target = std::move(target); }
     // The folder the target names, or null; while a refresh begun on the link is open, the
