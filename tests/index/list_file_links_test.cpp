@@ -80,6 +80,24 @@ INSTANTIATE_TEST_SUITE_P(
         return name.substr(0, name.find('.'));
     });
 
+// A link the site map already knows to name a file stays a file link while the list file's
+// link names the same file; one that names another becomes a folder link.
+TEST(ListFileLinks, AKnownFileLinkStaysOne) {
+    for (const char* target : {"pkg.tar.gz", "pkg-2.tar.gz"}) {
+        SCOPED_TRACE(target);
+        CFTP_Server server;
+        CFTP_FolderBase* pub = server.AddFolder("pub", 0);
+        pub->AddFileLink("latest", "/pub/pkg.tar.gz");
+        const std::string text = "-rw-r--r--   1 o g 9 Mar 10  1996 pkg.tar.gz\n"
+                                 "lrwxrwxrwx   1 o g 7 Jan  1  1997 latest -> " +
+                                 std::string(target) + "\n";
+        ASSERT_TRUE(ImportInto(text, pub).ok);
+        EXPECT_EQ(Outline(*pub), target == std::string("pkg.tar.gz")
+                                     ? "latest 9\npkg.tar.gz 9\n"
+                                     : "latest@/pub/pkg-2.tar.gz/\npkg.tar.gz 9\n");
+    }
+}
+
 // Small random list files whose links point anywhere: at their own folder, a folder above,
 // a sibling, a file, nowhere. Each header names a folder or link an earlier line listed.
 class CListFileGenerator {
