@@ -95,8 +95,9 @@ TEST_F(SiteMapLinks, ListedAgainAFileLinkStaysOneWhileItNamesTheSameFile) {
         pub->EndRefresh();
         ASSERT_NE(added, nullptr);
         EXPECT_EQ(added->GetType(), c.kind);
-        if (c.kind == NODE_FILE_LINK)
+        if (c.kind == NODE_FILE_LINK) {
             EXPECT_EQ(added, file); // the same object, revived
+        }
     }
     EXPECT_EQ(pub->FindFile("latest"), nullptr);
     EXPECT_NE(pub->FindFolder("latest"), nullptr);
