@@ -219,6 +219,8 @@ void CFTP_Directory::BeginRefresh() {
 }
 
 void CFTP_Directory::KeepRefreshingLinks() {
+    if (!CRefreshingLink::Any())
+        return; // the usual case: no pass over the children
     std::vector<std::string> names;
     m_previousFolders.ForEach([&](CFTP_FolderBase& child) {
         if (CRefreshingLink::Holds(&child))

@@ -16,6 +16,8 @@ public:
     CRefreshingLink(const CRefreshingLink&) = delete;
     CRefreshingLink& operator=(const CRefreshingLink&) = delete;
 
+    // Whether any link's refresh is running now.
+    static bool Any() { return !s_links.empty(); }
     // Whether `node` is such a link or holds one somewhere below it.
     static bool Holds(const CFTP_Node* node);
 
