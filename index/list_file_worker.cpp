@@ -119,8 +119,8 @@ bool CListFileWorker::AddEntry(const std::string& line) {
         return m_current->AddFolder(name, 0) != nullptr || Fail(line);
     case 'l':
         // A listing cannot tell a link to a file from one to a folder: each becomes a folder
-        // link.
-        return m_current->AddFolderLink(name, m_parser.LinkTarget()) != nullptr || Fail(line);
+        // link, unless the site map has already found it to name a file.
+        return m_current->AddListedLink(name, m_parser.LinkTarget()) != nullptr || Fail(line);
     default:
         return Fail(line);
     }

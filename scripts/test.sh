@@ -25,6 +25,6 @@ cmake --preset asan >/dev/null
 cmake --build --preset asan --target core_tests index_tests document_tests
 build/asan/tests/core_tests
 build/asan/tests/index_tests
-build/asan/tests/document_tests --gtest_filter='OfflineWork.*:DocumentFind*'
+build/asan/tests/document_tests --gtest_filter='OfflineWork.*:DocumentFind*:*DocumentLink*'
 
 bash scripts/fuzz.sh "${OSTRELLO_FUZZ_SECONDS:-60}"

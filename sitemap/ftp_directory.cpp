@@ -3,6 +3,7 @@
 #include "sitemap/ftp_directory_link.h"
 #include "sitemap/ftp_file.h"
 #include "sitemap/ftp_file_link.h"
+#include "sitemap/refreshing_links.h"
 
 namespace {
 
@@ -88,8 +89,9 @@ std::unique_ptr<Base> CFTP_Directory::ReviveOrMake(CNameTable<Base>& previous,
 CFTP_FolderBase* CFTP_Directory::AddFolder(const std::string& name, HTREEITEM item) {
     if (m_folders.Find(name))
         return nullptr;
-    CFTP_FolderBase* added =
-        m_folders.Put(ReviveOrMake<CFTP_Directory>(m_previousFolders, name, NODE_FOLDER));
+    auto* added = static_cast<CFTP_Directory*>(
+        m_folders.Put(ReviveOrMake<CFTP_Directory>(m_previousFolders, name, NODE_FOLDER)));
+    added->m_madeForLink = false; // listed now, or made by the caller
     ShowNewFolder(added, item);
     return added;
 }
@@ -102,6 +104,42 @@ CFTP_FolderBase* CFTP_Directory::AddFolderLink(const std::string& name, const st
     CFTP_FolderBase* added = m_folders.Put(std::move(child));
     ShowNewFolder(added, 0);
     return added;
+}
+
+CFTP_Node* CFTP_Directory::AddListedLink(const std::string& name, const std::string& target) {
+    const CFTP_FileBase* known = m_refreshing ? m_previousFiles.Find(name) : m_files.Find(name);
+    if (known && known->GetType() == NODE_FILE_LINK) {
+        const std::string place =
+            CFTP_DirectoryLink::FileTarget(CFTP_DirectoryLink::AbsoluteTarget(this, target));
+        if (static_cast<const CFTP_FileLink*>(known)->GetTarget() == place)
+            return AddFileLink(name, place);
+    }
+    return AddFolderLink(name, target);
+}
+
+CFTP_FileBase* CFTP_Directory::MakeFileLink(const std::string& name) {
+    CFTP_FolderBase* child = m_folders.Find(name);
+    if (child == nullptr || child->GetType() != NODE_FOLDER_LINK)
+        return nullptr;
+    auto* link = static_cast<CFTP_DirectoryLink*>(child);
+    const std::string target = CFTP_DirectoryLink::FileTarget(link->GetTarget());
+    const std::string description = link->GetDescription();
+    link->RemoveFoldersMadeForTarget();
+    m_folders.Take(name); // the link goes, and its items with it
+    if (CFTP_FileBase* known = m_files.Find(name))
+        return known;
+    auto file = std::make_unique<CFTP_FileLink>(this, name);
+    file->SetTarget(target);
+    if (!description.empty())
+        file->SetDescription(description);
+    return m_files.Put(std::move(file));
+}
+
+bool CFTP_Directory::IsStandIn() const {
+    if (m_parent == nullptr || m_date != kUnknownTime || m_refreshing || !m_folders.Empty() ||
+        !m_files.Empty() || !GetDescription().empty())
+        return false;
+    return m_madeForLink || m_parent->Files().Find(m_name) != nullptr;
 }
 
 CFTP_FileBase* CFTP_Directory::AddFile(const std::string& name) {
@@ -156,7 +194,8 @@ void CFTP_Directory::ReturnRevived() {
     auto sendBack = [this](auto& current, auto& previous) {
         while (!current.Empty()) {
             auto child = current.Take(current.At(0)->Name());
-            if (Revived(*child)) {
+            // A child holding a link whose refresh is running stays, as if it had been there.
+            if (Revived(*child) || CRefreshingLink::Holds(child.get())) {
                 Revived(*child) = false;
                 previous.Put(std::move(child));
             }
@@ -179,7 +218,25 @@ void CFTP_Directory::BeginRefresh() {
     m_refreshing = true;
 }
 
+void CFTP_Directory::KeepRefreshingLinks() {
+    if (!CRefreshingLink::Any())
+        return; // the usual case: no pass over the children
+    std::vector<std::string> names;
+    m_previousFolders.ForEach([&](CFTP_FolderBase& child) {
+        if (CRefreshingLink::Holds(&child))
+            names.push_back(child.Name());
+    });
+    for (const std::string& name : names) {
+        // A new child of that name (the listing calls it a folder now) gives way to it:
+        // deleting the old one would pull the running link's call out from under it.
+        CFTP_FolderBase* child = m_folders.Put(m_previousFolders.Take(name));
+        if (child->GetTreeItem() == 0)
+            ShowNewFolder(child, 0);
+    }
+}
+
 void CFTP_Directory::EndRefresh() {
+    KeepRefreshingLinks();
     m_previousFolders.Clear();
     m_previousFiles.Clear();
     m_folders.ForEach([](CFTP_FolderBase& child) { Revived(child) = false; });
@@ -189,6 +246,10 @@ void CFTP_Directory::EndRefresh() {
 }
 
 void CFTP_Directory::CancelRefresh() {
+    // No refresh is open: there is nothing to restore, and no child is new (every one would
+    // look new and go).
+    if (!m_refreshing)
+        return;
     DeleteChildTreeItems();
     ReturnRevived();
     m_folders.Swap(m_previousFolders);

@@ -23,6 +23,7 @@ public:
     bool RemoveFile(const std::string& name) override;
     CFTP_FolderBase* AddFolder(const std::string& name, HTREEITEM item) override;
     CFTP_FolderBase* AddFolderLink(const std::string& name, const std::string& target) override;
+    CFTP_Node* AddListedLink(const std::string& name, const std::string& target) override;
     CFTP_FileBase* AddFile(const std::string& name) override;
     CFTP_FileBase* AddFileLink(const std::string& name, const std::string& target) override;
     CFTP_FolderBase* FindFolder(const std::string& name) override;
@@ -50,6 +51,17 @@ public:
     // Deletes every child.
     void DeleteChildren();
 
+    // The folder link of that name names a file: it is replaced by a file link of the same
+    // name, target and description, and the folders made to stand for its target go. Returns
+    // the file link (or the file already known by that name); null when there is no such
+    // folder link.
+    CFTP_FileBase* MakeFileLink(const std::string& name);
+    // Made by a link for its missing target, not by a listing.
+    void MarkMadeForLink() { m_madeForLink = true; }
+    // Whether this folder only stands for a link's target: never listed, empty, without a
+    // description, and made for a link or named like a file beside it.
+    bool IsStandIn() const;
+
 private:
     friend class CFTP_Node; // Rename moves a child between keys
 
@@ -63,6 +75,8 @@ private:
                                        NodeType kind);
     // Whether a child was carried over from the previous tables by the refresh in progress.
     static bool& Revived(CFTP_Node& child) { return child.m_revived; }
+    // Moves back every previous child that holds a link whose refresh is running.
+    void KeepRefreshingLinks();
     // Ends what a refresh added: revived children go back to the previous tables, new ones go.
     void ReturnRevived();
 
@@ -71,6 +85,7 @@ private:
     CNameTable<CFTP_FolderBase> m_previousFolders;
     CNameTable<CFTP_FileBase> m_previousFiles;
     bool m_refreshing = false;
+    bool m_madeForLink = false;
     std::size_t m_folderCursor = 0;
     std::size_t m_fileCursor = 0;
 };

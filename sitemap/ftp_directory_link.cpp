@@ -2,10 +2,13 @@
 
 #include "sitemap/ftp_directory.h"
 #include "sitemap/link_guard.h"
+#include "sitemap/refreshing_links.h"
 
 namespace {
 
 constexpr int kSecondsPerDay = 86400;
+// As FindFolderByPath: a component this long never names a folder.
+constexpr std::size_t kMaxComponent = 256;
 
 // Deletes the items under `item` depth first, telling each folder shown there to forget it.
 void DeleteShownItems(ITreeControl& tree, HTREEITEM item) {
@@ -31,20 +34,24 @@ CFTP_FolderBase* CFTP_DirectoryLink::ResolveTarget() const {
     CLinkGuard guard;
     if (!guard.Allowed())
         return nullptr;
-    CFTP_FolderBase* target = m_parent->FindFolderByPath(m_target);
+    CFTP_FolderBase* target =
+        m_parent->FindFolderByPath(m_refreshing.empty() ? m_target : m_refreshing);
     // A link that names itself has no folder behind it.
     return target == this ? nullptr : target;
 }
 
 void CFTP_DirectoryLink::SetTarget(const std::string& path) {
+    m_target = AbsoluteTarget(m_parent, path);
+}
+
+std::string CFTP_DirectoryLink::AbsoluteTarget(const CFTP_Directory* folder,
+                                               const std::string& path) {
     std::string rest = path;
     if (rest.empty() || rest.back() != '/')
         rest.push_back('/');
-    if (rest.front() == '/') {
-        m_target = rest;
-        return;
-    }
-    CFTP_Directory* start = m_parent;
+    if (rest.front() == '/')
+        return rest;
+    const CFTP_Directory* start = folder;
     while (!rest.empty() && rest.front() == '.') {
         if (rest.starts_with("../")) {
             rest.erase(0, 3);
@@ -59,9 +66,26 @@ void CFTP_DirectoryLink::SetTarget(const std::string& path) {
     if (start && start->GetParent()) {
         std::string base;
         start->GetPath(base);
-        m_target = base + rest;
-    } else {
-        m_target = "/" + rest;
+        return base + rest;
+    }
+    return "/" + rest;
+}
+
+std::string CFTP_DirectoryLink::FileTarget(std::string target) {
+    if (target.size() > 1 && target.back() == '/')
+        target.pop_back();
+    return target;
+}
+
+void CFTP_DirectoryLink::RemoveFoldersMadeForTarget() {
+    const CLinkGuard guard;
+    CFTP_FolderBase* folder = ResolveTarget();
+    while (folder && folder->GetType() == NODE_FOLDER &&
+           static_cast<CFTP_Directory*>(folder)->IsStandIn()) {
+        CFTP_Directory* parent = folder->GetParent();
+        const std::string name = folder->Name();
+        parent->RemoveFolder(name);
+        folder = parent;
     }
 }
 
@@ -71,29 +95,57 @@ CFTP_FolderBase* CFTP_DirectoryLink::CreateTargetPath() {
     CLinkGuard guard;
     if (!guard.Allowed())
         return nullptr;
-    CFTP_FolderBase* folder = m_parent;
-    while (folder->GetParent())
-        folder = folder->GetParent();
+    CFTP_FolderBase* root = m_parent;
+    while (root->GetParent())
+        root = root->GetParent();
+    // Walked as FindFolderByPath walks it, so that the folder made is the one the target
+    // resolves to afterwards: "." stays, ".." goes up, an empty component starts at the root.
+    CFTP_FolderBase* folder = root;
     std::string_view path = m_target;
+    if (!path.empty() && path.front() == '/')
+        path.remove_prefix(1);
     if (!path.empty() && path.back() == '/')
         path.remove_suffix(1);
-    bool creating = false;
     while (!path.empty()) {
         const std::size_t slash = path.find('/');
         const std::string component(path.substr(0, slash));
         path.remove_prefix(slash == std::string_view::npos ? path.size() : slash + 1);
-        if (component.empty())
+        if (component == ".")
             continue;
-        CFTP_FolderBase* next = creating ? nullptr : folder->FindFolder(component);
+        if (component.empty()) {
+            folder = root;
+            continue;
+        }
+        if (component == "..") {
+            if (folder->GetParent() == nullptr)
+                return nullptr;
+            folder = folder->GetParent();
+            continue;
+        }
+        if (component.size() >= kMaxComponent)
+            return nullptr; // never found again
+        CFTP_FolderBase* next = folder->FindFolder(component);
         if (next == nullptr) {
-            creating = true;
             next = folder->AddFolder(component, 0);
             if (next == nullptr)
                 return nullptr;
+            if (next->GetType() == NODE_FOLDER)
+                static_cast<CFTP_Directory*>(next)->MarkMadeForLink();
         }
         folder = next;
     }
     return folder == this ? nullptr : folder;
+}
+
+std::string CFTP_DirectoryLink::PlaceOf(const CFTP_FolderBase& folder) {
+    std::string path;
+    if (folder.GetType() != NODE_FOLDER_LINK || folder.GetParent() == nullptr) {
+        folder.GetPath(path);
+        return path;
+    }
+    // A link's own place, not where it points.
+    folder.GetParent()->GetPath(path);
+    return path + folder.Name() + "/";
 }
 
 void CFTP_DirectoryLink::GetPath(std::string& path) const {
@@ -119,8 +171,17 @@ bool CFTP_DirectoryLink::HasFile(const std::string& name) {
 bool CFTP_DirectoryLink::RemoveFolder(const std::string& name) {
     const CLinkGuard guard; // held across the forwarded call
     CFTP_FolderBase* target = ResolveTarget();
-    const bool removed = target && target->RemoveFolder(name);
-    DeleteChildTreeItems();
+    if (target == nullptr)
+        return false;
+    // The folder removed may hold this link (a link to a folder above its own): then it goes
+    // with it, and its items with it.
+    bool removesThis = false;
+    if (CFTP_FolderBase* doomed = target->FindFolder(name))
+        for (const CFTP_Node* at = this; at && !removesThis; at = at->GetParent())
+            removesThis = at == doomed;
+    const bool removed = target->RemoveFolder(name);
+    if (!removesThis)
+        DeleteChildTreeItems();
     return removed;
 }
 
@@ -152,6 +213,17 @@ CFTP_FolderBase* CFTP_DirectoryLink::AddFolderLink(const std::string& name,
     CFTP_FolderBase* added = folder->AddFolderLink(name, target);
     if (added && GetTree() && m_treeItem)
         added->AddExtraTreeItem(m_treeItem);
+    return added;
+}
+
+CFTP_Node* CFTP_DirectoryLink::AddListedLink(const std::string& name, const std::string& target) {
+    const CLinkGuard guard; // held across the forwarded call
+    CFTP_FolderBase* folder = ResolveTarget();
+    if (folder == nullptr)
+        return nullptr;
+    CFTP_Node* added = folder->AddListedLink(name, target);
+    if (added && added->IsFolder() && GetTree() && m_treeItem)
+        static_cast<CFTP_FolderBase*>(added)->AddExtraTreeItem(m_treeItem);
     return added;
 }
 
@@ -216,26 +288,34 @@ std::size_t CFTP_DirectoryLink::GetFileCount() {
 }
 
 void CFTP_DirectoryLink::BeginRefresh() {
-    const CLinkGuard guard; // held across the forwarded call
+    const CLinkGuard guard;                 // held across the forwarded call
+    const CRefreshingLink refreshing(this); // its target may hold it
+    m_refreshing.clear();
     CFTP_FolderBase* target = ResolveTarget();
     if (target == nullptr)
         target = CreateTargetPath();
-    if (target)
+    if (target) {
+        m_refreshing = PlaceOf(*target);
         target->BeginRefresh();
+    }
     DeleteChildTreeItems();
 }
 
 void CFTP_DirectoryLink::EndRefresh() {
-    const CLinkGuard guard; // held across the forwarded call
+    const CLinkGuard guard;                 // held across the forwarded call
+    const CRefreshingLink refreshing(this); // its target may hold it
     if (CFTP_FolderBase* target = ResolveTarget())
         target->EndRefresh();
+    m_refreshing.clear();
     SetDate(CurrentTime());
 }
 
 void CFTP_DirectoryLink::CancelRefresh() {
-    const CLinkGuard guard; // held across the forwarded call
+    const CLinkGuard guard;                 // held across the forwarded call
+    const CRefreshingLink refreshing(this); // its target may hold it
     if (CFTP_FolderBase* target = ResolveTarget())
         target->CancelRefresh();
+    m_refreshing.clear();
     DeleteChildTreeItems();
 }
 

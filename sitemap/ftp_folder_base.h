@@ -27,6 +27,9 @@ public:
     // Each returns the new or revived child, or null when the name is already present.
     virtual CFTP_FolderBase* AddFolder(const std::string& name, HTREEITEM item) = 0;
     virtual CFTP_FolderBase* AddFolderLink(const std::string& name, const std::string& target) = 0;
+    // A link a listing names: a file link when the folder already holds the name as a file
+    // link to the same place (a link found earlier to name a file), else a folder link.
+    virtual CFTP_Node* AddListedLink(const std::string& name, const std::string& target) = 0;
     virtual CFTP_FileBase* AddFile(const std::string& name) = 0;
     virtual CFTP_FileBase* AddFileLink(const std::string& name, const std::string& target) = 0;
     // An empty name gives the folder itself.

@@ -2,6 +2,7 @@
 
 #include "sitemap/ftp_directory.h"
 #include "sitemap/link_guard.h"
+#include "sitemap/refreshing_links.h"
 
 INodeDeletionListener* CFTP_Node::s_deletionListener = nullptr;
 
@@ -57,3 +58,12 @@ void CFTP_Node::Rename(const std::string& newName) {
 
 thread_local int CLinkGuard::s_depth = 0;
 thread_local long CLinkGuard::s_steps = 0;
+thread_local std::vector<const CFTP_Node*> CRefreshingLink::s_links;
+
+bool CRefreshingLink::Holds(const CFTP_Node* node) {
+    for (const CFTP_Node* link : s_links)
+        for (const CFTP_Node* at = link; at != nullptr; at = at->GetParent())
+            if (at == node)
+                return true;
+    return false;
+}

@@ -25,7 +25,7 @@ const CnavloDoc::CompletionHandlers* CnavloDoc::HandlersFor(std::uint8_t kind) {
         {DONE_GET, {&D::GetFinished, &D::OfferRestart, &D::TransferFailed}},
         {DONE_SEND, {&D::SendFinished, &D::OfferRestart, &D::TransferFailed}},
         // Folders.
-        {DONE_REFRESH, {&D::RefreshFinished, nullptr, &D::RefreshFailed}},
+        {DONE_REFRESH, {&D::RefreshFinished, &D::AnswerRefreshFailure, &D::RefreshFailed}},
         {DONE_SUBFOLDER_REFRESH,
          {&D::RefreshFinished, &D::AnswerSubfolderFailure, &D::RefreshFailed}},
         {MsgListingEntry, {&D::ApplyListingEntry, nullptr, nullptr}},

@@ -260,10 +260,14 @@ int CnavloDoc::ApplyListingEntry(std::uint8_t /*kind*/, CommMessage& message) {
         }
         break;
     case 'l':
-        if (CFTP_FolderBase* added =
-                m_refreshFolder->AddFolderLink(name, message.GetText(ItemArg3))) {
-            m_services.host->UpdateAllViews(HINT_FOLDER_ADDED, added);
-            ExpandRefreshItem();
+        // A folder link, unless an earlier refresh found this link to name a file.
+        if (CFTP_Node* added = m_refreshFolder->AddListedLink(name, message.GetText(ItemArg3))) {
+            if (added->IsFolder()) {
+                m_services.host->UpdateAllViews(HINT_FOLDER_ADDED, added);
+                ExpandRefreshItem();
+            } else {
+                m_services.host->UpdateAllViews(HINT_FILE_ADDED, added);
+            }
         }
         break;
     case 'L':
@@ -286,6 +290,13 @@ int CnavloDoc::RefreshFinished(std::uint8_t kind, CommMessage& message) {
         return 0;
     m_refreshFolder->EndRefresh();
     m_modified = true;
+    if (m_refreshFolder == nullptr) { // it went with its own refresh: nothing is left to show
+        m_refreshItem = 0;
+        if (kind == DONE_REFRESH)
+            return 0;
+        ContinueSubfolderRefresh(false);
+        return m_refreshFolder == nullptr ? 0 : -1;
+    }
     ExpandRefreshItem();
     if (const std::string folderMessage = message.GetText(ItemFolderMessage);
         !folderMessage.empty()) {
@@ -349,6 +360,19 @@ int CnavloDoc::FolderDeleted(std::uint8_t /*kind*/, CommMessage& message) {
 
 // Replies: failure.
 
+bool CnavloDoc::RefreshFoundAFile(const RequestError& error) const {
+    // The server could not enter the folder a link names: the link names a file.
+    return error.id == IDS_DIRECTORY_NOT_FOUND && m_refreshFolder &&
+           m_refreshFolder->GetType() == NODE_FOLDER_LINK && m_refreshFolder->GetParent();
+}
+
+CnavloDoc::FailureAnswer CnavloDoc::AnswerRefreshFailure(std::uint8_t /*kind*/,
+                                                         CommMessage& /*message*/,
+                                                         const RequestError& error) {
+    // A link that names a file is no failure: it is shown as the file link it is.
+    return RefreshFoundAFile(error) ? FailureAnswer::Handled : FailureAnswer::Report;
+}
+
 CnavloDoc::FailureAnswer CnavloDoc::AnswerSubfolderFailure(std::uint8_t /*kind*/,
                                                            CommMessage& /*message*/,
                                                            const RequestError& error) {
@@ -359,15 +383,33 @@ CnavloDoc::FailureAnswer CnavloDoc::AnswerSubfolderFailure(std::uint8_t /*kind*/
     return FailureAnswer::Report;
 }
 
+void CnavloDoc::MakeRefreshedLinkAFile() {
+    CFTP_FolderBase* link = m_refreshFolder;
+    CFTP_FolderBase* shown = m_currentFolder;
+    const std::string name = link->Name();
+    m_refreshFolder = nullptr;
+    m_refreshItem = 0;
+    // The link and the folders made for its target go (the current folder moves up if it was
+    // one of them); the file link takes the link's place in its folder's file list.
+    if (link->GetParent()->MakeFileLink(name) == nullptr)
+        return;
+    m_modified = true;
+    m_services.host->UpdateAllViews(
+        m_currentFolder == shown ? HINT_SHOW_FOLDER : HINT_CURRENT_FOLDER, m_currentFolder);
+}
+
 void CnavloDoc::RefreshFailed(std::uint8_t kind, CommMessage& message, const RequestError& error) {
     if (m_refreshFolder)
         m_refreshFolder->CancelRefresh();
+    const bool foundAFile = RefreshFoundAFile(error);
+    if (foundAFile)
+        MakeRefreshedLinkAFile();
     if (kind == DONE_REFRESH) {
         m_refreshFolder = nullptr;
         m_refreshItem = 0;
         return;
     }
-    // Go on with the walk after a missing folder, or when the user asks to.
+    // Go on with the walk after a missing folder or a link to a file, or when the user asks to.
     const bool goOn =
         error.id == IDS_DIRECTORY_NOT_FOUND || Playing() ||
         m_services.host->ShowMessage(IDS_RESTART_SUBFOLDERS, MSG_RETRY_CANCEL | MSG_ICON_QUESTION,
@@ -376,8 +418,13 @@ void CnavloDoc::RefreshFailed(std::uint8_t kind, CommMessage& message, const Req
         ContinueSubfolderRefresh(false);
     else
         m_refreshQueue.clear();
-    if (Playing() && m_refreshQueue.empty() && m_refreshFolder == nullptr)
-        m_services.player->StepFailed(message.stepToken, error.text);
+    // The walk's last folder decides the step: a link to a file was listed as well as it can be.
+    if (Playing() && m_refreshQueue.empty() && m_refreshFolder == nullptr) {
+        if (foundAFile)
+            m_services.player->StepSucceeded(message.stepToken);
+        else
+            m_services.player->StepFailed(message.stepToken, error.text);
+    }
 }
 
 void CnavloDoc::RenameFailed(std::uint8_t /*kind*/, CommMessage& message,

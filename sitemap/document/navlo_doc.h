@@ -348,6 +348,12 @@ private:
     int FileDeleted(std::uint8_t kind, CommMessage& message);
     int Renamed(std::uint8_t kind, CommMessage& message);
     int FolderDeleted(std::uint8_t kind, CommMessage& message);
+    // Whether a refresh that failed so was of a folder link that names a file.
+    bool RefreshFoundAFile(const RequestError& error) const;
+    // The refresh folder, a folder link, becomes the file link it is.
+    void MakeRefreshedLinkAFile();
+    FailureAnswer AnswerRefreshFailure(std::uint8_t kind, CommMessage& message,
+                                       const RequestError& error);
     FailureAnswer AnswerSubfolderFailure(std::uint8_t kind, CommMessage& message,
                                          const RequestError& error);
     void RefreshFailed(std::uint8_t kind, CommMessage& message, const RequestError& error);

@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "engine/partial_file.h"
+#include "sitemap/ftp_file_base.h"
+#include "sitemap/server_file.h"
 #include "tests/macro/macro_run_fixture.h"
 #include "tests/support/ftp_test_servers.h"
 #include "tests/support/scripted_ftp_server.h"
@@ -181,6 +183,44 @@ TEST_P(MacroRunServers, TheLogOfARun) {
     // The site map the run ended on is saved to its own path.
     EXPECT_EQ(session->doc->GetPathName(), ServerFile("A"));
     EXPECT_FALSE(session->doc->IsModified());
+}
+
+// A refresh of all levels whose last folder is a link to a file (LIST shows it as a link like
+// any other; the server cannot enter it): the walk takes it for the file link it is, the step
+// succeeds, and the file is retrieved through the link.
+TEST_P(MacroRunServers, ADepthRefreshGoesPastALinkToAFile) {
+    const std::string package(5000, 'p');
+    server->PutFile("/pub/dist/pkg-1.0.tar.gz", package);
+    std::filesystem::create_symlink("pkg-1.0.tar.gz", server->LocalPath("/pub/dist/latest.tar.gz"));
+    CMacro macro("Links");
+    AddStep<CMS_StartServer>(macro, {{IDS_PROP_SERVER, ServerFile("A")}});
+    AddStep<CMS_RefreshFolder>(
+        macro, {{IDS_PROP_REFRESH_FOLDER, "/pub/"}, {IDS_PROP_REFRESH_DEPTH, "-1"}});
+    AddStep<CMS_RetrieveFile>(macro, {{IDS_PROP_FILE_PATH, "/pub/dist/latest.tar.gz"},
+                                      {IDS_PROP_RETRIEVE_AS, session->Scratch("latest.tar.gz")},
+                                      {IDS_PROP_TRANSFER_TYPE, "I"},
+                                      {IDS_PROP_RESTART_ATTEMPTS, "3"}});
+    CRunRecorder recorder(macro);
+    const MacroRunResult result = Run(macro, recorder);
+    ASSERT_TRUE(result.started) << result.errorText;
+    EXPECT_EQ(LogTexts(result.logPath),
+              (std::vector<std::string>{
+                  "Beginning Macro: Links", "Starting Step: " + ServerFile("A"),
+                  "Step Completed Successfully", "Starting Step: Refresh Folder /pub/",
+                  "Step Completed Successfully", "Starting Step: Retrieve latest.tar.gz",
+                  "Step Completed Successfully", "Macro Completed"}));
+    EXPECT_FALSE(result.anyStepFailed);
+    EXPECT_EQ(ReadText(session->Scratch("latest.tar.gz")), package);
+    // Saved at the end of the run: a file link where LIST showed a link, else a plain file.
+    ServerFileResult read;
+    const std::unique_ptr<CFTP_Server> saved = ReadServerFile(ServerFile("A"), nullptr, read);
+    ASSERT_TRUE(saved) << read.detail;
+    const CFTP_FileBase* latest = saved->FindFileByPath("/pub/dist/latest.tar.gz");
+    ASSERT_NE(latest, nullptr);
+    EXPECT_EQ(latest->GetType(),
+              std::string(GetParam().name) == "vsftpd" ? NODE_FILE_LINK : NODE_FILE);
+    EXPECT_EQ(saved->FindFolderByPath("/pub/dist/latest.tar.gz/"), nullptr);
+    EXPECT_EQ(saved->FindFolderByPath("/pub/dist/pkg-1.0.tar.gz/"), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, MacroRunServers, ::testing::ValuesIn(kServers),
