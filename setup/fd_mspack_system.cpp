@@ -4,8 +4,8 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <utility>
 #include <cstring>
+#include <utility>
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "setup/installer.h"
 
 #include <spawn.h>
-#include <unistd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -138,8 +138,8 @@ bool WriteReplacing(const fs::path& path, const std::string& bytes) {
 void InstallIcon(const std::string& programsFolder, const std::string& png) {
     if (programsFolder.empty() || png.empty())
         return;
-    const fs::path folder = fs::path(programsFolder).parent_path() / "icons" / "hicolor" /
-                            "48x48" / "apps";
+    const fs::path folder =
+        fs::path(programsFolder).parent_path() / "icons" / "hicolor" / "48x48" / "apps";
     CreateLevels(folder);
     WriteReplacing(folder / (std::string(kProgramIconName) + ".png"), png);
 }
@@ -194,10 +194,9 @@ InstallResult CopyFiles(const SetupChoices& choices, ISetupHost& host) {
             host.ShowMessage(lines[i].error);
             return InstallResult::EndedEarly;
         }
-        const CopyResult result = host.Cancelled()
-                                      ? CopyResult::Cancelled
-                                      : InstallLine(lines[i], choices.sourceFolder, destination,
-                                                    cleared, host);
+        const CopyResult result = host.Cancelled() ? CopyResult::Cancelled
+                                                   : InstallLine(lines[i], choices.sourceFolder,
+                                                                 destination, cleared, host);
         if (result == CopyResult::Cancelled) {
             host.ShowReport(IDS_SETUP_CANCELLED, CancelReport(lines, i));
             return InstallResult::Cancelled;

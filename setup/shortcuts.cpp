@@ -123,9 +123,8 @@ std::string ProgramEntry(const std::string& destination) {
     // The shortcut starts the program alone, without a file to open.
     return Entry(IDS_SETUP_SHORTCUT_PROGRAM,
                  "Comment=" + std::string(LoadString(IDS_SETUP_SHORTCUT_PROGRAM_COMMENT)) +
-                     "\nExec=" + exec + "\nPath=" + StringValue(destination) +
-                     "\nIcon=" + kProgramIconName +
-                     "\nTerminal=false\nCategories=Network;FileTransfer;\n");
+                     "\nExec=" + exec + "\nPath=" + StringValue(destination) + "\nIcon=" +
+                     kProgramIconName + "\nTerminal=false\nCategories=Network;FileTransfer;\n");
 }
 
 std::string ReadmeEntry(const std::string& destination) {

@@ -165,8 +165,8 @@ CopyResult ExpandCopy(const std::string& source, const std::string& target,
     // Once asked to stop, the copy stays stopped.
     bool stopped = false;
     const CancelCheck check = [&] { return stopped = stopped || Stopped(cancelled); };
-    if (!(Fill(in.Get(), out.Get(), check) && MarkProgram(out.Get()) &&
-          ::fsync(out.Get()) == 0 && out.Close())) {
+    if (!(Fill(in.Get(), out.Get(), check) && MarkProgram(out.Get()) && ::fsync(out.Get()) == 0 &&
+          out.Close())) {
         ::unlink(temp.c_str());
         return stopped ? CopyResult::Cancelled : CopyResult::CopyFailed;
     }

@@ -109,8 +109,8 @@ class CReadOnlyMount {
 public:
     explicit CReadOnlyMount(const std::filesystem::path& path) : m_path(path) {
         std::filesystem::create_directories(path);
-        if (::mount("tmpfs", path.c_str(), "tmpfs", MS_RDONLY | MS_NOSUID | MS_NODEV,
-                    "size=64k") == 0)
+        if (::mount("tmpfs", path.c_str(), "tmpfs", MS_RDONLY | MS_NOSUID | MS_NODEV, "size=64k") ==
+            0)
             m_mounted = true;
         else
             m_why = std::string("mount: ") + std::strerror(errno);

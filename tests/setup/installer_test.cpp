@@ -60,9 +60,7 @@ protected:
     }
 
     fs::path Applications() const { return dist.Beside("applications"); }
-    fs::path IconFile() const {
-        return dist.Beside("icons/hicolor/48x48/apps/ostrello-navlo.png");
-    }
+    fs::path IconFile() const { return dist.Beside("icons/hicolor/48x48/apps/ostrello-navlo.png"); }
     static constexpr const char* kIcon = "\x89PNG the icon's bytes";
 
     bool SettingsWritten() const {
@@ -110,8 +108,7 @@ TEST_F(Installation, InstallsEveryLineWithShortcutsAndSettings) {
     const std::string readme = ReadLocal(group / "Readme.desktop");
     EXPECT_NE(readme.find("\nType=Application\n"), std::string::npos) << readme;
     EXPECT_NE(readme.find("\nExec=xdg-open \"" +
-                          dist.Beside("Ann's \\\\\"FTP\\\\\" folder").string() +
-                          "/Readme.txt\"\n"),
+                          dist.Beside("Ann's \\\\\"FTP\\\\\" folder").string() + "/Readme.txt\"\n"),
               std::string::npos)
         << readme;
     EXPECT_NE(ReadLocal(group / "Maravex Home Page.desktop")
@@ -402,34 +399,37 @@ TEST_F(Installation, ReinstallIntoAnotherGroupRemovesTheEarlierEntries) {
                                           "Readme.desktop"};
     struct Case {
         const char* name;
-        bool oldExisted;                        // the group folder was there before
+        bool oldExisted;                             // the group folder was there before
         std::function<void(const fs::path&)> change; // done to the old group after installing
-        std::vector<std::string> left;          // what stays in it; none: the folder is gone
+        std::vector<std::string> left;               // what stays in it; none: the folder is gone
     };
     const Case cases[] = {
         {"OnlyItsOwn", false, [](const fs::path&) {}, {}},
         {"FolderNotMade", true, [](const fs::path&) {}, {}},
-        {"UserFileStays", false,
+        {"UserFileStays",
+         false,
          [](const fs::path& g) { WriteLocal(g / "mine.desktop", "[Desktop Entry]\n"); },
          {"mine.desktop"}},
-        {"ChangedEntryStays", false,
+        {"ChangedEntryStays",
+         false,
          [](const fs::path& g) {
              WriteLocal(g / "Ostrello FTP.desktop",
                         "[Desktop Entry]\nType=Application\nName=Mine\nExec=/usr/bin/other\n");
          },
          {"Ostrello FTP.desktop"}},
         // What the earlier setup wrote: link entries for the readme and the home page.
-        {"EarlierLinkEntries", false,
+        {"EarlierLinkEntries",
+         false,
          [&](const fs::path& g) {
-             WriteLocal(g / "Readme.desktop",
-                        "[Desktop Entry]\nType=Link\nName=Readme\nURL=" +
-                            FileUrl(first.string() + "/Readme.txt") + "\n");
+             WriteLocal(g / "Readme.desktop", "[Desktop Entry]\nType=Link\nName=Readme\nURL=" +
+                                                  FileUrl(first.string() + "/Readme.txt") + "\n");
              WriteLocal(g / "Maravex Home Page.desktop",
                         "[Desktop Entry]\nType=Link\nName=Maravex Home Page\n"
                         "URL=https://www.maravex.example/\n");
          },
          {}},
-        {"LinkToAnEntryStays", false,
+        {"LinkToAnEntryStays",
+         false,
          [&](const fs::path& g) {
              WriteLocal(dist.Beside("entry"), ReadLocal(g / "Readme.desktop"));
              fs::remove(g / "Readme.desktop");

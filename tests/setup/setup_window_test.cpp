@@ -10,13 +10,13 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
-#include <QTimer>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "common/string_table.h"
@@ -297,15 +297,27 @@ private slots:
         auto* cancel = run.Find<QPushButton>("cancel");
         QVERIFY(cancel->isEnabled());
 
-        // The pipe opens for writing once the copy has opened it for reading.
+        // The pipe opens for writing once the copy has opened it for reading. Should the test
+        // fail half way, the pipe is closed so that the copy ends and the window can go.
         int pipe = -1;
+        struct CWriteEnd {
+            const fs::path& path;
+            int& fd;
+            ~CWriteEnd() {
+                if (fd < 0)
+                    fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        } writeEnd{pipePath, pipe};
         QTRY_VERIFY((pipe = ::open(pipePath.c_str(), O_WRONLY | O_NONBLOCK)) >= 0);
         const std::string block(1 << 16, 'x');
         // Written while the window runs its events: the copy reads on a thread of its own.
         std::size_t written = 0;
         const auto feed = [&](std::size_t total) {
             while (written < total) {
-                const ssize_t n = ::write(pipe, block.data(), std::min(block.size(), total - written));
+                const ssize_t n =
+                    ::write(pipe, block.data(), std::min(block.size(), total - written));
                 if (n > 0)
                     written += static_cast<std::size_t>(n);
                 else
@@ -333,7 +345,6 @@ private slots:
         QCOMPARE(run.Find<QLabel>("installing")->text(), Text(IDS_SETUP_CANCELLING));
         feed(written + block.size()); // the block the copy was waiting for
         QTRY_COMPARE(finished.count(), 1);
-        ::close(pipe);
         QCOMPARE(finished.at(0).at(0).value<InstallResult>(), InstallResult::Cancelled);
         QCOMPARE(run.messages.size(), 1);
         QCOMPARE(run.messages.last(), Text(IDS_SETUP_CANCELLED) +
