@@ -207,6 +207,12 @@ InstallResult CopyFiles(const SetupChoices& choices, ISetupHost& host) {
         }
         host.SetGauge(GaugePercent(i + 1, lines.size()));
     }
+    // A cancel that came as the last file was finished still keeps the shortcuts and settings
+    // from being written.
+    if (host.Cancelled()) {
+        host.ShowReport(IDS_SETUP_CANCELLED, CancelReport(lines, lines.size()));
+        return InstallResult::Cancelled;
+    }
     return InstallResult::Completed;
 }
 

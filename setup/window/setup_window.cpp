@@ -278,6 +278,15 @@ void CSetupWindow::Message(unsigned id) {
         m_options.showMessage(this, Text(id));
 }
 
+SetupChoices CSetupWindow::Choices() const {
+    return {.sourceFolder = m_options.sourceFolder,
+            .destination = m_destination,
+            .email = m_email,
+            .programsFolder = m_options.programsFolder,
+            .groupFolder = m_groupFolder,
+            .iconPng = m_options.iconPng};
+}
+
 void CSetupWindow::Install() {
     m_stack->hide();
     m_back->setEnabled(false);
@@ -287,12 +296,7 @@ void CSetupWindow::Install() {
 
     m_installRunning = true;
     m_copyHost = std::make_unique<CCopyHost>(*this);
-    const SetupChoices choices{.sourceFolder = m_options.sourceFolder,
-                               .destination = m_destination,
-                               .email = m_email,
-                               .programsFolder = m_options.programsFolder,
-                               .groupFolder = m_groupFolder,
-                               .iconPng = m_options.iconPng};
+    const SetupChoices choices = Choices();
     m_copier = QThread::create([this, choices] { m_copyResult = CopyFiles(choices, *m_copyHost); });
     connect(m_copier, &QThread::finished, this, &CSetupWindow::CopyDone);
     m_copier->start();
@@ -318,13 +322,7 @@ void CSetupWindow::CopyDone() {
     InstallResult result = m_copyResult;
     if (result == InstallResult::Completed) {
         m_cancel->setEnabled(false);
-        result = CompleteInstallation({.sourceFolder = m_options.sourceFolder,
-                                       .destination = m_destination,
-                                       .email = m_email,
-                                       .programsFolder = m_options.programsFolder,
-                                       .groupFolder = m_groupFolder,
-                                       .iconPng = m_options.iconPng},
-                                      *m_options.profile, host);
+        result = CompleteInstallation(Choices(), *m_options.profile, host);
     }
     m_installRunning = false;
     m_result = result;

@@ -60,6 +60,7 @@ private:
     bool CheckPage(int index);
     void ShowPage(int index);
     void Browse();
+    SetupChoices Choices() const;
     void Install();
     void CancelCopy();
     void CopyDone();

@@ -371,12 +371,30 @@ TEST_F(Installation, CancelStopsWithinTheFileBeingCopied) {
     }
 }
 
-TEST_F(Installation, CancelBeforeTheFirstFileInstallsNothing) {
+// A cancel between two files: before the first, after the second, or as the last is done; in
+// each case no shortcut or setting is written.
+TEST_F(Installation, CancelBetweenFiles) {
     dist.WriteList();
-    host.cancelWhen = [] { return true; };
-    EXPECT_EQ(Install(dist.Beside("dest")), InstallResult::Cancelled);
-    EXPECT_EQ(host.details, "Not installed:\n    navlo\n    Docs/Data File.bin\n    notes.txt");
-    EXPECT_TRUE(fs::is_empty(dist.Beside("dest")));
+    const fs::path group = Applications() / "Group";
+    struct Case {
+        int atGauge; // cancelled once the gauge shows this
+        const char* details;
+    };
+    for (const Case& c :
+         {Case{0, "Not installed:\n    navlo\n    Docs/Data File.bin\n    notes.txt"},
+          Case{66, "Installed:\n    navlo\n    Docs/Data File.bin\nNot installed:\n    notes.txt"},
+          Case{100, "Installed:\n    navlo\n    Docs/Data File.bin\n    notes.txt"}}) {
+        SCOPED_TRACE(c.atGauge);
+        fs::remove_all(dist.Beside("dest"));
+        host = CRecordingHost();
+        host.cancelWhen = [&] { return !host.gauge.empty() && host.gauge.back() == c.atGauge; };
+        EXPECT_EQ(Install(dist.Beside("dest"), group), InstallResult::Cancelled);
+        EXPECT_EQ(host.messages, std::vector<unsigned>{IDS_SETUP_CANCELLED});
+        EXPECT_EQ(host.details, c.details);
+        EXPECT_EQ(fs::exists(dist.Beside("dest") / "notes.txt"), c.atGauge == 100);
+        EXPECT_FALSE(fs::exists(group));
+        EXPECT_FALSE(SettingsWritten());
+    }
 }
 
 // A re-install into another program group removes the entries the earlier one made there, and
