@@ -310,7 +310,12 @@ private slots:
                     ::close(fd);
             }
         } writeEnd{pipePath, pipe};
-        QTRY_VERIFY((pipe = ::open(pipePath.c_str(), O_WRONLY | O_NONBLOCK)) >= 0);
+        // Opened once: QTRY_VERIFY evaluates its condition again after it held.
+        QTRY_VERIFY([&] {
+            if (pipe < 0)
+                pipe = ::open(pipePath.c_str(), O_WRONLY | O_NONBLOCK);
+            return pipe >= 0;
+        }());
         const std::string block(1 << 16, 'x');
         // Written while the window runs its events: the copy reads on a thread of its own.
         std::size_t written = 0;
