@@ -325,6 +325,8 @@ private slots:
                     ::write(pipe, block.data(), std::min(block.size(), total - written));
                 if (n > 0)
                     written += static_cast<std::size_t>(n);
+                else if (errno == EPIPE)
+                    return; // the copy has stopped reading
                 else
                     QTest::qWait(1);
             }
@@ -339,7 +341,7 @@ private slots:
             return !temp.empty();
         }());
         QCOMPARE(finished.count(), 0);
-        QCOMPARE(run.Find<QProgressBar>("gauge")->value(), 33);
+        QTRY_COMPARE(run.Find<QProgressBar>("gauge")->value(), 33);
         // The copy waits for more of the file; the window meanwhile runs its timers.
         const int ticksBefore = ticks;
         QTRY_VERIFY(ticks > ticksBefore + 2);
