@@ -1,5 +1,9 @@
 #include "setup/destination.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 
@@ -27,6 +31,22 @@ DestinationCheck ResolveDestination(const std::string& text, const std::string& 
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
     return {.folder = folder, .message = 0};
+}
+
+unsigned CheckDestinationWritable(const std::string& folder) {
+    fs::path path(folder);
+    for (;;) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0)
+            return S_ISDIR(info.st_mode) && ::access(path.c_str(), W_OK | X_OK) == 0
+                       ? 0u
+                       : unsigned{IDS_SETUP_FOLDER_NOT_WRITABLE};
+        // Only a missing folder is made by the installation; a file on the way (ENOTDIR), a
+        // folder that cannot be entered or a loop of links stops it.
+        if (errno != ENOENT || !path.has_relative_path())
+            return IDS_SETUP_FOLDER_NOT_WRITABLE;
+        path = path.parent_path();
+    }
 }
 
 std::string HomeFolder() {

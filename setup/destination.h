@@ -16,5 +16,10 @@ struct DestinationCheck {
 DestinationCheck ResolveDestination(const std::string& text, const std::string& home,
                                     const std::string& currentFolder);
 
+// Whether the installation can make and fill the absolute folder `folder`: the folder itself
+// or, while it does not exist, its nearest existing parent must be a folder that may be written
+// and entered. 0 when it can, else the message that refuses it.
+unsigned CheckDestinationWritable(const std::string& folder);
+
 // The user's home folder ($HOME); empty when there is none.
 std::string HomeFolder();

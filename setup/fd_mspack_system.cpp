@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -23,7 +24,10 @@ mspack_file* Open(mspack_system* self, const char*, int mode) {
 void Close(mspack_file*) {}
 
 int Read(mspack_file* file, void* buffer, int bytes) {
-    const int fd = reinterpret_cast<File*>(file)->fd;
+    const File* own = reinterpret_cast<File*>(file);
+    if (own->cancelled && *own->cancelled && (*own->cancelled)())
+        return -1;
+    const int fd = own->fd;
     for (;;) {
         const ssize_t n = ::read(fd, buffer, static_cast<std::size_t>(bytes));
         if (n >= 0 || errno != EINTR)
@@ -73,8 +77,9 @@ void Copy(void* from, void* to, std::size_t bytes) {
 
 } // namespace
 
-CFdMspackSystem::CFdMspackSystem(int in, int out) {
+CFdMspackSystem::CFdMspackSystem(int in, int out, std::function<bool()> cancelled) {
     m_system.base = {Open, Close, Read, Write, Seek, Tell, Message, Alloc, Free, Copy, nullptr};
-    m_system.in = {{}, in};
-    m_system.out = {{}, out};
+    m_cancelled = std::move(cancelled);
+    m_system.in = {{}, in, &m_cancelled};
+    m_system.out = {{}, out, nullptr};
 }

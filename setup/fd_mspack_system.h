@@ -2,12 +2,15 @@
 
 #include <mspack.h>
 
+#include <functional>
+
 // A file system for libmspack over two descriptors the caller holds open: whatever names the
 // decompressor asks for, it reads from `in` (from its start) and writes to `out`. The
-// descriptors stay the caller's; the decompressor's close leaves them open.
+// descriptors stay the caller's; the decompressor's close leaves them open. When `cancelled`
+// says yes before a read, the read fails, and with it the decompression.
 class CFdMspackSystem {
 public:
-    CFdMspackSystem(int in, int out);
+    CFdMspackSystem(int in, int out, std::function<bool()> cancelled = {});
     CFdMspackSystem(const CFdMspackSystem&) = delete;
     CFdMspackSystem& operator=(const CFdMspackSystem&) = delete;
 
@@ -18,6 +21,7 @@ public:
     struct File {
         mspack_file base;
         int fd;
+        const std::function<bool()>* cancelled; // asked before each read; none for `out`
     };
     struct System {
         mspack_system base;
@@ -27,4 +31,5 @@ public:
 
 private:
     System m_system;
+    std::function<bool()> m_cancelled;
 };

@@ -69,9 +69,15 @@ bool WriteFully(int fd, const unsigned char* data, std::size_t size) {
     return true;
 }
 
-bool CopyPlain(int in, int out) {
+bool Stopped(const CancelCheck& cancelled) {
+    return cancelled && cancelled();
+}
+
+bool CopyPlain(int in, int out, const CancelCheck& cancelled) {
     std::array<unsigned char, 65536> buffer;
     for (;;) {
+        if (Stopped(cancelled))
+            return false;
         std::size_t got = 0;
         if (!ReadFully(in, buffer.data(), buffer.size(), got))
             return false;
@@ -84,8 +90,8 @@ bool CopyPlain(int in, int out) {
 
 // libmspack's expansion into `out`, checked against the length the header promises: the
 // decoder stops quietly at the end of a truncated file.
-bool Expand(int in, int out, std::uint32_t expandedLength) {
-    CFdMspackSystem system(in, out);
+bool Expand(int in, int out, std::uint32_t expandedLength, const CancelCheck& cancelled) {
+    CFdMspackSystem system(in, out, cancelled);
     std::unique_ptr<msszdd_decompressor, void (*)(msszdd_decompressor*)> decompressor(
         mspack_create_szdd_decompressor(system.Get()), mspack_destroy_szdd_decompressor);
     if (!decompressor)
@@ -98,7 +104,7 @@ bool Expand(int in, int out, std::uint32_t expandedLength) {
 }
 
 // Writes the expanded or copied source into `out`.
-bool Fill(int in, int out) {
+bool Fill(int in, int out, const CancelCheck& cancelled) {
     std::array<unsigned char, kSzddHeaderSize> header{};
     std::size_t got = 0;
     if (!ReadFully(in, header.data(), header.size(), got))
@@ -110,9 +116,9 @@ bool Fill(int in, int out) {
             return false;
         const std::uint32_t length = header[10] | (header[11] << 8) | (header[12] << 16) |
                                      (static_cast<std::uint32_t>(header[13]) << 24);
-        return Expand(in, out, length);
+        return Expand(in, out, length, cancelled);
     }
-    return WriteFully(out, header.data(), got) && CopyPlain(in, out);
+    return WriteFully(out, header.data(), got) && CopyPlain(in, out, cancelled);
 }
 
 // The compressed format keeps no file mode: a copied program (an ELF file or a script) is
@@ -141,7 +147,8 @@ void SyncFolder(const std::string& path) {
 
 } // namespace
 
-CopyResult ExpandCopy(const std::string& source, const std::string& target) {
+CopyResult ExpandCopy(const std::string& source, const std::string& target,
+                      const CancelCheck& cancelled) {
     // The source first: a missing one must not cost an earlier copy of the target.
     CFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.Get() < 0)
@@ -155,10 +162,13 @@ CopyResult ExpandCopy(const std::string& source, const std::string& target) {
     CFd out(CreateTempFor(target, temp));
     if (out.Get() < 0)
         return CopyResult::CannotCreate;
-    if (!(Fill(in.Get(), out.Get()) && MarkProgram(out.Get()) && ::fsync(out.Get()) == 0 &&
+    // Once asked to stop, the copy stays stopped.
+    bool stopped = false;
+    const CancelCheck check = [&] { return stopped = stopped || Stopped(cancelled); };
+    if (!(Fill(in.Get(), out.Get(), check) && MarkProgram(out.Get()) && ::fsync(out.Get()) == 0 &&
           out.Close())) {
         ::unlink(temp.c_str());
-        return CopyResult::CopyFailed;
+        return stopped ? CopyResult::Cancelled : CopyResult::CopyFailed;
     }
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         ::unlink(temp.c_str());

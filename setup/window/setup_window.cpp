@@ -10,7 +10,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QThread>
 #include <QVBoxLayout>
+#include <vector>
 
 #include "common/string_table.h"
 #include "setup/destination.h"
@@ -34,14 +36,44 @@ QPushButton* Button(unsigned id, const char* name, QWidget* parent) {
 
 } // namespace
 
+// The host of the work done on the window's own thread: the shortcuts and settings.
 class CSetupWindow::CHost : public ISetupHost {
 public:
     explicit CHost(CSetupWindow& window) : m_window(window) {}
     void ShowMessage(unsigned id) override { m_window.Message(id); }
-    void SetGauge(int percent) override {
-        m_window.m_gauge->setValue(percent);
-        m_window.m_gauge->repaint();
+    void ShowReport(unsigned id, const std::string& details) override {
+        if (m_window.m_options.showMessage)
+            m_window.m_options.showMessage(&m_window,
+                                           Text(id) + "\n\n" + QString::fromStdString(details));
     }
+    void SetGauge(int percent) override { m_window.m_gauge->setValue(percent); }
+
+private:
+    CSetupWindow& m_window;
+};
+
+// The host of the copy, called on the copying thread: the gauge is posted to the window, the
+// messages wait until the copy has ended and the window shows them.
+class CSetupWindow::CCopyHost : public ISetupHost {
+public:
+    explicit CCopyHost(CSetupWindow& window) : m_window(window) {}
+    void ShowMessage(unsigned id) override { m_messages.push_back({id, {}}); }
+    void ShowReport(unsigned id, const std::string& details) override {
+        m_messages.push_back({id, details});
+    }
+    void SetGauge(int percent) override {
+        QProgressBar* gauge = m_window.m_gauge;
+        QMetaObject::invokeMethod(
+            gauge, [gauge, percent] { gauge->setValue(percent); }, Qt::QueuedConnection);
+    }
+    bool Cancelled() override { return m_window.m_cancelRequested.load(); }
+
+    // Read only once the copying thread has ended.
+    struct Message {
+        unsigned id;
+        std::string details;
+    };
+    std::vector<Message> m_messages;
 
 private:
     CSetupWindow& m_window;
@@ -114,7 +146,12 @@ CSetupWindow::CSetupWindow(Options options, QWidget* parent)
     resize(600, 380);
 }
 
-CSetupWindow::~CSetupWindow() = default;
+CSetupWindow::~CSetupWindow() {
+    if (m_copier) {
+        m_cancelRequested = true;
+        m_copier->wait();
+    }
+}
 
 int CSetupWindow::PageIndex() const {
     return m_stack->currentIndex();
@@ -128,7 +165,8 @@ void CSetupWindow::keyPressEvent(QKeyEvent* event) {
 
 void CSetupWindow::closeEvent(QCloseEvent* event) {
     if (m_installRunning) {
-        event->ignore(); // the installation runs to its end, then closes the window
+        event->ignore(); // the copy stops first, then the window closes
+        CancelCopy();
         return;
     }
     event->accept();
@@ -136,7 +174,9 @@ void CSetupWindow::closeEvent(QCloseEvent* event) {
 }
 
 void CSetupWindow::reject() {
-    if (!m_installRunning)
+    if (m_installRunning)
+        CancelCopy();
+    else
         Finish();
 }
 
@@ -193,8 +233,12 @@ bool CSetupWindow::CheckPage(int index) {
         // relative path is refused: the wizard's current directory is nobody's choice.
         const DestinationCheck folder =
             ResolveDestination(m_pages.folderBox->text().toStdString(), m_options.homeFolder, {});
-        if (folder.message != 0) {
-            Message(folder.message);
+        // The folder, or its nearest existing parent when it is still to be made, must take
+        // the files: better said here than after the first file failed.
+        const unsigned message =
+            folder.message != 0 ? folder.message : CheckDestinationWritable(folder.folder);
+        if (message != 0) {
+            Message(message);
             return false;
         }
         m_destination = folder.folder;
@@ -234,23 +278,52 @@ void CSetupWindow::Message(unsigned id) {
         m_options.showMessage(this, Text(id));
 }
 
+SetupChoices CSetupWindow::Choices() const {
+    return {.sourceFolder = m_options.sourceFolder,
+            .destination = m_destination,
+            .email = m_email,
+            .programsFolder = m_options.programsFolder,
+            .groupFolder = m_groupFolder,
+            .iconPng = m_options.iconPng};
+}
+
 void CSetupWindow::Install() {
     m_stack->hide();
     m_back->setEnabled(false);
     m_next->setEnabled(false);
-    m_cancel->setEnabled(false);
     m_installing->show();
     m_gauge->show();
-    repaint();
 
     m_installRunning = true;
+    m_copyHost = std::make_unique<CCopyHost>(*this);
+    const SetupChoices choices = Choices();
+    m_copier = QThread::create([this, choices] { m_copyResult = CopyFiles(choices, *m_copyHost); });
+    connect(m_copier, &QThread::finished, this, &CSetupWindow::CopyDone);
+    m_copier->start();
+}
+
+void CSetupWindow::CancelCopy() {
+    if (m_cancelRequested.exchange(true))
+        return;
+    m_cancel->setEnabled(false);
+    m_installing->setText(Text(IDS_SETUP_CANCELLING));
+}
+
+void CSetupWindow::CopyDone() {
+    m_copier->wait();
+    delete m_copier;
+    m_copier = nullptr;
     CHost host(*this);
-    const InstallResult result = RunInstallation({.sourceFolder = m_options.sourceFolder,
-                                                  .destination = m_destination,
-                                                  .email = m_email,
-                                                  .programsFolder = m_options.programsFolder,
-                                                  .groupFolder = m_groupFolder},
-                                                 *m_options.profile, host);
+    for (const CCopyHost::Message& message : m_copyHost->m_messages)
+        if (message.details.empty())
+            host.ShowMessage(message.id);
+        else
+            host.ShowReport(message.id, message.details);
+    InstallResult result = m_copyResult;
+    if (result == InstallResult::Completed) {
+        m_cancel->setEnabled(false);
+        result = CompleteInstallation(Choices(), *m_options.profile, host);
+    }
     m_installRunning = false;
     m_result = result;
     Finish();

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,10 +15,14 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
+class QThread;
 
 // setup's main window: the picture at the left, one page at a time at the right, and the
-// "< &Back", "&Next >" and "&Cancel" buttons. "Finish" on the last page runs the installation;
-// the window then closes and emits Finished.
+// "< &Back", "&Next >" and "&Cancel" buttons. "Finish" on the last page runs the installation:
+// the files are copied on a thread of their own while the window shows the gauge and stays
+// responsive, and "&Cancel" (or Escape, or the close box) stops the copy after the block it is
+// writing. The shortcuts and settings are then written here; the window closes and emits
+// Finished.
 class CSetupWindow : public QDialog {
     Q_OBJECT
 public:
@@ -26,6 +31,7 @@ public:
         std::string programsFolder;  // the applications folder; empty when there is none
         std::string destination;     // the proposed installation folder
         std::string homeFolder;      // what "~" stands for in the folder box
+        std::string iconPng;         // the program's icon for its shortcut; empty for none
         IProfile* profile = nullptr; // navlo's settings, written at the end
         // Shows a message box; tests answer it themselves.
         std::function<void(QWidget* parent, const QString& text)> showMessage;
@@ -45,7 +51,7 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    // "&Cancel", Escape: the window closes. Refused while the installation runs.
+    // "&Cancel", Escape: the window closes; while files are copied, the copy stops first.
     void reject() override;
 
 private:
@@ -54,11 +60,15 @@ private:
     bool CheckPage(int index);
     void ShowPage(int index);
     void Browse();
+    SetupChoices Choices() const;
     void Install();
+    void CancelCopy();
+    void CopyDone();
     void Message(unsigned id);
     void Finish();
 
     class CHost;
+    class CCopyHost;
 
     Options m_options;
     SetupPages m_pages;
@@ -69,6 +79,10 @@ private:
     QProgressBar* m_gauge = nullptr;
     QLabel* m_installing = nullptr;
     bool m_installRunning = false;
+    QThread* m_copier = nullptr;
+    std::unique_ptr<CCopyHost> m_copyHost;
+    std::atomic<bool> m_cancelRequested{false};
+    InstallResult m_copyResult = InstallResult::EndedEarly;
     bool m_finished = false;
     InstallResult m_result = InstallResult::EndedEarly;
     // The wizard's values, taken from each page's box when "&Next >" leaves it.

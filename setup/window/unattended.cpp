@@ -8,6 +8,7 @@
 #include "setup/destination.h"
 #include "setup/installer.h"
 #include "setup/program_group.h"
+#include "setup/window/program_icon.h"
 
 namespace fs = std::filesystem;
 
@@ -16,6 +17,9 @@ namespace {
 class CStderrHost : public ISetupHost {
 public:
     void ShowMessage(unsigned id) override { std::cerr << LoadString(id) << '\n'; }
+    void ShowReport(unsigned id, const std::string& details) override {
+        std::cerr << LoadString(id) << '\n' << details << '\n';
+    }
     void SetGauge(int) override {}
 };
 
@@ -24,7 +28,29 @@ int Refuse(unsigned id) {
     return 1;
 }
 
+// The options that take a value.
+bool TakesValue(const std::string& option) {
+    return option == "--email" || option == "--dest" || option == "--group";
+}
+
 } // namespace
+
+bool WantsUnattended(const std::vector<std::string>& arguments) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "--unattended")
+            return true;
+        if (TakesValue(arguments[i]))
+            ++i;
+    }
+    return false;
+}
+
+bool WantsHelp(const std::vector<std::string>& arguments) {
+    for (const std::string& argument : arguments)
+        if (argument == "--help" || argument == "-h")
+            return true;
+    return false;
+}
 
 int RunUnattended(const std::vector<std::string>& arguments, const std::string& sourceFolder,
                   const std::string& programsFolder, IProfile& profile) {
@@ -55,6 +81,8 @@ int RunUnattended(const std::vector<std::string>& arguments, const std::string& 
     const DestinationCheck folder = ResolveDestination(destination, HomeFolder(), current.string());
     if (folder.message != 0)
         return Refuse(folder.message);
+    if (const unsigned message = CheckDestinationWritable(folder.folder))
+        return Refuse(message);
     const ProgramGroupCheck check = CheckProgramGroup(programsFolder, {}, group);
     if (!check.accepted)
         return Refuse(check.message);
@@ -64,7 +92,8 @@ int RunUnattended(const std::vector<std::string>& arguments, const std::string& 
                                                   .destination = folder.folder,
                                                   .email = email,
                                                   .programsFolder = programsFolder,
-                                                  .groupFolder = check.groupFolder},
+                                                  .groupFolder = check.groupFolder,
+                                                  .iconPng = ProgramIconPng()},
                                                  profile, host);
     return result == InstallResult::Completed ? 0 : 1;
 }

@@ -3,7 +3,11 @@
 // A small distribution folder for setup's tests: files compressed with Debian's mscompress (an
 // encoder independent of our reader), one stored plain, one damaged, and the file list.
 
+#include <sys/mount.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -98,3 +102,32 @@ inline std::vector<std::filesystem::path> DesktopEntriesUnder(const std::filesys
             entries.push_back(entry.path());
     return entries;
 }
+
+// An empty read-only file system (tmpfs) at `path`, for folders that even root cannot write;
+// mounting needs root or the right capability, so Mounted() says whether it worked.
+class CReadOnlyMount {
+public:
+    explicit CReadOnlyMount(const std::filesystem::path& path) : m_path(path) {
+        std::filesystem::create_directories(path);
+        if (::mount("tmpfs", path.c_str(), "tmpfs", MS_RDONLY | MS_NOSUID | MS_NODEV, "size=64k") ==
+            0)
+            m_mounted = true;
+        else
+            m_why = std::string("mount: ") + std::strerror(errno);
+    }
+    ~CReadOnlyMount() {
+        if (m_mounted)
+            ::umount2(m_path.c_str(), MNT_DETACH);
+    }
+    CReadOnlyMount(const CReadOnlyMount&) = delete;
+    CReadOnlyMount& operator=(const CReadOnlyMount&) = delete;
+
+    bool Mounted() const { return m_mounted; }
+    const std::string& Why() const { return m_why; }
+    const std::filesystem::path& Path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+    bool m_mounted = false;
+    std::string m_why;
+};

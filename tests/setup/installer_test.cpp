@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 
 #include <QSettings>
@@ -13,6 +15,7 @@
 #include "platform/qt/qsettings_profile.h"
 #include "setup/installer.h"
 #include "setup/program_group.h"
+#include "setup/shortcuts.h"
 #include "tests/setup/distribution.h"
 
 namespace fs = std::filesystem;
@@ -22,9 +25,16 @@ namespace {
 class CRecordingHost : public ISetupHost {
 public:
     void ShowMessage(unsigned id) override { messages.push_back(id); }
+    void ShowReport(unsigned id, const std::string& text) override {
+        messages.push_back(id);
+        details = text;
+    }
     void SetGauge(int percent) override { gauge.push_back(percent); }
+    bool Cancelled() override { return cancelWhen && cancelWhen(); }
     std::vector<unsigned> messages;
+    std::string details;
     std::vector<int> gauge;
+    std::function<bool()> cancelWhen; // asked for each Cancelled
 };
 
 class Installation : public testing::Test {
@@ -43,10 +53,15 @@ protected:
         return RunInstallation({.sourceFolder = dist.Folder().string(),
                                 .destination = destination.string(),
                                 .email = "ann@example.org",
-                                .programsFolder = dist.Beside("applications").string(),
-                                .groupFolder = groupFolder.string()},
+                                .programsFolder = Applications().string(),
+                                .groupFolder = groupFolder.string(),
+                                .iconPng = kIcon},
                                profile, host);
     }
+
+    fs::path Applications() const { return dist.Beside("applications"); }
+    fs::path IconFile() const { return dist.Beside("icons/hicolor/48x48/apps/ostrello-navlo.png"); }
+    static constexpr const char* kIcon = "\x89PNG the icon's bytes";
 
     bool SettingsWritten() const {
         QSettings ini(Ini(), QSettings::IniFormat);
@@ -87,7 +102,17 @@ TEST_F(Installation, InstallsEveryLineWithShortcutsAndSettings) {
               std::string::npos)
         << program;
     EXPECT_NE(program.find("Path=" + destination.string() + "\n"), std::string::npos);
-    EXPECT_NE(ReadLocal(group / "Readme.desktop").find("%27s%20%22FTP%22%20folder/Readme.txt"),
+    EXPECT_NE(program.find("\nIcon=ostrello-navlo\n"), std::string::npos) << program;
+    EXPECT_EQ(ReadLocal(IconFile()), kIcon);
+    // The readme opens through an application entry: menus do not show link entries.
+    const std::string readme = ReadLocal(group / "Readme.desktop");
+    EXPECT_NE(readme.find("\nType=Application\n"), std::string::npos) << readme;
+    EXPECT_NE(readme.find("\nExec=xdg-open \"" +
+                          dist.Beside("Ann's \\\\\"FTP\\\\\" folder").string() + "/Readme.txt\"\n"),
+              std::string::npos)
+        << readme;
+    EXPECT_NE(ReadLocal(group / "Maravex Home Page.desktop")
+                  .find("\nExec=xdg-open \"https://www.maravex.example/\"\n"),
               std::string::npos);
 
     QSettings ini(Ini(), QSettings::IniFormat);
@@ -299,6 +324,156 @@ TEST(ProgramGroup, MenuFoldersAreSortedToAnyDepth) {
     EXPECT_EQ(folders[1].name, "b");
     ASSERT_EQ(folders[1].children.size(), 1u);
     EXPECT_EQ(folders[1].children[0].children.at(0).name, "deepest");
+}
+
+// A cancel while a large file is written: it stops within that file, which keeps its earlier
+// copy, and says what was installed and what not; no temporary file, shortcut or setting stays.
+TEST_F(Installation, CancelStopsWithinTheFileBeingCopied) {
+    std::string big;
+    for (int i = 0; i < (1 << 20); ++i)
+        big += static_cast<char>((i * 131) % 251 ^ (i >> 12));
+    WriteLocal(dist.Folder() / "big.bin", big);
+    WriteLocal(dist.Folder() / "packed.bin", big);
+    const std::string compress =
+        "cd " + ShellQuote(dist.Folder().string()) + " && mscompress packed.bin >/dev/null";
+    ASSERT_EQ(std::system(compress.c_str()), 0);
+    const fs::path destination = dist.Beside("dest");
+    const fs::path group = Applications() / "Group";
+    for (const char* source : {"big.bin", "packed.bin_"}) {
+        SCOPED_TRACE(source);
+        fs::remove_all(destination);
+        fs::create_directories(destination);
+        WriteLocal(destination / "Big File.bin", "earlier copy\n");
+        dist.WriteList("1 notes.txt notes.txt \\\r\n1 " + std::string(source) +
+                       " Big File.bin \\\r\n1 navlo_ navlo \\\r\n");
+        host = CRecordingHost();
+        // Cancelled once part of the large file has reached its temporary file.
+        host.cancelWhen = [&] {
+            for (const auto& entry : fs::directory_iterator(destination))
+                if (entry.path().filename().string().starts_with(".Big File.bin.setup-") &&
+                    entry.file_size() > 0)
+                    return true;
+            return false;
+        };
+
+        EXPECT_EQ(Install(destination, group), InstallResult::Cancelled);
+        EXPECT_EQ(host.messages, std::vector<unsigned>{IDS_SETUP_CANCELLED});
+        EXPECT_EQ(host.details, "Installed:\n    notes.txt\nNot installed:\n    Big File.bin\n"
+                                "    navlo");
+        EXPECT_EQ(host.gauge, (std::vector<int>{0, 33}));
+        EXPECT_EQ(ReadLocal(destination / "Big File.bin"), "earlier copy\n");
+        EXPECT_EQ(ReadLocal(destination / "notes.txt"), CDistribution::Notes());
+        EXPECT_EQ(std::distance(fs::directory_iterator(destination), fs::directory_iterator()), 2)
+            << "no temporary file and no navlo";
+        EXPECT_FALSE(fs::exists(group));
+        EXPECT_FALSE(fs::exists(IconFile()));
+        EXPECT_FALSE(SettingsWritten());
+    }
+}
+
+// A cancel between two files: before the first, after the second, or as the last is done; in
+// each case no shortcut or setting is written.
+TEST_F(Installation, CancelBetweenFiles) {
+    dist.WriteList();
+    const fs::path group = Applications() / "Group";
+    struct Case {
+        int atGauge; // cancelled once the gauge shows this
+        const char* details;
+    };
+    for (const Case& c :
+         {Case{0, "Not installed:\n    navlo\n    Docs/Data File.bin\n    notes.txt"},
+          Case{66, "Installed:\n    navlo\n    Docs/Data File.bin\nNot installed:\n    notes.txt"},
+          Case{100, "Installed:\n    navlo\n    Docs/Data File.bin\n    notes.txt"}}) {
+        SCOPED_TRACE(c.atGauge);
+        fs::remove_all(dist.Beside("dest"));
+        host = CRecordingHost();
+        host.cancelWhen = [&] { return !host.gauge.empty() && host.gauge.back() == c.atGauge; };
+        EXPECT_EQ(Install(dist.Beside("dest"), group), InstallResult::Cancelled);
+        EXPECT_EQ(host.messages, std::vector<unsigned>{IDS_SETUP_CANCELLED});
+        EXPECT_EQ(host.details, c.details);
+        EXPECT_EQ(fs::exists(dist.Beside("dest") / "notes.txt"), c.atGauge == 100);
+        EXPECT_FALSE(fs::exists(group));
+        EXPECT_FALSE(SettingsWritten());
+    }
+}
+
+// A re-install into another program group removes the entries the earlier one made there, and
+// nothing else: entries of the same names that it did not write, other files, a folder it did
+// not make.
+TEST_F(Installation, ReinstallIntoAnotherGroupRemovesTheEarlierEntries) {
+    dist.WriteList();
+    const fs::path first = dist.Beside("first");
+    const fs::path old = Applications() / "Old Group";
+    const fs::path fresh = Applications() / "New Group";
+    const auto entries = [](const fs::path& folder) {
+        std::vector<std::string> names;
+        std::error_code code;
+        for (fs::directory_iterator it(folder, code), end; !code && it != end; ++it)
+            names.push_back(it->path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> all = {"Maravex Home Page.desktop", "Ostrello FTP.desktop",
+                                          "Readme.desktop"};
+    struct Case {
+        const char* name;
+        bool oldExisted;                             // the group folder was there before
+        std::function<void(const fs::path&)> change; // done to the old group after installing
+        std::vector<std::string> left;               // what stays in it; none: the folder is gone
+    };
+    const Case cases[] = {
+        {"OnlyItsOwn", false, [](const fs::path&) {}, {}},
+        {"FolderNotMade", true, [](const fs::path&) {}, {}},
+        {"UserFileStays",
+         false,
+         [](const fs::path& g) { WriteLocal(g / "mine.desktop", "[Desktop Entry]\n"); },
+         {"mine.desktop"}},
+        {"ChangedEntryStays",
+         false,
+         [](const fs::path& g) {
+             WriteLocal(g / "Ostrello FTP.desktop",
+                        "[Desktop Entry]\nType=Application\nName=Mine\nExec=/usr/bin/other\n");
+         },
+         {"Ostrello FTP.desktop"}},
+        // What the earlier setup wrote: link entries for the readme and the home page.
+        {"EarlierLinkEntries",
+         false,
+         [&](const fs::path& g) {
+             WriteLocal(g / "Readme.desktop", "[Desktop Entry]\nType=Link\nName=Readme\nURL=" +
+                                                  FileUrl(first.string() + "/Readme.txt") + "\n");
+             WriteLocal(g / "Maravex Home Page.desktop",
+                        "[Desktop Entry]\nType=Link\nName=Maravex Home Page\n"
+                        "URL=https://www.maravex.example/\n");
+         },
+         {}},
+        {"LinkToAnEntryStays",
+         false,
+         [&](const fs::path& g) {
+             WriteLocal(dist.Beside("entry"), ReadLocal(g / "Readme.desktop"));
+             fs::remove(g / "Readme.desktop");
+             fs::create_symlink(dist.Beside("entry"), g / "Readme.desktop");
+         },
+         {"Readme.desktop"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(Applications());
+        fs::remove(Ini().toStdString());
+        if (c.oldExisted)
+            fs::create_directories(old);
+        else
+            fs::create_directories(Applications());
+        ASSERT_EQ(Install(first, old), InstallResult::Completed);
+        // Again into the same group: its entries are rewritten, not removed.
+        ASSERT_EQ(Install(first, old), InstallResult::Completed);
+        ASSERT_EQ(entries(old), all);
+        c.change(old);
+
+        ASSERT_EQ(Install(first, fresh), InstallResult::Completed);
+        EXPECT_EQ(entries(fresh), all);
+        EXPECT_EQ(fs::exists(old), c.oldExisted || !c.left.empty());
+        EXPECT_EQ(entries(old), c.left);
+    }
 }
 
 } // namespace

@@ -1,19 +1,28 @@
 // setup's wizard on the offscreen platform, with a private HOME and XDG folders: the pages and
 // their checks, and a run through to Finish that installs from a real distribution folder.
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "common/string_table.h"
 #include "platform/qt/qsettings_profile.h"
 #include "setup/program_group.h"
+#include "setup/window/program_icon.h"
 #include "setup/window/setup_window.h"
 #include "tests/setup/distribution.h"
 
@@ -38,6 +47,7 @@ class SetupWindowTest : public QObject {
                 .programsFolder = Applications().string(),
                 .destination = dist.Beside("Ann's FTP").string(),
                 .homeFolder = Home().string(),
+                .iconPng = ProgramIconPng(),
                 .profile = profile.get(),
                 .showMessage = [this](QWidget*, const QString& text) { messages << text; },
                 .chooseFolder =
@@ -150,13 +160,23 @@ private slots:
         run.ToFolderPage();
         QCOMPARE(run.window->PageIndex(), 3);
         auto* folder = run.Find<QLineEdit>("folder");
-        const struct {
+        struct Refused {
             const char* text;
             unsigned message;
-        } refused[] = {{"Ostrello FTP", IDS_SETUP_FOLDER_NOT_FULL},
-                       {"./FTP", IDS_SETUP_FOLDER_NOT_FULL},
-                       {"~bob/FTP", IDS_SETUP_FOLDER_NOT_FULL},
-                       {"   ", IDS_SETUP_FOLDER_MISSING}};
+        };
+        WriteLocal(run.dist.Beside("a file"), "x");
+        const std::string throughFile = run.dist.Beside("a file").string() + "/FTP";
+        CReadOnlyMount readOnly(run.dist.Beside("read-only"));
+        const std::string readOnlyFolder = readOnly.Path().string() + "/FTP";
+        std::vector<Refused> refused = {{"Ostrello FTP", IDS_SETUP_FOLDER_NOT_FULL},
+                                        {"./FTP", IDS_SETUP_FOLDER_NOT_FULL},
+                                        {"~bob/FTP", IDS_SETUP_FOLDER_NOT_FULL},
+                                        {"   ", IDS_SETUP_FOLDER_MISSING},
+                                        {throughFile.c_str(), IDS_SETUP_FOLDER_NOT_WRITABLE}};
+        if (readOnly.Mounted())
+            refused.push_back({readOnlyFolder.c_str(), IDS_SETUP_FOLDER_NOT_WRITABLE});
+        else
+            qInfo("read-only folder not checked: %s", readOnly.Why().c_str());
         for (const auto& c : refused) {
             folder->setText(QString::fromUtf8(c.text));
             run.Next();
@@ -237,11 +257,114 @@ private slots:
         for (const char* entry :
              {"Ostrello FTP.desktop", "Readme.desktop", "Maravex Home Page.desktop"})
             QCOMPARE(ValidateEntry(tools / entry), std::string());
+        // The shortcut's icon, in the icon theme of the data folder that holds the menu.
+        QImage icon;
+        QVERIFY(icon.load(QString::fromStdString(
+            run.dist.Beside("icons/hicolor/48x48/apps/ostrello-navlo.png").string())));
+        QCOMPARE(icon.size(), QSize(48, 48));
         run.profile->Sync();
         QSettings ini(run.Ini(), QSettings::IniFormat);
         QCOMPARE(ini.value("Connection/Email Address").toString(),
                  QStringLiteral("ann@example.org"));
         QCOMPARE(ini.value("Connection/Password Type").toInt(), 0);
+    }
+
+    // Cancel while a file is copied: the window keeps processing events during the copy, the
+    // copy stops after the block it is writing, the file keeps its earlier copy, and the
+    // message tells what was installed and what not. The file comes through a pipe that the
+    // test feeds, so that it decides how far the copy gets.
+    void CancelWhileCopying() {
+        Run run;
+        ::signal(SIGPIPE, SIG_IGN); // a copy that stops closes the pipe under the test's writes
+        const fs::path pipePath = run.dist.Folder() / "pipe";
+        QCOMPARE(::mkfifo(pipePath.c_str(), 0600), 0);
+        run.dist.WriteList("1 notes.txt notes.txt \\\r\n1 pipe Big File.bin \\\r\n"
+                           "1 navlo_ navlo \\\r\n");
+        const fs::path destination = run.dist.Beside("dest");
+        fs::create_directories(destination);
+        WriteLocal(destination / "Big File.bin", "earlier copy\n");
+
+        QSignalSpy finished(run.window.get(), &CSetupWindow::Finished);
+        int ticks = 0;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+        timer.start(1);
+        run.ToFolderPage();
+        run.Find<QLineEdit>("folder")->setText(QString::fromStdString(destination.string()));
+        run.Next();
+        run.Next();
+        run.Next(); // Finish: the copy starts
+        auto* cancel = run.Find<QPushButton>("cancel");
+        QVERIFY(cancel->isEnabled());
+
+        // The pipe opens for writing once the copy has opened it for reading. Should the test
+        // fail half way, the pipe is closed so that the copy ends and the window can go.
+        int pipe = -1;
+        struct CWriteEnd {
+            const fs::path& path;
+            int& fd;
+            ~CWriteEnd() {
+                if (fd < 0)
+                    fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        } writeEnd{pipePath, pipe};
+        // Opened once: QTRY_VERIFY evaluates its condition again after it held.
+        QTRY_VERIFY([&] {
+            if (pipe < 0)
+                pipe = ::open(pipePath.c_str(), O_WRONLY | O_NONBLOCK);
+            return pipe >= 0;
+        }());
+        const std::string block(1 << 16, 'x');
+        // Written while the window runs its events: the copy reads on a thread of its own.
+        std::size_t written = 0;
+        const auto feed = [&](std::size_t total) {
+            while (written < total) {
+                const ssize_t n =
+                    ::write(pipe, block.data(), std::min(block.size(), total - written));
+                if (n > 0)
+                    written += static_cast<std::size_t>(n);
+                else if (errno == EPIPE)
+                    return; // the copy has stopped reading
+                else
+                    QTest::qWait(1);
+            }
+        };
+        feed(4 * block.size());
+        fs::path temp;
+        QTRY_VERIFY([&] {
+            for (const auto& entry : fs::directory_iterator(destination))
+                if (entry.path().filename().string().starts_with(".Big File.bin.setup-") &&
+                    entry.file_size() >= 3 * block.size())
+                    temp = entry.path();
+            return !temp.empty();
+        }());
+        QCOMPARE(finished.count(), 0);
+        QTRY_COMPARE(run.Find<QProgressBar>("gauge")->value(), 33);
+        // The copy waits for more of the file; the window meanwhile runs its timers.
+        const int ticksBefore = ticks;
+        QTRY_VERIFY(ticks > ticksBefore + 2);
+        QCOMPARE(finished.count(), 0);
+
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QVERIFY(!cancel->isEnabled());
+        QCOMPARE(run.Find<QLabel>("installing")->text(), Text(IDS_SETUP_CANCELLING));
+        feed(written + block.size()); // the block the copy was waiting for
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(finished.at(0).at(0).value<InstallResult>(), InstallResult::Cancelled);
+        QCOMPARE(run.messages.size(), 1);
+        QCOMPARE(run.messages.last(), Text(IDS_SETUP_CANCELLED) +
+                                          "\n\nInstalled:\n    notes.txt\nNot installed:\n"
+                                          "    Big File.bin\n    navlo");
+        QVERIFY(!run.window->isVisible());
+        QCOMPARE(ReadLocal(destination / "Big File.bin"), std::string("earlier copy\n"));
+        QCOMPARE(ReadLocal(destination / "notes.txt"), CDistribution::Notes());
+        QVERIFY2(!fs::exists(temp), temp.c_str());
+        QVERIFY(!fs::exists(destination / "navlo"));
+        QVERIFY(!fs::exists(run.Applications() / "Ostrello FTP"));
+        run.profile->Sync();
+        QVERIFY(!QSettings(run.Ini(), QSettings::IniFormat).contains("Connection/Email Address"));
     }
 };
 

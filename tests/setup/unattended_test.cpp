@@ -33,24 +33,35 @@ protected:
 
     // The shell command that runs setup with `arguments` (already quoted) from `current`, as
     // the shell's own process; its standard error lands in `errors` after Run or Wait.
-    std::string Command(const std::string& arguments, const fs::path& current) const {
+    // Without `unattended`, the command line is `arguments` alone, and Qt draws on the
+    // offscreen platform unless `arguments` choose one.
+    std::string Command(const std::string& arguments, const fs::path& current,
+                        bool unattended = true) const {
         return "cd " + ShellQuote(current.string()) +
-               " && exec env HOME=" + ShellQuote(Home().string()) +
+               " && exec env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME=" +
+               ShellQuote(Home().string()) +
                " XDG_DATA_HOME=" + ShellQuote((Home() / "data").string()) +
-               " XDG_CONFIG_HOME=" + ShellQuote((Home() / "config").string()) + " " +
-               ShellQuote((dist.Folder() / "setup").string()) + " --unattended " + arguments +
-               " 2>" + ShellQuote(dist.Beside("stderr").string());
+               " XDG_CONFIG_HOME=" + ShellQuote((Home() / "config").string()) +
+               (unattended || arguments.find("-platform") != std::string::npos
+                    ? " "
+                    : " QT_QPA_PLATFORM=offscreen ") +
+               ShellQuote((dist.Folder() / "setup").string()) +
+               (unattended ? " --unattended " : " ") + arguments + " >" +
+               ShellQuote(dist.Beside("stdout").string()) + " 2>" +
+               ShellQuote(dist.Beside("stderr").string());
     }
 
-    int Run(const std::string& arguments, const fs::path& current = "/") {
-        const int status = std::system(Command(arguments, current).c_str());
+    int Run(const std::string& arguments, const fs::path& current = "/", bool unattended = true) {
+        const int status = std::system(Command(arguments, current, unattended).c_str());
         errors = ReadLocal(dist.Beside("stderr"));
+        output = ReadLocal(dist.Beside("stdout"));
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
     // Starts setup and returns its process id.
-    pid_t Start(const std::string& arguments, const fs::path& current = "/") {
-        const std::string command = Command(arguments, current);
+    pid_t Start(const std::string& arguments, const fs::path& current = "/",
+                bool unattended = true) {
+        const std::string command = Command(arguments, current, unattended);
         const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
         pid_t pid = 0;
         if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
@@ -60,6 +71,7 @@ protected:
 
     CDistribution dist;
     std::string errors;
+    std::string output;
 };
 
 TEST_F(Unattended, InstallsIntoTheDefaultsFromItsOwnFolder) {
@@ -73,6 +85,12 @@ TEST_F(Unattended, InstallsIntoTheDefaultsFromItsOwnFolder) {
     for (const char* entry :
          {"Ostrello FTP.desktop", "Readme.desktop", "Maravex Home Page.desktop"})
         EXPECT_EQ(ValidateEntry(Applications() / "Ostrello FTP" / entry), "") << entry;
+    // The shortcut's icon: navlo's, drawn without a window system, as a 48 x 48 PNG.
+    const std::string icon =
+        ReadLocal(Home() / "data" / "icons" / "hicolor" / "48x48" / "apps" / "ostrello-navlo.png");
+    ASSERT_GE(icon.size(), 24u);
+    EXPECT_EQ(icon.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_EQ(icon.substr(16, 8), std::string("\0\0\0\x30\0\0\0\x30", 8)) << "width, height";
     const std::string settings = ReadLocal(Home() / "config" / "Maravex" / "Ostrello Ftp.conf");
     EXPECT_NE(settings.find("Email%20Address=ann@example.org"), std::string::npos) << settings;
     EXPECT_NE(settings.find("Password%20Type=0"), std::string::npos) << settings;
@@ -219,6 +237,62 @@ TEST_F(Unattended, FromTheDestinationItselfCompletes) {
     dist.WriteList("1 notes.txt notes.txt \\\r\n");
     EXPECT_EQ(Run("--dest " + ShellQuote(dist.Folder().string())), 0) << errors;
     EXPECT_EQ(ReadLocal(dist.Folder() / "notes.txt"), CDistribution::Notes());
+}
+
+// Only --unattended installs without the wizard. Any other command line shows the wizard, which
+// then waits for the user: Qt's own options go to Qt, the others are ignored with a warning.
+// The licence is a pipe: the wizard reads it as it builds its pages (the unattended mode never
+// does), so the test knows when the window is up.
+TEST_F(Unattended, OtherArgumentsShowTheWizard) {
+    dist.WriteList();
+    const fs::path licence = dist.Folder() / "Licence.txt";
+    fs::remove(licence);
+    ASSERT_EQ(::mkfifo(licence.c_str(), 0600), 0);
+    const fs::path chosen = dist.Beside("chosen");
+    struct Case {
+        std::string arguments;
+        bool warned; // the wizard warns that it ignores options
+    };
+    const Case cases[] = {
+        {"-platform offscreen", false},
+        {"--email x", true},
+        {"--dest " + ShellQuote(chosen.string()) + " --group G", true},
+        {"-platform offscreen --email x", true},
+        {"--email --unattended", true}, // the value of --email, not the option
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        CChild setup(Start(c.arguments, "/", false));
+        ASSERT_GT(setup.pid, 0);
+        int pipe = -1;
+        while ((pipe = ::open(licence.c_str(), O_WRONLY | O_NONBLOCK)) < 0) {
+            ASSERT_EQ(errno, ENXIO);
+            ASSERT_TRUE(setup.Running())
+                << "setup ended without showing the wizard: " << ReadLocal(dist.Beside("stderr"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        const std::string text = "The licence text.\n";
+        EXPECT_EQ(::write(pipe, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        ::close(pipe);
+        // The wizard is up and waits for the user; nothing was installed.
+        EXPECT_TRUE(setup.Running());
+        EXPECT_FALSE(fs::exists(Home() / ".local"));
+        EXPECT_FALSE(fs::exists(chosen));
+        EXPECT_FALSE(fs::exists(Home() / "config"));
+        EXPECT_FALSE(fs::exists(Applications()));
+        setup.Kill();
+        const std::string warnings = ReadLocal(dist.Beside("stderr"));
+        EXPECT_EQ(warnings.find("setup: the wizard takes no options") != std::string::npos,
+                  c.warned)
+            << warnings;
+    }
+}
+
+TEST_F(Unattended, HelpPrintsTheUsage) {
+    dist.WriteList();
+    EXPECT_EQ(Run("--help", "/", false), 0);
+    EXPECT_EQ(output, "usage: setup [--unattended [--email ADDR] [--dest DIR] [--group NAME]]\n");
+    EXPECT_FALSE(fs::exists(Home() / ".local"));
 }
 
 } // namespace
