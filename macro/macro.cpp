@@ -110,6 +110,17 @@ void CMacro::SwapContents(CMacro& other) {
     m_name.swap(other.m_name);
 }
 
+std::unique_ptr<CMacro> CopyMacro(const CMacro& macro) {
+    auto copy = std::make_unique<CMacro>(macro.GetName());
+    copy->SetOrigin(macro.Origin());
+    for (const auto& step : macro.Steps()) {
+        std::unique_ptr<CMacroStep> same = step->GetRuntimeClass().create();
+        same->Properties() = step->Properties();
+        copy->AppendStep(std::move(same));
+    }
+    return copy;
+}
+
 std::string MacroFingerprint(const CMacro& macro) {
     // Each text with its length in front, so that no two different macros give the same one.
     std::string fingerprint;

@@ -67,6 +67,10 @@ private:
     std::uint64_t m_origin = 0;
 };
 
+// A macro of its own with the same name, steps (classes and properties) and origin as
+// `macro`; the steps start afresh (not run, no tree item).
+std::unique_ptr<CMacro> CopyMacro(const CMacro& macro);
+
 // The whole of a macro as the file holds it (name, step classes, properties) in one text:
 // equal for two macros exactly when the file would hold the same macro.
 std::string MacroFingerprint(const CMacro& macro);

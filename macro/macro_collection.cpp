@@ -56,13 +56,24 @@ CMacro* CMacroCollection::Add(std::unique_ptr<CMacro> macro) {
     return m_macros.back().get();
 }
 
-std::unique_ptr<CMacro> CMacroCollection::Take(const CMacro* macro) {
+CMacro* CMacroCollection::Insert(std::unique_ptr<CMacro> macro, std::size_t at) {
+    at = std::min(at, m_macros.size());
+    return m_macros.insert(m_macros.begin() + static_cast<std::ptrdiff_t>(at), std::move(macro))
+        ->get();
+}
+
+std::size_t CMacroCollection::IndexOf(const CMacro* macro) const {
     const auto found = std::find_if(m_macros.begin(), m_macros.end(),
                                     [macro](const auto& m) { return m.get() == macro; });
-    if (found == m_macros.end())
+    return static_cast<std::size_t>(found - m_macros.begin());
+}
+
+std::unique_ptr<CMacro> CMacroCollection::Take(const CMacro* macro) {
+    const std::size_t at = IndexOf(macro);
+    if (at == m_macros.size())
         return nullptr;
-    std::unique_ptr<CMacro> taken = std::move(*found);
-    m_macros.erase(found);
+    std::unique_ptr<CMacro> taken = std::move(m_macros[at]);
+    m_macros.erase(m_macros.begin() + static_cast<std::ptrdiff_t>(at));
     return taken;
 }
 

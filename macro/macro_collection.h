@@ -22,6 +22,10 @@ public:
 
     // Appends the macro and returns it.
     CMacro* Add(std::unique_ptr<CMacro> macro);
+    // Puts the macro at position `at` (at the end when `at` is past it) and returns it.
+    CMacro* Insert(std::unique_ptr<CMacro> macro, std::size_t at);
+    // The macro's position, or Macros().size() when it is not in the collection.
+    std::size_t IndexOf(const CMacro* macro) const;
     // Removes the macro and hands it over; null when it is not in the collection.
     std::unique_ptr<CMacro> Take(const CMacro* macro);
     // Removes and deletes the macro; false when it is not in the collection. A macro read from

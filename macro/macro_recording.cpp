@@ -1,9 +1,11 @@
 #include "macro/macro_recording.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "common/string_ids.h"
 #include "macro/macro_collection.h"
+#include "macro/macro_name.h"
 #include "macro/macro_steps.h"
 
 namespace {
@@ -37,7 +39,7 @@ void CMacroRecording::SetLastServer(const std::string& path) {
 std::string CMacroRecording::NextUntitledName(const CMacroCollection& macros) {
     long long highest = 0;
     for (const auto& macro : macros.Macros()) {
-        const std::string& name = macro->GetName();
+        const std::string name = TrimmedMacroName(macro->GetName());
         if (name.size() <= kUntitled.size() || name.compare(0, kUntitled.size(), kUntitled) != 0)
             continue;
         long long number = 0;
@@ -55,7 +57,7 @@ void CMacroRecording::StartStop() {
         BeginRecording();
         return;
     }
-    m_macros.Add(std::move(m_macro));
+    Store();
     EndRecording();
     m_host.SaveMacros();
 }
@@ -67,19 +69,31 @@ void CMacroRecording::PauseRestart() {
         m_active = false;
         return;
     }
-    if (PrepareRecording()) {
+    // Cancel in the save offer means "not now": recording stays paused.
+    if (PrepareRecording())
         m_active = true;
-        return;
-    }
-    m_macro.reset();
-    EndRecording();
 }
 
-void CMacroRecording::Resume(std::unique_ptr<CMacro> macro) {
-    if (m_macro || !macro)
+void CMacroRecording::Resume(const CMacro* stored) {
+    if (m_macro)
         return;
-    m_macro = std::move(macro);
+    const std::size_t at = m_macros.IndexOf(stored);
+    std::unique_ptr<CMacro> taken = m_macros.Take(stored);
+    if (!taken)
+        return;
+    m_macro = CopyMacro(*taken);
+    m_stored = std::move(taken);
+    m_storedAt = at;
     BeginRecording();
+}
+
+void CMacroRecording::Discard() {
+    if (!m_macro)
+        return;
+    m_macro.reset();
+    if (m_stored)
+        m_macros.Insert(std::move(m_stored), m_storedAt);
+    EndRecording();
 }
 
 void CMacroRecording::KeepServerAfterEdit(const std::string& serverBefore) {
@@ -91,11 +105,8 @@ void CMacroRecording::KeepServerAfterEdit(const std::string& serverBefore) {
 
 void CMacroRecording::BeginRecording() {
     if (!PrepareRecording()) {
-        // A macro that already holds more than its first step is kept.
-        if (m_macro->Steps().size() > 1)
-            m_macros.Add(std::move(m_macro));
-        m_macro.reset();
-        EndRecording();
+        // Nothing was recorded yet: a new macro goes, a resumed one stays as it was stored.
+        Discard();
         return;
     }
     m_host.ShowRecordingToolBar(true);
@@ -114,6 +125,20 @@ bool CMacroRecording::PrepareRecording() {
         if (CMacroStep* step = m_macro->AddStep<CMS_StartServer>())
             step->SetProperty(IDS_PROP_SERVER, path);
     return true;
+}
+
+void CMacroRecording::Store() {
+    // The names are checked as they are given, but another navlo's save may have brought in a
+    // macro of this name meanwhile (the recording is not in the collection): two macros of one
+    // name would both run for "-run", so this one takes a new name.
+    const bool taken =
+        std::any_of(m_macros.Macros().begin(), m_macros.Macros().end(), [this](const auto& other) {
+            return SameMacroName(other->GetName(), m_macro->GetName());
+        });
+    if (taken)
+        m_macro->SetName(NextUntitledName(m_macros));
+    m_macros.Insert(std::move(m_macro), m_stored ? m_storedAt : m_macros.Macros().size());
+    m_stored.reset();
 }
 
 void CMacroRecording::EndRecording() {

@@ -27,6 +27,11 @@ public:
 // The macro being recorded and whether recording is active (not paused). While it is active the
 // document's commands do not act: each appends the step it would have performed. The macro
 // being recorded is not in the collection; Stop puts it there.
+//
+// Nothing recorded is lost without the user's word: a Cancel in the save offer of Start,
+// Restart or Resume goes back to where recording was, and only Discard gives a recording up.
+// A stored macro recorded further ("Resume Recording") is recorded into a copy, so that giving
+// the recording up, or a resume that cannot begin, puts the stored macro back as it was.
 class CMacroRecording : public IMacroRecorder {
 public:
     CMacroRecording(CMacroCollection& macros, IRecordingHost& host)
@@ -45,10 +50,15 @@ public:
     // it in the collection and saves the macros.
     void StartStop();
     // Pause and Restart, one command: pauses active recording; restarts paused recording after
-    // PrepareRecording, or gives the macro up when that fails.
+    // PrepareRecording. A Cancel in its save offer leaves recording paused, the macro kept.
     void PauseRestart();
-    // Recording goes on into a macro taken out of the collection ("Resume Recording").
-    void Resume(std::unique_ptr<CMacro> macro);
+    // Recording goes on into the stored macro `stored` of the collection ("Resume Recording").
+    // It leaves the collection while it is recorded; a resume that cannot begin leaves it
+    // there as it was.
+    void Resume(const CMacro* stored);
+    // Gives the recording up: a new macro goes; a resumed one goes back to the collection as
+    // it was stored, so only what was recorded or edited since the resume is lost.
+    void Discard();
     // Pauses or resumes recording without the checks of Restart (a run of the macro being
     // recorded pauses it meanwhile).
     void SetActive(bool active) { m_active = active; }
@@ -57,7 +67,8 @@ public:
     // step names again.
     void KeepServerAfterEdit(const std::string& serverBefore);
 
-    // "Untitled Macro " and one more than the highest such number in the collection.
+    // "Untitled Macro " and one more than the highest such number in the collection (names
+    // read trimmed, as "-run" reads them).
     static std::string NextUntitledName(const CMacroCollection& macros);
 
 private:
@@ -65,10 +76,13 @@ private:
     // Offers to save what is modified; names the document's server file in a start-server step
     // when it is not the macro's last one, or discards an unsaved site map. False on Cancel.
     bool PrepareRecording();
+    void Store();        // into the collection, where the resumed macro stood
     void EndRecording(); // the macro is stored or gone: no macro, no tool bar, inactive
 
     CMacroCollection& m_macros;
     IRecordingHost& m_host;
     std::unique_ptr<CMacro> m_macro;
+    std::unique_ptr<CMacro> m_stored; // resumed: the collection's macro, as it was stored
+    std::size_t m_storedAt = 0;       // and its place there
     bool m_active = false;
 };

@@ -135,8 +135,9 @@ private:
 } // namespace
 
 CEditMacroDialog::CEditMacroDialog(QWidget* parent, CMacro& macro,
-                                   const CMacroCollection& collection, std::function<void()> help)
-    : QDialog(parent), m_macro(macro), m_collection(collection) {
+                                   const CMacroCollection& collection, std::function<void()> help,
+                                   const CMacro* recording)
+    : QDialog(parent), m_macro(macro), m_collection(collection), m_recording(recording) {
     setWindowTitle(TableText(IDS_EDIT_MACRO_TITLE));
 
     auto* nameLabel = new QLabel(TableText(IDS_MACRO_NAME_LABEL), this);
@@ -358,19 +359,11 @@ void CEditMacroDialog::OnDeleteStep() {
 }
 
 bool CEditMacroDialog::CheckName(const QString& name) {
-    unsigned refusal = 0;
-    const std::string text = name.toStdString();
-    if (name.isEmpty())
-        refusal = IDS_MACRO_NAME_REQUIRED;
-    else if (!IsSafeMacroName(text))
-        refusal = IDS_MACRO_NAME_UNSAFE;
-    else
-        for (const auto& other : m_collection.Macros())
-            if (other.get() != &m_macro && other->GetName() == text)
-                refusal = IDS_MACRO_NAME_IN_USE;
+    const unsigned refusal =
+        MacroNameRefusal(name.toStdString(), m_collection, &m_macro, m_recording);
     if (refusal == 0)
         return true;
-    ShowMessageDialog(this, refusal, MSG_OK | MSG_ICON_EXCLAMATION, "");
+    ShowMessageDialog(this, MacroNameRefusalText(refusal), MSG_OK | MSG_ICON_EXCLAMATION, "");
     m_name->setFocus();
     m_name->selectAll();
     return false;
@@ -379,10 +372,10 @@ bool CEditMacroDialog::CheckName(const QString& name) {
 void CEditMacroDialog::accept() {
     if (!SaveRows())
         return;
-    const QString name = m_name->text().trimmed();
-    if (!CheckName(name))
+    const std::string name = TrimmedMacroName(m_name->text().toStdString());
+    if (!CheckName(QString::fromStdString(name)))
         return;
-    m_macro.SetName(name.toStdString());
+    m_macro.SetName(name);
     QDialog::accept();
 }
 
@@ -423,7 +416,7 @@ bool CEditMacroDialog::DropStep(const QMimeData* data, const QTreeWidgetItem* ta
 }
 
 bool EditMacro(QWidget* parent, CMacro& macro, const CMacroCollection& collection,
-               std::function<void()> help) {
-    CEditMacroDialog dialog(parent, macro, collection, std::move(help));
+               std::function<void()> help, const CMacro* recording) {
+    CEditMacroDialog dialog(parent, macro, collection, std::move(help), recording);
     return dialog.exec() == QDialog::Accepted;
 }

@@ -25,9 +25,12 @@ class CEditMacroDialog : public QDialog {
 
 public:
     // `collection` holds the other macros, whose names this one may not take (`macro` itself
-    // may be in it or not). `help` answers the Help button; without it the button is disabled.
+    // may be in it or not); nor may it take the name of `recording`, the macro being recorded
+    // (not in the collection), when there is one. Names are compared as "-run" compares them
+    // (blanks around them ignored, letter case counting). `help` answers the Help button;
+    // without it the button is disabled.
     CEditMacroDialog(QWidget* parent, CMacro& macro, const CMacroCollection& collection,
-                     std::function<void()> help = {});
+                     std::function<void()> help = {}, const CMacro* recording = nullptr);
 
     void accept() override; // OK
 
@@ -67,6 +70,7 @@ private:
 
     CMacro& m_macro;
     const CMacroCollection& m_collection;
+    const CMacro* m_recording;
     QLineEdit* m_name = nullptr;
     QTreeWidget* m_tree = nullptr;
     QPushButton* m_createGroup = nullptr;
@@ -80,4 +84,4 @@ private:
 
 // Runs the dialog on `macro`; true when it closed with OK.
 bool EditMacro(QWidget* parent, CMacro& macro, const CMacroCollection& collection,
-               std::function<void()> help = {});
+               std::function<void()> help = {}, const CMacro* recording = nullptr);

@@ -107,7 +107,7 @@ void CMacrosDialog::OnEdit() {
     CMacro* macro = SelectedMacro();
     if (!macro)
         return;
-    EditMacro(this, *macro, m_macros, m_help);
+    EditMacro(this, *macro, m_macros, m_help, m_recording);
     FillList();
     const QList<QListWidgetItem*> found =
         m_list->findItems(QString::fromStdString(macro->GetName()), Qt::MatchExactly);

@@ -2,6 +2,7 @@
 // tool bar, and what recording needs of the window (the save offer, the document's path).
 
 #include <QAction>
+#include <QMessageBox>
 #include <QSplitter>
 #include <QStyle>
 #include <QToolBar>
@@ -11,6 +12,7 @@
 #include "common/name_text.h"
 #include "common/settings.h"
 #include "common/string_table.h"
+#include "macro/macro_name.h"
 #include "macro/run/run_log.h"
 #include "shell/dialogs/edit_macro_dialog.h"
 #include "shell/dialogs/macro_run_dialog.h"
@@ -70,7 +72,8 @@ void CMainFrame::OnMacroCommand(unsigned id) {
     case Cmd::kEditMacro:
         if (CMacro* macro = m_recording->RecordingMacro()) {
             const std::string serverBefore = macro->GetLastServerText();
-            EditMacro(this, *macro, *m_macros, [this] { ShowHelp(CHelpWindow::IndexPage()); });
+            EditMacro(
+                this, *macro, *m_macros, [this] { ShowHelp(CHelpWindow::IndexPage()); }, macro);
             m_recording->KeepServerAfterEdit(serverBefore);
         }
         break;
@@ -92,7 +95,7 @@ void CMainFrame::ShowMacrosDialog() {
             if (m_recording->RecordingMacro())
                 m_recording->StartStop(); // stop and store
         } else if (m_recording->RecordingMacro() == nullptr) {
-            m_recording->Resume(m_macros->Take(result.recording));
+            m_recording->Resume(result.recording);
         }
         return;
     }
@@ -120,18 +123,12 @@ MacroRunResult CMainFrame::RunOneMacro(CMacro& macro) {
 }
 
 MacroRunOutcome CMainFrame::RunNamedMacro(const std::string& name) {
-    const auto trimmed = [](std::string text) {
-        const char* blanks = " \t\r\n";
-        text.erase(0, text.find_first_not_of(blanks));
-        text.erase(text.find_last_not_of(blanks) + 1);
-        return text;
-    };
     if (m_player.IsPlaying())
         return MacroRunOutcome::NotRun;
-    const std::string wanted = trimmed(name);
+    const std::string wanted = TrimmedMacroName(name);
     std::vector<CMacro*> matches;
     for (const auto& macro : m_macros->Macros())
-        if (trimmed(macro->GetName()) == wanted)
+        if (SameMacroName(macro->GetName(), wanted))
             matches.push_back(macro.get());
     if (matches.empty()) {
         ShowMessageText(FormatString(IDS_MACRO_NOT_FOUND, {wanted}), MSG_OK, {});
@@ -148,6 +145,34 @@ MacroRunOutcome CMainFrame::RunNamedMacro(const std::string& name) {
             outcome = MacroRunOutcome::SomeFailed;
     }
     return outcome;
+}
+
+bool CMainFrame::EndRecordingToQuit() {
+    const CMacro* macro = m_recording->RecordingMacro();
+    if (macro == nullptr)
+        return true;
+    // Nobody is there to answer: what was recorded is kept, as Stop would keep it.
+    if (m_options.unattended) {
+        m_recording->StartStop();
+        return true;
+    }
+    QMessageBox question(
+        QMessageBox::Question, TableText(IDS_FRAME_TITLE),
+        QString::fromStdString(FormatString(IDS_QUIT_WHILE_RECORDING, {macro->GetName()})),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    question.setObjectName(QStringLiteral("quitWhileRecording"));
+    question.setDefaultButton(QMessageBox::Save);
+    question.setEscapeButton(QMessageBox::Cancel);
+    switch (question.exec()) {
+    case QMessageBox::Save:
+        m_recording->StartStop(); // stored and saved
+        return true;
+    case QMessageBox::Discard:
+        m_recording->Discard();
+        return true;
+    default: // Cancel, or the question closed: not quitting, recording goes on
+        return false;
+    }
 }
 
 void CMainFrame::UpdateMacroCommands() {

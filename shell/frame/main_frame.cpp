@@ -452,8 +452,10 @@ bool CMainFrame::QuitDuringTransfer() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-    // A running transfer and a site map changed since it was saved are not lost without asking.
-    if (!QuitDuringTransfer() || !SaveModified()) {
+    // A running transfer, a site map changed since it was saved and a macro being recorded are
+    // not lost without asking. The recording is asked about last: its answer is acted on at
+    // once, and a Cancel after it would leave recording ended for nothing.
+    if (!QuitDuringTransfer() || !SaveModified() || !EndRecordingToQuit()) {
         event->ignore();
         return;
     }

@@ -202,6 +202,9 @@ private:
     void OnMacroCommand(unsigned id);
     void UpdateMacroCommands();
     void ShowMacrosDialog();
+    // At quit with a macro being recorded: asks whether to store it (Save), give it up
+    // (Discard) or not quit (Cancel: false); unattended it is stored without asking.
+    bool EndRecordingToQuit();
     // Runs one macro with the run window (closing by itself at the end when unattended).
     MacroRunResult RunOneMacro(CMacro& macro);
     bool SaveModifiedDocuments() override;

@@ -7,6 +7,7 @@
 #include "common/string_table.h"
 #include "macro/macro.h"
 #include "macro/macro_blocks.h"
+#include "macro/macro_collection.h"
 #include "macro/macro_name.h"
 #include "macro/macro_steps.h"
 
@@ -201,6 +202,50 @@ TEST(MacroNames, UnsafeFileNamesAreRefused) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsSafeMacroName(c.name), c.safe) << c.name;
+}
+
+TEST(MacroNames, RenamesAreCheckedAsRunFindsMacros) {
+    CMacroCollection macros;
+    CMacro* self = macros.Add(std::make_unique<CMacro>("Nightly"));
+    macros.Add(std::make_unique<CMacro>("Backup"));
+    macros.Add(std::make_unique<CMacro>(" Weekly\t")); // as a hand-made file may give it
+    const CMacro recording("Untitled Macro 3");
+    const std::size_t most = MaxMacroNameBytes();
+    ASSERT_EQ(most, 251u); // 255 bytes less ".log"
+    std::string euros;     // three bytes each
+    for (std::size_t i = 0; i < most / 3 + 1; ++i)
+        euros += "\u20ac";
+
+    const struct {
+        std::string name;
+        unsigned refusal;
+    } cases[] = {
+        {"", IDS_MACRO_NAME_REQUIRED},
+        {" \t ", IDS_MACRO_NAME_REQUIRED},
+        {"Nightly", 0}, // its own name
+        {"Backup", IDS_MACRO_NAME_IN_USE},
+        {"  Backup ", IDS_MACRO_NAME_IN_USE},
+        {"Weekly", IDS_MACRO_NAME_IN_USE},
+        {"backup", 0}, // letter case counts, as it does for "-run"
+        {"Untitled Macro 3", IDS_MACRO_NAME_IN_USE},
+        {"Untitled Macro 4", 0},
+        {"../evil", IDS_MACRO_NAME_UNSAFE},
+        {std::string(most, 'n'), 0},
+        {" " + std::string(most, 'n') + " ", 0}, // blanks around it are not part of it
+        {std::string(most + 1, 'n'), IDS_MACRO_NAME_TOO_LONG},
+        {euros, IDS_MACRO_NAME_TOO_LONG}, // bytes are counted, not characters
+        {euros.substr(3), 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MacroNameRefusal(c.name, macros, self, &recording), c.refusal) << c.name;
+    // The recording may keep its own name, and a macro of no collection may take any free one.
+    EXPECT_EQ(MacroNameRefusal("Untitled Macro 3", macros, &recording, &recording), 0u);
+    EXPECT_EQ(MacroNameRefusal("Untitled Macro 3", macros, nullptr), 0u);
+    EXPECT_EQ(MacroNameRefusal("Nightly", macros, nullptr), unsigned(IDS_MACRO_NAME_IN_USE));
+
+    const std::string tooLong = MacroNameRefusalText(IDS_MACRO_NAME_TOO_LONG);
+    EXPECT_NE(tooLong.find("at most 251 bytes"), std::string::npos) << tooLong;
+    EXPECT_NE(tooLong.find("at most 255 bytes"), std::string::npos) << tooLong;
 }
 
 } // namespace

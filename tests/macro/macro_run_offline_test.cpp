@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "engine/engine_status.h"
+#include "macro/macro_name.h"
 #include "macro/run/run_log.h"
 #include "tests/macro/macro_run_fixture.h"
 #include "tests/support/scripted_ftp_server.h"
@@ -79,6 +81,16 @@ TEST(MacroRunLog, TheNameNeverLeadsOutOfTheServerDirectory) {
     }
     EXPECT_EQ(MacroLogPath(folder, "Daily"), "/srv/servers/Daily.log");
     EXPECT_EQ(MacroLogPath(folder + "/", "Daily"), "/srv/servers/Daily.log");
+}
+
+TEST(MacroRunLog, TheLongestNameANameCheckTakesHasALog) {
+    CTempDir dir;
+    CMacroLog log;
+    EXPECT_TRUE(log.Open(MacroLogPath(dir.Path().string(), std::string(MaxMacroNameBytes(), 'n'))));
+    log.Close();
+    EXPECT_FALSE(
+        log.Open(MacroLogPath(dir.Path().string(), std::string(MaxMacroNameBytes() + 1, 'n'))));
+    EXPECT_EQ(errno, ENAMETOOLONG);
 }
 
 TEST(MacroRunLog, ASymbolicLinkAtThePathIsNotFollowed) {

@@ -76,16 +76,19 @@ struct SampleMacro {
     }
 };
 
-// An open Edit Macro dialog on a sample macro, with the other macros it must not be named as.
+// An open Edit Macro dialog on a sample macro, with the other macros it must not be named as:
+// those stored and the one being recorded.
 struct EditFixture {
     SampleMacro sample;
     CMacroCollection others;
+    CMacro recording{"Untitled Macro 3"};
     std::unique_ptr<CEditMacroDialog> dialog;
     QTreeWidget* tree = nullptr;
 
     EditFixture() {
         others.Add(std::make_unique<CMacro>("Backup"));
-        dialog = std::make_unique<CEditMacroDialog>(nullptr, *sample.macro, others);
+        dialog = std::make_unique<CEditMacroDialog>(nullptr, *sample.macro, others,
+                                                    std::function<void()>(), &recording);
         dialog->show();
         tree = Child<QTreeWidget>(dialog.get(), "tree");
     }
@@ -345,6 +348,16 @@ void TestMacroDialogs::macroNames_data() {
                           << "This macro name is in use by another macro.\nPlease choose an "
                              "alternative name"
                           << "";
+    QTest::newRow("recording's") << "Untitled Macro 3 "
+                                 << "This macro name is in use by another macro.\nPlease "
+                                    "choose an alternative name"
+                                 << "";
+    QTest::newRow("too long") << QString(252, 'n')
+                              << "This macro name is too long: a macro name can be at most 251 "
+                                 "bytes, as the name and \".log\" make the file name of the "
+                                 "macro's run log, and a file name can be at most 255 bytes."
+                              << "";
+    QTest::newRow("longest") << QString(251, 'n') << "" << QString(251, 'n');
     QTest::newRow("slash") << "../../evil" << unsafe << "";
     QTest::newRow("dotdot") << ".." << unsafe << "";
     QTest::newRow("control") << "a\tb" << unsafe << "";
@@ -580,6 +593,25 @@ void TestMacroDialogs::macrosDialogButtons() {
         QVERIFY(Child(&dialog, "delete")->isEnabled());
         QVERIFY(!Child(&dialog, "run")->isEnabled());
         QVERIFY(Child(&dialog, "resume")->isEnabled());
+
+        // A stored macro may not take the recording's name: two macros of one name would both
+        // run for "-run NAME". The refusal keeps the Edit Macro dialog open.
+        QString refusal;
+        bool stillOpen = false;
+        CModalAnswer<CEditMacroDialog> rename([&](CEditMacroDialog* edit) {
+            Child<QLineEdit>(edit, "macroName")->setText("Untitled Macro 1");
+            MessageCatcher message;
+            edit->accept();
+            refusal = message.text;
+            stillOpen = edit->isVisible();
+            edit->reject();
+        });
+        Child(&dialog, "edit")->click();
+        QVERIFY(rename.Answered());
+        QCOMPARE(refusal, QStringLiteral("This macro name is in use by another macro.\nPlease "
+                                         "choose an alternative name"));
+        QVERIFY(stillOpen);
+        QCOMPARE(macros.Macros()[0]->GetName(), std::string("Alpha"));
     }
 }
 
