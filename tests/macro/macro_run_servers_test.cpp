@@ -288,3 +288,36 @@ TEST(MacroRunRestarts, ABrokenRetrieveIsRestartedUpToItsAttempts) {
 }
 
 } // namespace
+
+namespace {
+
+// A macro file may hold any path, line ends included: the step fails with the engine's refusal
+// and the server never hears a command for it, not the retrieve and not what follows the CR LF.
+TEST(MacroRunInjection, APathWithALineEndIsNeverSent) {
+    CScriptedFtpServer server(LoggedInScript().Hold());
+    CMacroPlayer player;
+    CDocumentSession session(&player);
+    ASSERT_TRUE(session.doc->ParseFtpUrl("ftp://127.0.0.1:" + std::to_string(server.Port()) + "/"));
+    session.doc->CreateSiteMap(false);
+    ASSERT_TRUE(session.doc->SendServerDetails("127.0.0.1", "user", "pw", server.Port()));
+
+    CMacro macro("injection");
+    const std::string local = session.Scratch("f.txt");
+    AddStep<CMS_RetrieveNamedFile>(macro, {{IDS_PROP_FILE_PATH, "/pub/f.txt\r\nDELE victim"},
+                                           {IDS_PROP_RETRIEVE_AS, local},
+                                           {IDS_PROP_TRANSFER_TYPE, "I"},
+                                           {IDS_PROP_RESTART_ATTEMPTS, "3"}});
+    const MacroRunResult result =
+        RunMacro(macro, *session.doc, player, session.Scratch(""),
+                 [&](CMacroRunWorker& w) { return DriveRun(session, w); });
+    ASSERT_TRUE(result.started) << result.errorText;
+    EXPECT_TRUE(result.anyStepFailed);
+    const std::vector<std::string> log = LogTexts(result.logPath);
+    EXPECT_NE(::testing::PrintToString(log).find("A Name Cannot be Sent to the Server"),
+              std::string::npos)
+        << ::testing::PrintToString(log);
+    EXPECT_TRUE(server.Commands().empty()) << ::testing::PrintToString(server.Commands());
+    EXPECT_FALSE(std::filesystem::exists(local));
+}
+
+} // namespace
