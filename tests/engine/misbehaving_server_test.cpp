@@ -16,6 +16,7 @@
 #include "common/string_table.h"
 #include "engine/partial_file.h"
 #include "tests/support/comms_session.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/ftp_test_servers.h"
 #include "tests/support/scripted_ftp_server.h"
 #include "tests/support/temp_dir.h"
@@ -23,22 +24,6 @@
 #include "tests/support/transfer_requests.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string Pattern(std::size_t size) {
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
-    return bytes;
-}
 
 constexpr const char* kOwnFile = "the user's own file";
 const std::string kFile = Pattern(10000);
@@ -48,6 +33,16 @@ TransferRecord ListedRetrieve() {
     TransferRecord record = RetrieveRecord('I', false, static_cast<std::int32_t>(kFile.size()));
     record.sizeKnown = true;
     return record;
+}
+
+// The server takes a retrieve of /data and starts it ("150").
+CFtpScript RetrieveStarted() {
+    return LoggedInScript().StartRetrieve('I', "RETR /data").Send("150 Sending\r\n");
+}
+
+// ... and sends the first 5000 bytes of the data, then ends the data connection as told.
+CFtpScript HalfSent(DataEnd end = DataEnd::Close) {
+    return RetrieveStarted().AcceptPortAndSend(kFile, 5000, end);
 }
 
 struct RetrieveFault {
@@ -62,63 +57,21 @@ struct RetrieveFault {
 // Retrieves of /data into a folder where the user's own "data" already lies: none of these
 // may touch it, and each keeps where to go on from.
 const RetrieveFault kRetrieveFaults[] = {
-    {"DiesHalfWayWithBothConnectionsClosed",
-     [] {
-         return LoggedInScript()
-             .StartRetrieve('I', "RETR /data")
-             .Send("150 Sending\r\n")
-             .AcceptPortAndSend(kFile, 5000, DataEnd::Close)
-             .Close();
-     },
+    {"DiesHalfWayWithBothConnectionsClosed", [] { return HalfSent().Close(); },
      IDS_TRANSFER_INCOMPLETE, "never confirmed", 4096, 5000},
-    {"ClosesTheDataEarlyThenStaysSilent",
-     [] {
-         return LoggedInScript()
-             .StartRetrieve('I', "RETR /data")
-             .Send("150 Sending\r\n")
-             .AcceptPortAndSend(kFile, 5000, DataEnd::Close)
-             .Hold();
-     },
-     IDS_TIMED_OUT, "the reply that confirms the transfer", 4096, 5000},
-    {"ConfirmsAFileItCutShort",
-     [] {
-         return LoggedInScript()
-             .StartRetrieve('I', "RETR /data")
-             .Send("150 Sending\r\n")
-             .AcceptPortAndSend(kFile, 5000, DataEnd::Close)
-             .Send("226 Transfer complete\r\n");
-     },
+    {"ClosesTheDataEarlyThenStaysSilent", [] { return HalfSent().Hold(); }, IDS_TIMED_OUT,
+     "the reply that confirms the transfer", 4096, 5000},
+    {"ConfirmsAFileItCutShort", [] { return HalfSent().Send("226 Transfer complete\r\n"); },
      IDS_TRANSFER_INCOMPLETE, "5000 bytes of 10000", 4096, 5000},
     {"ClosesTheDataCleanlyThenAnswers426",
-     [] {
-         return LoggedInScript()
-             .StartRetrieve('I', "RETR /data")
-             .Send("150 Sending\r\n")
-             .AcceptPortAndSend(kFile, 5000, DataEnd::Close)
-             .Send("426 Connection closed; transfer aborted\r\n");
-     },
+     [] { return HalfSent().Send("426 Connection closed; transfer aborted\r\n"); },
      IDS_RETRIEVE_ABORTED, "transfer aborted", 4096, 5000},
-    {"StallsAfter150",
-     [] {
-         return LoggedInScript().StartRetrieve('I', "RETR /data").Send("150 Sending\r\n").Hold();
-     },
-     IDS_TIMED_OUT, "the data connection", 0, 0},
-    {"StallsInTheMiddleOfTheData",
-     [] {
-         return LoggedInScript()
-             .StartRetrieve('I', "RETR /data")
-             .Send("150 Sending\r\n")
-             .AcceptPortAndSend(kFile, 5000, DataEnd::Hold);
-     },
-     IDS_TIMED_OUT, "more data", 4096, 5000},
+    {"StallsAfter150", [] { return RetrieveStarted().Hold(); }, IDS_TIMED_OUT,
+     "the data connection", 0, 0},
+    {"StallsInTheMiddleOfTheData", [] { return HalfSent(DataEnd::Hold); }, IDS_TIMED_OUT,
+     "more data", 4096, 5000},
     {"ConfirmsWithAPreliminaryReply",
-     [] {
-         return LoggedInScript()
-             .StartRetrieve('I', "RETR /data")
-             .Send("150 Sending\r\n")
-             .AcceptPortAndSend(kFile)
-             .Send("150 Still sending\r\n");
-     },
+     [] { return RetrieveStarted().AcceptPortAndSend(kFile).Send("150 Still sending\r\n"); },
      IDS_RETRIEVE_ABORTED, "", 9216, kFile.size()},
 };
 

@@ -12,28 +12,12 @@
 
 #include "engine/partial_file.h"
 #include "tests/support/comms_session.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/scripted_ftp_server.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/transfer_requests.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// Bytes that show where they came from: every position differs from its neighbours.
-std::string Pattern(std::size_t size) {
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
-    return bytes;
-}
 
 // The record as the reply brings it back; a default one when it has none.
 TransferRecord RecordOf(CommMessage* reply) {
