@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <initializer_list>
 
 namespace {
@@ -487,8 +488,13 @@ void CListingLine::TakeExactName(std::size_t column) {
 std::size_t CListingLine::TokenEnd(std::size_t index) const {
     if (index >= m_tokens.size())
         return m_line.size();
-    return static_cast<std::size_t>(m_tokens[index].data() - m_line.data()) +
-           m_tokens[index].size();
+    // A merged device number is no part of the line: nothing follows it there.
+    const std::string_view token = m_tokens[index];
+    const std::less_equal<const char*> notAfter;
+    if (!notAfter(m_line.data(), token.data()) ||
+        !notAfter(token.data(), m_line.data() + m_line.size()))
+        return m_line.size();
+    return static_cast<std::size_t>(token.data() - m_line.data()) + token.size();
 }
 
 void CListingLine::NowYearMonth(int& year, int& month) {
