@@ -11,15 +11,16 @@ const CFTP_Node* NodeOf(const CFTP_FileBase* file) {
 } // namespace
 
 void CFoundFiles::PushBack(CFTP_FileBase* file) {
-    m_places[NodeOf(file)].push_back(m_files.insert(m_files.end(), file));
+    m_places.emplace(NodeOf(file), m_files.insert(m_files.end(), file));
 }
 
 void CFoundFiles::PopFront() {
-    const auto it = m_places.find(NodeOf(m_files.front()));
-    std::vector<List::iterator>& places = it->second;
-    places.erase(places.begin()); // the front is always the file's first place
-    if (places.empty())
-        m_places.erase(it);
+    const auto [first, last] = m_places.equal_range(NodeOf(m_files.front()));
+    for (auto it = first; it != last; ++it)
+        if (it->second == m_files.begin()) {
+            m_places.erase(it);
+            break;
+        }
     m_files.pop_front();
 }
 
@@ -29,10 +30,8 @@ void CFoundFiles::Clear() {
 }
 
 void CFoundFiles::Remove(const CFTP_Node* node) {
-    const auto it = m_places.find(node);
-    if (it == m_places.end())
-        return;
-    for (const List::iterator place : it->second)
-        m_files.erase(place);
-    m_places.erase(it);
+    const auto [first, last] = m_places.equal_range(node);
+    for (auto it = first; it != last; ++it)
+        m_files.erase(it->second);
+    m_places.erase(first, last);
 }

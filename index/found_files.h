@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <list>
 #include <unordered_map>
-#include <vector>
 
 class CFTP_FileBase;
 class CFTP_Node;
@@ -25,12 +24,12 @@ public:
     void Clear();
     // Drops every place of `node` (a node in its last destructor: compared by address only).
     void Remove(const CFTP_Node* node);
-    bool Contains(const CFTP_Node* node) const { return m_places.count(node) != 0; }
+    bool Contains(const CFTP_Node* node) const { return m_places.find(node) != m_places.end(); }
 
     const List& Files() const { return m_files; }
 
 private:
     List m_files;
-    // Each file's places in m_files, in list order.
-    std::unordered_map<const CFTP_Node*, std::vector<List::iterator>> m_places;
+    // Every place in m_files, by its file.
+    std::unordered_multimap<const CFTP_Node*, List::iterator> m_places;
 };
