@@ -40,7 +40,12 @@ void CIndexColumnCounter::AddLine(std::string_view line) {
     std::size_t indent = 0;
     while (indent < line.size() && indent < kColumns && IsBlank(line[indent]))
         ++indent;
-    Spaces& spaces = m_byIndent[indent];
+    // Lines at one indent tend to come together.
+    if (m_last == nullptr || m_lastIndent != indent) {
+        m_last = &m_byIndent[indent];
+        m_lastIndent = indent;
+    }
+    Spaces& spaces = *m_last;
     const std::size_t columns = std::min(line.size(), kColumns);
     for (std::size_t c = 0; c < columns; ++c)
         if (line[c] == ' ')

@@ -24,6 +24,10 @@ class CIndexColumnCounter {
 public:
     static constexpr std::size_t kColumns = 256;
 
+    CIndexColumnCounter() = default;
+    CIndexColumnCounter(const CIndexColumnCounter&) = delete; // it points into itself
+    CIndexColumnCounter& operator=(const CIndexColumnCounter&) = delete;
+
     // Counts one line whose trailing blanks were removed; empty lines are not counted.
     void AddLine(std::string_view line);
     unsigned long LineCount() const { return m_lines; }
@@ -39,6 +43,8 @@ private:
     const Spaces& EntryLines() const;
 
     std::map<std::size_t, Spaces> m_byIndent;
+    Spaces* m_last = nullptr; // the counters of the line before, at m_lastIndent
+    std::size_t m_lastIndent = 0;
     unsigned long m_lines = 0;
 };
 
