@@ -86,9 +86,11 @@ bool IsAttributeFlags(std::string_view token) {
     return MatchesFlags(token, "drwa");
 }
 
-bool IsUnixPermissions(std::string_view token) {
+// `special`: FIFOs, sockets and devices too.
+bool IsUnixPermissions(std::string_view token, bool special) {
     return token.size() == 10 &&
-           std::string_view("dlf-").find(token[0]) != std::string_view::npos &&
+           std::string_view(special ? "dlf-psbc" : "dlf-").find(token[0]) !=
+               std::string_view::npos &&
            MatchesFlags(token.substr(1), "rwxrwxrwx");
 }
 
@@ -302,7 +304,7 @@ bool CListingLine::ParseVms() {
 
 // name  size-or-<DIR>  month  day  year  time  drwa
 bool CListingLine::ParseAttributes() {
-    if (IsUnixPermissions(m_tokens[0]))
+    if (IsUnixPermissions(m_tokens[0], m_forms == ListingForms::LsOutput))
         return false;
     const std::string_view size = m_tokens[1];
     if (size == "<DIR>")

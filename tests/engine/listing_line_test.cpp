@@ -305,6 +305,7 @@ TEST_P(LsOutputLines, Classify) {
     ASSERT_EQ(parser.Classify(c.line), c.verdict);
     if (c.verdict != Entry)
         return;
+    EXPECT_EQ(parser.Layout(), c.layout);
     EXPECT_EQ(parser.Type(), c.type);
     EXPECT_EQ(parser.Name(), c.entry);
     EXPECT_EQ(parser.LinkTarget(), c.target);
@@ -354,6 +355,10 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"ZoneLikeNameAfterLongIso", "ls --time-style=long-iso",
                  "-rw-r--r-- 1 ann staff 5 2024-01-31 12:34 +0100", Entry, Unix, 'f', "+0100", "",
                  1, 5, At(2024, 1, 31, 12, 34)},
+        // Seven columns ending in what looks like attribute flags: still ls's line.
+        LineCase{"FifoNamedLikeAttributes", "ls -o --time-style=long-iso",
+                 "prw-r--r-- 1 ann 0 2024-01-31 12:34 d---", Entry, Unix, 'f', "d---", "", 1, 0,
+                 At(2024, 1, 31, 12, 34)},
         LineCase{"NoNameAfterTheDate", "a cut line", "-rw-r--r-- 1 ann staff 5 2024-01-31 12:34",
                  Invalid},
         LineCase{"DeviceWithoutMinor", "a cut line", "crw-rw-rw- 1 root root 1, Jan 31  2024",
