@@ -21,7 +21,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <list>
 #include <memory>
 #include <random>
 #include <string>
@@ -405,15 +404,15 @@ void FindFiles(benchmark::State& state, const char* pattern, const char* descrip
     CFTP_Server& server = FindSiteMap();
     std::size_t matches = 0;
     for (auto _ : state) {
-        std::list<CFTP_FileBase*> found;
+        CFoundFiles found;
         CFindWorker worker(&server, pattern, description, true, found);
         if (!RunWorkerToEnd(worker)) {
             state.SkipWithError("the search failed");
             return;
         }
-        matches = found.size();
+        matches = found.Size();
         state.PauseTiming();
-        found.clear();
+        found.Clear();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kFindFiles);

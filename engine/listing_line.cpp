@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
+#include <initializer_list>
 
 namespace {
 
@@ -84,15 +86,45 @@ bool IsAttributeFlags(std::string_view token) {
     return MatchesFlags(token, "drwa");
 }
 
-bool IsUnixPermissions(std::string_view token) {
+// `special`: FIFOs, sockets and devices too.
+bool IsUnixPermissions(std::string_view token, bool special) {
     return token.size() == 10 &&
-           std::string_view("dlf-").find(token[0]) != std::string_view::npos &&
+           std::string_view(special ? "dlf-psbc" : "dlf-").find(token[0]) !=
+               std::string_view::npos &&
            MatchesFlags(token.substr(1), "rwxrwxrwx");
 }
 
 // "14:05" or "9:05".
 bool IsClockTime(std::string_view t) {
     return (t.size() == 5 && t[2] == ':') || (t.size() == 4 && t[1] == ':');
+}
+
+bool DigitsAt(std::string_view t, std::initializer_list<std::size_t> positions) {
+    for (const std::size_t i : positions)
+        if (i >= t.size() || !IsDigit(t[i]))
+            return false;
+    return true;
+}
+
+// "2024-01-31".
+bool IsIsoDay(std::string_view t) {
+    return t.size() == 10 && t[4] == '-' && t[7] == '-' && DigitsAt(t, {0, 1, 2, 3, 5, 6, 8, 9});
+}
+
+// "12:34", "12:34:56" or "12:34:56.123456789".
+bool IsIsoTime(std::string_view t) {
+    if (t.size() < 5 || t[2] != ':' || !DigitsAt(t, {0, 1, 3, 4}))
+        return false;
+    if (t.size() == 5)
+        return true;
+    if (t.size() < 8 || t[5] != ':' || !DigitsAt(t, {6, 7}))
+        return false;
+    return t.size() == 8 || (t[8] == '.' && t.size() > 9 && IsDigits(t.substr(9)));
+}
+
+// "+0100" or "-0530".
+bool IsZone(std::string_view t) {
+    return t.size() == 5 && (t[0] == '+' || t[0] == '-') && DigitsAt(t, {1, 2, 3, 4});
 }
 
 std::int32_t ClampTo32(std::int64_t value) {
@@ -110,13 +142,14 @@ std::int64_t DaysFromCivil(int year, int month, int day) {
     return std::int64_t{era} * 146097 + dayOfEra - 719468;
 }
 
-std::int64_t LocalMktime(int year, int month, int day, int hour, int minute) {
+std::int64_t LocalMktime(int year, int month, int day, int hour, int minute, int second) {
     std::tm tm{};
     tm.tm_year = year - 1900;
     tm.tm_mon = month - 1;
     tm.tm_mday = day;
     tm.tm_hour = hour;
     tm.tm_min = minute;
+    tm.tm_sec = second;
     tm.tm_isdst = -1; // the platform decides on daylight saving
     return std::mktime(&tm);
 }
@@ -271,7 +304,7 @@ bool CListingLine::ParseVms() {
 
 // name  size-or-<DIR>  month  day  year  time  drwa
 bool CListingLine::ParseAttributes() {
-    if (IsUnixPermissions(m_tokens[0]))
+    if (IsUnixPermissions(m_tokens[0], m_forms == ListingForms::LsOutput))
         return false;
     const std::string_view size = m_tokens[1];
     if (size == "<DIR>")
@@ -300,9 +333,9 @@ bool CListingLine::ParseAttributes() {
 // -rw-r--r--  1 owner        1234 Mar 10 14:05 a.txt       (no group column)
 // -rw-r--r--    owner group  1234 Mar 10  1996 a.txt       (no link-count column)
 bool CListingLine::ParseUnix() {
+    const bool lsOutput = m_forms == ListingForms::LsOutput;
     m_layout = ListingLayout::Unix;
-    const std::size_t n = m_tokens.size();
-    if (n < 5)
+    if (m_tokens.size() < 5)
         return false;
     switch (m_tokens[0][0]) {
     case 'd':
@@ -314,9 +347,25 @@ bool CListingLine::ParseUnix() {
     case '-':
         m_type = 'f';
         break;
+    case 'p': // FIFO
+    case 's': // socket
+        if (!lsOutput)
+            return false;
+        m_type = 'f';
+        break;
+    case 'c': // devices
+    case 'b':
+        if (!lsOutput)
+            return false;
+        m_type = 'f';
+        MergeDeviceNumbers();
+        if (m_tokens.size() < 5)
+            return false;
+        break;
     default:
         return false;
     }
+    const std::size_t n = m_tokens.size();
     m_noLinks = !IsDigits(m_tokens[1]);
     const std::size_t sizeAt = m_noLinks ? 3 : 4;
     if (!IsDigits(m_tokens[sizeAt])) {
@@ -324,7 +373,7 @@ bool CListingLine::ParseUnix() {
         if (!IsDigits(m_tokens[sizeAt - 1]))
             return false;
     }
-    if (m_type == 'l' && m_tokens[n - 2] != "->")
+    if (m_type == 'l' && !lsOutput && m_tokens[n - 2] != "->")
         m_type = 'f';
 
     const std::size_t missing = (m_noGroup ? 1 : 0) + (m_noLinks ? 1 : 0);
@@ -332,7 +381,14 @@ bool CListingLine::ParseUnix() {
     m_linksOrSize = m_noLinks ? 0 : Number(m_tokens[1]);
     if (!TakeSize(m_tokens[4 - missing]))
         return false;
-    if (m_type == 'l') {
+    if (lsOutput) {
+        std::size_t nameColumn = 0;
+        if (TakeIsoDate(k, nameColumn)) {
+            TakeExactName(nameColumn);
+            return true;
+        }
+        TakeExactName(TokenEnd(k + 2) + 1);
+    } else if (m_type == 'l') {
         m_name.assign(m_tokens[n - 3]);
         for (char c : m_tokens[n - 1])
             if (c != '/' || m_target.empty() || m_target.back() != '/')
@@ -362,6 +418,87 @@ bool CListingLine::ParseUnix() {
     return true;
 }
 
+void CListingLine::MergeDeviceNumbers() {
+    static constexpr std::string_view kNoSize = "0";
+    for (std::size_t i = 2; i < m_tokens.size() && i <= 5; ++i) {
+        const std::string_view token = m_tokens[i];
+        const std::size_t comma = token.find(',');
+        if (comma == std::string_view::npos || comma == 0 || !IsDigits(token.substr(0, comma)))
+            continue;
+        const std::string_view minor = token.substr(comma + 1);
+        if (minor.empty()) { // "4," then "1"
+            if (i + 1 == m_tokens.size() || m_tokens[i + 1].empty() || !IsDigits(m_tokens[i + 1]))
+                return;
+            m_tokens.erase(m_tokens.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        } else if (!IsDigits(minor)) {
+            return;
+        }
+        m_tokens[i] = kNoSize;
+        return;
+    }
+}
+
+bool CListingLine::TakeIsoDate(std::size_t k, std::size_t& nameColumn) {
+    const std::string_view day = Token(k);
+    const std::string_view time = Token(k + 1);
+    if (!IsIsoDay(day) || !IsIsoTime(time))
+        return false;
+    DateParts date;
+    date.year = Number(day.substr(0, 4));
+    date.month = Number(day.substr(5, 2));
+    date.day = Number(day.substr(8, 2));
+    date.hour = Number(time.substr(0, 2));
+    date.minute = Number(time.substr(3, 2));
+    std::size_t last = k + 1;
+    const std::string_view zone = Token(k + 2);
+    if (time.size() >= 8 && IsZone(zone)) {
+        // full-iso: the zone is given, so the moment is exact whatever the local zone.
+        date.second = Number(time.substr(6, 2));
+        last = k + 2;
+        const int offset = (zone[0] == '-' ? -1 : 1) *
+                           (Number(zone.substr(1, 2)) * 3600 + Number(zone.substr(3, 2)) * 60);
+        m_date = IsValid(date)
+                     ? ClampTo32((DaysFromCivil(date.year, date.month, 1) + date.day - 1) * 86400 +
+                                 date.hour * 3600 + date.minute * 60 + date.second - offset)
+                     : ClampTo32(m_now);
+    } else {
+        m_date = MakeDate(date);
+    }
+    nameColumn = TokenEnd(last) + 1;
+    return true;
+}
+
+void CListingLine::TakeExactName(std::size_t column) {
+    m_name.clear();
+    m_target.clear();
+    if (column >= m_line.size())
+        return; // no name: not an entry
+    const std::string_view rest = std::string_view(m_line).substr(column);
+    const std::size_t arrow = m_type == 'l' ? rest.find(" -> ") : std::string_view::npos;
+    if (arrow == std::string_view::npos) {
+        if (m_type == 'l')
+            m_type = 'f'; // a link without its target
+        m_name.assign(rest);
+        return;
+    }
+    m_name.assign(rest.substr(0, arrow));
+    for (char c : rest.substr(arrow + 4))
+        if (c != '/' || m_target.empty() || m_target.back() != '/')
+            m_target.push_back(c);
+}
+
+std::size_t CListingLine::TokenEnd(std::size_t index) const {
+    if (index >= m_tokens.size())
+        return m_line.size();
+    // A merged device number is no part of the line: nothing follows it there.
+    const std::string_view token = m_tokens[index];
+    const std::less_equal<const char*> notAfter;
+    if (!notAfter(m_line.data(), token.data()) ||
+        !notAfter(token.data(), m_line.data() + m_line.size()))
+        return m_line.size();
+    return static_cast<std::size_t>(token.data() - m_line.data()) + token.size();
+}
+
 void CListingLine::NowYearMonth(int& year, int& month) {
     if (m_now != m_nowForYear) {
         std::tm tm{};
@@ -374,9 +511,14 @@ void CListingLine::NowYearMonth(int& year, int& month) {
     month = m_nowMonth;
 }
 
+bool CListingLine::IsValid(const DateParts& d) {
+    return d.year > 1970 && d.year < 2038 && d.month >= 1 && d.month <= 12 && d.day >= 1 &&
+           d.day <= 31 && d.hour >= 0 && d.hour < 24 && d.minute >= 0 && d.minute < 60 &&
+           d.second >= 0 && d.second < 61;
+}
+
 std::int32_t CListingLine::MakeDate(const DateParts& d) {
-    if (d.year <= 1970 || d.year >= 2038 || d.month < 1 || d.month > 12 || d.day < 1 ||
-        d.day > 31 || d.hour < 0 || d.hour >= 24 || d.minute < 0 || d.minute >= 60)
+    if (!IsValid(d))
         return ClampTo32(m_now);
 
     const std::int64_t day = DaysFromCivil(d.year, d.month, 1) + d.day - 1;
@@ -390,8 +532,8 @@ std::int32_t CListingLine::MakeDate(const DateParts& d) {
                             : kClocksChange;
     }
     if (cached.offset == kClocksChange) {
-        const std::int64_t t = LocalMktime(d.year, d.month, d.day, d.hour, d.minute);
+        const std::int64_t t = LocalMktime(d.year, d.month, d.day, d.hour, d.minute, d.second);
         return t == -1 ? ClampTo32(m_now) : ClampTo32(t);
     }
-    return ClampTo32(day * 86400 - cached.offset + d.hour * 3600 + d.minute * 60);
+    return ClampTo32(day * 86400 - cached.offset + d.hour * 3600 + d.minute * 60 + d.second);
 }

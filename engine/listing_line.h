@@ -18,6 +18,14 @@ enum class ListingVerdict {
     Invalid, // no layout fits, or the name is empty or holds '/': log it like bad input
 };
 
+// The line forms a parser reads. A LIST reply comes in the forms of the four layouts. A list
+// file made by `ls -lR` also holds FIFOs, sockets and devices (read as files; a device's
+// "major, minor" as size 0), dates of `--time-style=long-iso` ("2024-01-31 12:34") and
+// `full-iso` ("2024-01-31 12:34:56.123456789 +0100", exact to the second in its own zone),
+// and names exactly as written after the one blank that ends the date, leading and doubled
+// blanks kept.
+enum class ListingForms { List, LsOutput };
+
 // The parse of one line of a directory listing. One object is reused for every line of a
 // listing: it keeps its buffers, so parsing allocates nothing once they have grown.
 //
@@ -28,6 +36,7 @@ enum class ListingVerdict {
 class CListingLine {
 public:
     CListingLine() = default;
+    explicit CListingLine(ListingForms forms) : m_forms(forms) {}
     CListingLine(const CListingLine&) = delete;
     CListingLine& operator=(const CListingLine&) = delete;
 
@@ -66,7 +75,7 @@ public:
 
 private:
     struct DateParts {
-        int year = 0, month = 0, day = 0, hour = 0, minute = 0;
+        int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     };
 
     void Tokenize();
@@ -74,15 +83,27 @@ private:
     bool ParseVms();
     bool ParseAttributes(); // false: not this layout, try Unix
     bool ParseUnix();
+    // LsOutput: a device's "major, minor" (one token or two) becomes the size token "0".
+    void MergeDeviceNumbers();
+    // LsOutput: a long-iso or full-iso date at token k; false when there is none. Sets the
+    // date and the column where the name begins.
+    bool TakeIsoDate(std::size_t k, std::size_t& nameColumn);
+    // LsOutput: the name and link target from `column` to the end of the line, as written.
+    void TakeExactName(std::size_t column);
+    // Where token `index` ends in the line.
+    std::size_t TokenEnd(std::size_t index) const;
     void JoinName(std::size_t first);
     // m_size from a size column; false when it is not a size (see Size()).
     bool TakeSize(std::string_view token);
 
     // Year and month (1-12) of m_now, in local time.
     void NowYearMonth(int& year, int& month);
+    // The date rules: 1970 < year < 2038, a month, a day of 1-31, a time of day.
+    static bool IsValid(const DateParts& date);
     // Seconds since 1970 of a valid local date, else m_now; clamped to 32 bits.
     std::int32_t MakeDate(const DateParts& parts);
 
+    ListingForms m_forms = ListingForms::List;
     std::optional<std::time_t> m_fixedNow;
     std::time_t m_now = 0;
 

@@ -20,7 +20,7 @@ std::string ToUpper(std::string text) {
 } // namespace
 
 CFindWorker::CFindWorker(CFTP_FolderBase* start, std::string namePattern, std::string description,
-                         bool includeSubfolders, std::list<CFTP_FileBase*>& found)
+                         bool includeSubfolders, CFoundFiles& found)
     : CSteppingWorker(IDS_FINDING_FILES, IDS_PREPARING_FOLDER_LIST, IDS_SEARCHING_FOLDER, 0),
       m_pattern(std::move(namePattern)), m_description(ToUpper(std::move(description))),
       m_includeSubfolders(includeSubfolders), m_found(found) {
@@ -79,7 +79,8 @@ int CFindWorker::StepB() {
     std::sort(matches.begin(), matches.end(), [](const CFTP_FileBase* a, const CFTP_FileBase* b) {
         return NameOrder(a->Name(), b->Name()) < 0;
     });
-    m_found.insert(m_found.end(), matches.begin(), matches.end());
+    for (CFTP_FileBase* file : matches)
+        m_found.PushBack(file);
 
     std::string path;
     folder->GetPath(path);

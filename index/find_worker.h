@@ -2,10 +2,10 @@
 
 #include <cstddef>
 #include <deque>
-#include <list>
 #include <string>
 #include <unordered_set>
 
+#include "index/found_files.h"
 #include "index/name_pattern.h"
 #include "index/stepping_worker.h"
 
@@ -26,7 +26,7 @@ public:
     // `namePattern` is matched as MatchesNamePattern does; an empty `description` matches
     // every file.
     CFindWorker(CFTP_FolderBase* start, std::string namePattern, std::string description,
-                bool includeSubfolders, std::list<CFTP_FileBase*>& found);
+                bool includeSubfolders, CFoundFiles& found);
     void NodeDeleted(CFTP_Node* node) override;
 
 protected:
@@ -40,7 +40,7 @@ private:
     std::string m_pattern;
     std::string m_description; // in upper case
     bool m_includeSubfolders;
-    std::list<CFTP_FileBase*>& m_found;
+    CFoundFiles& m_found;
     std::deque<CFTP_FolderBase*> m_queue;          // folders still to expand
     std::deque<CFTP_FolderBase*> m_folders;        // folders still to search
     std::unordered_set<const CFTP_Node*> m_listed; // every folder put on the folder list

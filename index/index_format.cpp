@@ -37,28 +37,56 @@ std::string UpperAscii(std::string_view text) {
 void CIndexColumnCounter::AddLine(std::string_view line) {
     if (line.empty())
         return;
+    std::size_t indent = 0;
+    while (indent < line.size() && indent < kColumns && IsBlank(line[indent]))
+        ++indent;
+    // Lines at one indent tend to come together.
+    if (m_last == nullptr || m_lastIndent != indent) {
+        m_last = &m_byIndent[indent];
+        m_lastIndent = indent;
+    }
+    Spaces& spaces = *m_last;
     const std::size_t columns = std::min(line.size(), kColumns);
     for (std::size_t c = 0; c < columns; ++c)
         if (line[c] == ' ')
-            ++m_spaces[c];
+            ++spaces.columns[c];
+    ++spaces.lines;
     ++m_lines;
 }
 
+const CIndexColumnCounter::Spaces& CIndexColumnCounter::EntryLines() const {
+    const Spaces* most = nullptr;
+    for (const auto& [indent, spaces] : m_byIndent) {
+        if (spaces.lines * 8 >= m_lines)
+            return spaces;
+        if (most == nullptr || spaces.lines > most->lines)
+            most = &spaces;
+    }
+    return *most;
+}
+
 IndexFormat CIndexColumnCounter::Result() const {
-    const unsigned long threshold = m_lines * 70 / 100;
-    auto blank = [&](std::size_t c) { return m_spaces[c] != 0 && m_spaces[c] >= threshold; };
+    if (m_lines < 10)
+        return IndexFormat{};
+    const Spaces& entries = EntryLines();
+    const unsigned long threshold = entries.lines * 70 / 100;
+    auto blank = [&](std::size_t c) {
+        return entries.columns[c] != 0 && entries.columns[c] >= threshold;
+    };
 
     IndexFormat format;
-    while (format.leadingColumns < kColumns && blank(format.leadingColumns))
-        ++format.leadingColumns;
-    for (std::size_t c = kColumns; c-- > 0;) {
-        if (blank(c)) {
-            format.descriptionColumn = c + 1;
-            break;
-        }
-    }
-    if (format.descriptionColumn == 255 || format.descriptionColumn <= format.leadingColumns ||
-        m_lines < 10)
+    std::size_t c = 0;
+    while (c < kColumns && blank(c))
+        ++c;
+    format.leadingColumns = c;
+    while (c < kColumns && !blank(c)) // the name field
+        ++c;
+    if (c == kColumns)
+        return IndexFormat{};
+    while (c < kColumns && blank(c))
+        ++c;
+    format.descriptionColumn = c;
+    if (format.descriptionColumn >= 255 || format.descriptionColumn <= format.leadingColumns)
         return IndexFormat{};
     return format;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -12,12 +13,20 @@ struct IndexFormat {
     std::size_t leadingColumns = 0;
 };
 
-// Finds the columns of an index file from the spaces in its lines: a column holding a space
-// in at least 70% of the non-empty lines is blank; the description starts after the last
-// blank column, and the blank columns at the start of every line are dropped.
+// Finds the columns of an index file from the spaces in its lines. Only the entry lines are
+// counted: those at the smallest indent that at least an eighth of the non-empty lines share,
+// so that continuation lines (indented to the descriptions) and the odd heading do not blur the
+// name field. Among them, a column holding a space in at least 70% of the lines is blank; the
+// blank columns at the start are dropped, and the description starts after the first run of
+// blank columns that follows the names. Blanks inside the descriptions, such as the one after
+// an "A" that most of them begin with, do not move it.
 class CIndexColumnCounter {
 public:
     static constexpr std::size_t kColumns = 256;
+
+    CIndexColumnCounter() = default;
+    CIndexColumnCounter(const CIndexColumnCounter&) = delete; // it points into itself
+    CIndexColumnCounter& operator=(const CIndexColumnCounter&) = delete;
 
     // Counts one line whose trailing blanks were removed; empty lines are not counted.
     void AddLine(std::string_view line);
@@ -26,7 +35,16 @@ public:
     IndexFormat Result() const;
 
 private:
-    std::array<unsigned long, kColumns> m_spaces{};
+    struct Spaces {
+        std::array<unsigned long, kColumns> columns{};
+        unsigned long lines = 0;
+    };
+    // The lines whose leading blanks (spaces and tabs) number the key, counted apart.
+    const Spaces& EntryLines() const;
+
+    std::map<std::size_t, Spaces> m_byIndent;
+    Spaces* m_last = nullptr; // the counters of the line before, at m_lastIndent
+    std::size_t m_lastIndent = 0;
     unsigned long m_lines = 0;
 };
 

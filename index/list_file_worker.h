@@ -45,7 +45,7 @@ private:
     bool Fail(const std::string& line);
 
     CChunkedLines m_lines;
-    CListingLine m_parser;
+    CListingLine m_parser{ListingForms::LsOutput};
     CFTP_FolderBase* m_importFolder;
     CFTP_FolderBase* m_current = nullptr; // the folder whose section is being read
     bool m_sectionLost = false;           // the current folder was deleted mid-section

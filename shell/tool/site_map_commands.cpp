@@ -2,7 +2,6 @@
 // workers (index files, list files, finding files) run to their end without a window.
 
 #include <fstream>
-#include <list>
 #include <memory>
 #include <ostream>
 
@@ -118,10 +117,10 @@ int FindCommand(const std::string& in, const std::string& folder, const std::str
     const auto server = ReadSiteMap(in, folder, nullptr, err, start);
     if (!server)
         return 1;
-    std::list<CFTP_FileBase*> found;
+    CFoundFiles found;
     CFindWorker worker(start, FindNamePattern(named), description, subfolders, found);
     RunToEnd(worker);
-    for (const CFTP_FileBase* file : found) {
+    for (const CFTP_FileBase* file : found.Files()) {
         std::string path;
         if (file->GetParent())
             file->GetParent()->GetPath(path);

@@ -119,8 +119,7 @@ void CnavloDoc::ImportLocalListFile() {
 void CnavloDoc::FindFile() {
     if (!IsCommandEnabled(Cmd::kFind))
         return;
-    m_found.clear();
-    m_foundSet.clear();
+    m_found.Clear();
     std::string path;
     m_currentFolder->GetPath(path);
     FindFilesValues values;
@@ -134,32 +133,28 @@ void CnavloDoc::FindFile() {
 
 void CnavloDoc::FindFiles(CFTP_FolderBase* folder, const std::string& namePattern,
                           const std::string& description, bool includeSubfolders) {
-    m_found.clear();
-    m_foundSet.clear();
+    m_found.Clear();
     if (folder == nullptr)
         return;
     CFindWorker worker(folder, namePattern, description, includeSubfolders, m_found);
     RunWorker(worker); // a stopped search keeps what it found
-    m_foundSet.insert(m_found.begin(), m_found.end());
 }
 
 void CnavloDoc::FindNext() {
-    if (m_found.empty()) {
+    if (m_found.Empty()) {
         m_services.host->ShowMessage(IDS_FILE_NOT_FOUND, MSG_OK, {});
         m_findActive = false;
         return;
     }
-    CFTP_FileBase* file = m_found.front();
+    CFTP_FileBase* file = m_found.Front();
     CFTP_FolderBase* folder = file->GetParent();
     const std::uint32_t ref = RefOf(file);
     // A folder that cannot be shown now (due for a refresh while the connection is busy) keeps
     // its match for the next Find Next.
     if (!SelectFolder(0, folder, folder->GetTreeItem(), false))
         return;
-    if (NodeOfRef(ref) != nullptr && !m_found.empty() && m_found.front() == file) {
-        m_found.pop_front();
-        m_foundSet.erase(file);
-    }
+    if (NodeOfRef(ref) != nullptr && !m_found.Empty() && m_found.Front() == file)
+        m_found.PopFront();
     // Selecting the folder may have refreshed it: show the file only if it is still there.
     if (CFTP_Node* found = NodeOfRef(ref))
         m_services.host->UpdateAllViews(HINT_SHOW_FOUND, found);

@@ -59,11 +59,7 @@ void CnavloDoc::NodeDeleted(CFTP_Node* node) {
     // The node is in its last destructor: compared as a node only, never cast down.
     for (CSteppingWorker* worker : m_workers)
         worker->NodeDeleted(node);
-    // While a search runs its finds are not in the set yet.
-    if (m_foundSet.erase(node) != 0 || (!m_workers.empty() && !m_found.empty()))
-        m_found.remove_if([node](const CFTP_FileBase* file) {
-            return static_cast<const CFTP_Node*>(file) == node;
-        });
+    m_found.Remove(node);
     if (m_taggedSet.erase(node) != 0)
         m_tagged.remove_if([node](const CFTP_FileBase* file) {
             return static_cast<const CFTP_Node*>(file) == node;
@@ -238,8 +234,7 @@ void CnavloDoc::ResetForNewServer() {
     m_refreshAnswer = 0;
     UntagAll();
     m_refreshQueue.clear();
-    m_found.clear();
-    m_foundSet.clear();
+    m_found.Clear();
 }
 
 void CnavloDoc::ReplaceServer(std::unique_ptr<CFTP_Server> server) {

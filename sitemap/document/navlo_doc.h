@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/command_ids.h"
+#include "index/found_files.h"
 #include "sitemap/document_host.h"
 #include "sitemap/ftp_server.h"
 #include "sitemap/macro_hooks.h"
@@ -209,7 +210,7 @@ public:
                    const std::string& description, bool includeSubfolders);
     void FindNext();
     bool IsFindActive() const { return m_findActive; }
-    const std::list<CFTP_FileBase*>& FoundFiles() const { return m_found; }
+    const std::list<CFTP_FileBase*>& FoundFiles() const { return m_found.Files(); }
 
     // Every message the comms thread sends back, with its completion kind.
     void OnRequestComplete(std::uint8_t kind, CommMessage* message);
@@ -385,8 +386,7 @@ private:
     // Retrieve targets the document made itself (NewTemporaryTarget), not the user's files.
     std::unordered_set<std::string> m_temporaryTargets;
     // Found files still to show, in order; they drop out when the site map deletes them.
-    std::list<CFTP_FileBase*> m_found;
-    std::unordered_set<const CFTP_Node*> m_foundSet; // the same files, once a search has ended
+    CFoundFiles m_found;
     bool m_findActive = false;
     // Workers running now, innermost last.
     std::vector<CSteppingWorker*> m_workers;

@@ -292,6 +292,102 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName);
 
 // A time without a year belongs to the last twelve months.
+// The forms of `ls -lR` output that list files hold besides those of LIST replies.
+class LsOutputLines : public ::testing::TestWithParam<LineCase> {
+protected:
+    CTimeZone m_zone{"UTC"};
+};
+
+TEST_P(LsOutputLines, Classify) {
+    const LineCase& c = GetParam();
+    CListingLine parser(ListingForms::LsOutput);
+    parser.SetNow(kNow);
+    ASSERT_EQ(parser.Classify(c.line), c.verdict);
+    if (c.verdict != Entry)
+        return;
+    EXPECT_EQ(parser.Layout(), c.layout);
+    EXPECT_EQ(parser.Type(), c.type);
+    EXPECT_EQ(parser.Name(), c.entry);
+    EXPECT_EQ(parser.LinkTarget(), c.target);
+    EXPECT_EQ(parser.LinksOrSize(), c.linksOrSize);
+    EXPECT_EQ(parser.Size(), c.size);
+    EXPECT_EQ(parser.Date(), c.date);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GnuLs, LsOutputLines,
+    ::testing::Values(
+        LineCase{"Fifo", "ls -l", "prw-r--r-- 1 ann staff 0 Jan 31 12:34 pipe", Entry, Unix, 'f',
+                 "pipe", "", 1, 0, At(2026, 1, 31, 12, 34)},
+        LineCase{"Socket", "ls -l", "srwxr-xr-x 1 ann staff 0 Jan 31  2024 agent.sock", Entry, Unix,
+                 'f', "agent.sock", "", 1, 0, At(2024, 1, 31)},
+        LineCase{"CharDevice", "ls -l", "crw-rw-rw- 1 root root 1,   3 Jan 31  2024 null", Entry,
+                 Unix, 'f', "null", "", 1, 0, At(2024, 1, 31)},
+        LineCase{"BlockDeviceNoGroup", "ls -o", "brw-rw---- 1 root 259, 0 Jan 31  2024 nvme0n1",
+                 Entry, Unix, 'f', "nvme0n1", "", 1, 0, At(2024, 1, 31)},
+        LineCase{"DeviceNumbersInOneToken", "ls of other systems",
+                 "crw--w---- 1 root tty 136,0 Jan 31  2024 0", Entry, Unix, 'f', "0", "", 1, 0,
+                 At(2024, 1, 31)},
+        LineCase{"LongIso", "ls --time-style=long-iso",
+                 "-rw-r--r-- 1 ann staff 1234 2024-01-31 12:34 a.txt", Entry, Unix, 'f', "a.txt",
+                 "", 1, 1234, At(2024, 1, 31, 12, 34)},
+        LineCase{"FullIsoInItsOwnZone", "ls --time-style=full-iso",
+                 "-rw-r--r-- 1 ann staff 5 2024-01-31 12:34:56.123456789 +0100 a.txt", Entry, Unix,
+                 'f', "a.txt", "", 1, 5, At(2024, 1, 31, 11, 34) + 56},
+        LineCase{"FullIsoWestOfUtc", "ls --time-style=full-iso",
+                 "drwxr-xr-x 2 ann staff 4096 2024-07-01 23:30:00.000000000 -0530 pub", Entry, Unix,
+                 'd', "pub", "", 2, 4096, At(2024, 7, 2, 5, 0)},
+        LineCase{"FullIsoDeviceNoGroup", "ls -o --time-style=full-iso",
+                 "crw-rw-rw- 1 root 1, 5 2024-01-31 12:00:00.5 +0000 zero", Entry, Unix, 'f',
+                 "zero", "", 1, 0, At(2024, 1, 31, 12, 0)},
+        LineCase{"LeadingBlanksKept", "ls -l", "-rw-r--r-- 1 ann staff 5 Jan 31  2024   lead",
+                 Entry, Unix, 'f', "  lead", "", 1, 5, At(2024, 1, 31)},
+        LineCase{"DoubledAndTrailingBlanksKept", "ls --time-style=long-iso",
+                 "-rw-r--r-- 1 ann staff 5 2024-01-31 12:34 a  b ", Entry, Unix, 'f', "a  b ", "",
+                 1, 5, At(2024, 1, 31, 12, 34)},
+        LineCase{"LinkWithBlanks", "ls --time-style=full-iso",
+                 "lrwxrwxrwx 1 ann staff 6 2024-01-31 12:34:56.0 +0000 my link -> a  b//c", Entry,
+                 Unix, 'l', "my link", "a  b/c", 1, 6, At(2024, 1, 31, 12, 34) + 56},
+        LineCase{"LinkWithoutArrowIsAFile", "ls -l",
+                 "lrwxrwxrwx 1 ann staff 6 2024-01-31 12:34 dangling", Entry, Unix, 'f', "dangling",
+                 "", 1, 6, At(2024, 1, 31, 12, 34)},
+        // A file named like a zone after a date without seconds is a name.
+        LineCase{"ZoneLikeNameAfterLongIso", "ls --time-style=long-iso",
+                 "-rw-r--r-- 1 ann staff 5 2024-01-31 12:34 +0100", Entry, Unix, 'f', "+0100", "",
+                 1, 5, At(2024, 1, 31, 12, 34)},
+        // Seven columns ending in what looks like attribute flags: still ls's line.
+        LineCase{"FifoNamedLikeAttributes", "ls -o --time-style=long-iso",
+                 "prw-r--r-- 1 ann 0 2024-01-31 12:34 d---", Entry, Unix, 'f', "d---", "", 1, 0,
+                 At(2024, 1, 31, 12, 34)},
+        LineCase{"NoNameAfterTheDate", "a cut line", "-rw-r--r-- 1 ann staff 5 2024-01-31 12:34",
+                 Invalid},
+        LineCase{"DeviceWithoutMinor", "a cut line", "crw-rw-rw- 1 root root 1, Jan 31  2024",
+                 Invalid},
+        LineCase{"DoorIsNoEntry", "ls on other systems",
+                 "Dr--r--r-- 1 root root 0 Jan 31  2024 door", Invalid}),
+    CaseName);
+
+// LIST replies keep the forms the engine has always read.
+TEST(ListingForms, ListRepliesReadNoSpecialFiles) {
+    CListingLine parser;
+    for (const char* line : {"prw-r--r-- 1 ann staff 0 Jan 31 12:34 pipe",
+                             "srwxr-xr-x 1 ann staff 0 Jan 31  2024 agent.sock",
+                             "crw-rw-rw- 1 root root 1,   3 Jan 31  2024 null"})
+        EXPECT_EQ(parser.Classify(line), Invalid) << line;
+    ASSERT_EQ(parser.Classify("-rw-r--r-- 1 ann staff 5 Jan 31  2024   a  b"), Entry);
+    EXPECT_EQ(parser.Name(), "a b");
+}
+
+// A full-iso date carries its zone: the local one does not change it; long-iso is local time.
+TEST(ListingForms, FullIsoIgnoresTheLocalZone) {
+    CTimeZone zone("JST-9");
+    CListingLine parser(ListingForms::LsOutput);
+    ASSERT_EQ(parser.Classify("-rw-r--r-- 1 a b 5 2024-01-31 12:34:56.1 +0100 x"), Entry);
+    EXPECT_EQ(parser.Date(), At(2024, 1, 31, 11, 34) + 56);
+    ASSERT_EQ(parser.Classify("-rw-r--r-- 1 a b 5 2024-01-31 12:34 x"), Entry);
+    EXPECT_EQ(parser.Date(), At(2024, 1, 31, 3, 34));
+}
+
 TEST(ListingDates, TimeWithoutYear) {
     CTimeZone zone("UTC");
     const struct {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <list>
 #include <string>
 #include <vector>
 
@@ -41,7 +40,7 @@ protected:
     }
     std::vector<std::string> FoundPaths() const {
         std::vector<std::string> paths;
-        for (const CFTP_FileBase* file : found)
+        for (const CFTP_FileBase* file : found.Files())
             paths.push_back(PathOf(file));
         return paths;
     }
@@ -51,7 +50,7 @@ protected:
     CFTP_FolderBase* beta;
     CFTP_FolderBase* alpha;
     CFTP_FolderBase* deep;
-    std::list<CFTP_FileBase*> found;
+    CFoundFiles found;
 };
 
 using PathList = std::vector<std::string>;
@@ -59,10 +58,10 @@ using PathList = std::vector<std::string>;
 TEST_F(FindFiles, ByName) {
     EXPECT_EQ(Find(pub, "readme", "", false),
               (PathList{"/pub/old-readme.doc", "/pub/README.TXT", "/pub/rreadme.txt"}));
-    found.clear();
+    found.Clear();
     EXPECT_EQ(Find(pub, "*.ZIP", "", false),
               (PathList{"/pub/archive.old.zip", "/pub/archive.zip"}));
-    found.clear();
+    found.Clear();
     EXPECT_EQ(Find(pub, "?.c", "", false), (PathList{"/pub/a.c"}));
 }
 
@@ -79,20 +78,20 @@ TEST_F(FindFiles, OrderIsFolderByFolderBreadthFirst) {
 
 TEST_F(FindFiles, ByDescriptionInAnyCase) {
     EXPECT_EQ(Find(alpha, "", "game"), (PathList{"/pub/alpha/a.zip"}));
-    found.clear();
+    found.Clear();
     EXPECT_EQ(Find(beta, "", "game"), (PathList{"/pub/Beta/B1.ZIP", "/pub/Beta/b2.zip"}));
-    found.clear();
+    found.Clear();
     EXPECT_EQ(Find(beta, "b1*", "GaMe"), (PathList{"/pub/Beta/B1.ZIP"}));
 }
 
 TEST_F(FindFiles, WithoutSubfoldersOnlyTheStartFolder) {
     EXPECT_EQ(Find(alpha, "", "", false), (PathList{"/pub/alpha/a.zip"}));
-    found.clear();
+    found.Clear();
     EXPECT_EQ(Find(alpha, "", ""), (PathList{"/pub/alpha/a.zip", "/pub/alpha/deep/d.zip"}));
 }
 
 TEST_F(FindFiles, AppendsToTheFoundList) {
-    found.push_back(alpha->FindFile("a.zip"));
+    found.PushBack(alpha->FindFile("a.zip"));
     EXPECT_EQ(Find(deep, "", ""), (PathList{"/pub/alpha/a.zip", "/pub/alpha/deep/d.zip"}));
 }
 
@@ -133,7 +132,7 @@ TEST_F(FindFiles, StopKeepsWhatWasFound) {
 TEST_F(FindFiles, FolderDeletedBetweenSteps) {
     for (const bool inPhaseB : {false, true}) {
         SCOPED_TRACE(inPhaseB);
-        found.clear();
+        found.Clear();
         if (!alpha->FindFolder("deep"))
             alpha->AddFolder("deep", 0)->AddFile("d.zip");
         CFindWorker worker(alpha, "**", "", true, found);
@@ -152,7 +151,39 @@ TEST_F(FindFiles, StartFolderDeletedBeforeItIsSearched) {
     CForwardDeletions forward(worker);
     ASSERT_TRUE(alpha->RemoveFolder("deep"));
     EXPECT_TRUE(RunWorkerToEnd(worker));
-    EXPECT_TRUE(found.empty());
+    EXPECT_TRUE(found.Empty());
+}
+
+} // namespace
+
+namespace {
+
+// The found list keeps its order while deleted files drop out, a file found twice (through a
+// folder and through a link to it) in both places.
+TEST(FoundFiles, RemovesEveryPlaceOfADeletedFile) {
+    CFTP_Server server;
+    CFTP_FolderBase* pub = server.AddFolder("pub", 0);
+    CFTP_FileBase* a = pub->AddFile("a.zip");
+    CFTP_FileBase* b = pub->AddFile("b.zip");
+    CFTP_FileBase* c = pub->AddFile("c.zip");
+    CFoundFiles found;
+    for (CFTP_FileBase* file : {a, b, c, a, b})
+        found.PushBack(file);
+
+    found.Remove(b);
+    EXPECT_EQ(found.Files(), (CFoundFiles::List{a, c, a}));
+    EXPECT_FALSE(found.Contains(b));
+    found.Remove(b); // no longer there: nothing happens
+    EXPECT_EQ(found.Size(), 3u);
+
+    found.PopFront(); // a's first place; its second stays and still drops out with it
+    EXPECT_EQ(found.Files(), (CFoundFiles::List{c, a}));
+    EXPECT_TRUE(found.Contains(a));
+    found.Remove(a);
+    EXPECT_EQ(found.Files(), (CFoundFiles::List{c}));
+    found.PopFront();
+    EXPECT_TRUE(found.Empty());
+    EXPECT_FALSE(found.Contains(c));
 }
 
 } // namespace

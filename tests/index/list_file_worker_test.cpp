@@ -5,9 +5,16 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "common/string_ids.h"
 #include "index/list_file_worker.h"
@@ -283,6 +290,92 @@ TEST_F(ListFileImport, RealRecursiveListing) {
                              "  deeper/\n"
                              "  b.txt 10\n"
                              "a.txt 5\n");
+}
+
+// Makes a folder of everything `ls -laR` shows: a FIFO, a socket, a character device (only
+// when this process may make one), names with leading, doubled and trailing blanks, a
+// subfolder whose name begins with a blank and a link to it. Returns whether the device was
+// made.
+bool MakeSpecialFolder(const std::filesystem::path& top) {
+    std::filesystem::create_directories(top / " sub");
+    std::ofstream(top / "a.txt") << "hello";
+    std::ofstream(top / "  lead.txt") << "x";
+    std::ofstream(top / "two  blanks") << "xyz";
+    std::ofstream(top / "trail ") << "tt";
+    std::ofstream(top / " sub" / "in sub.txt") << "12";
+    std::filesystem::create_directory_symlink(" sub", top / "link to sub");
+    EXPECT_EQ(::mkfifo((top / "fifo").c_str(), 0644), 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    EXPECT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = (top / "sock").string();
+    EXPECT_LT(path.size(), sizeof address.sun_path);
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    EXPECT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(sock);
+    return ::geteuid() == 0 &&
+           ::mknod((top / "null-dev").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+}
+
+// Seconds of the file's modification time; cut to the minute unless the listing has seconds.
+CTime ModifiedAt(const std::filesystem::path& path, bool seconds) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0)
+        return 0;
+    return static_cast<CTime>(seconds ? status.st_mtime : status.st_mtime - status.st_mtime % 60);
+}
+
+// Listings that ls writes itself in its three date styles, the full-iso one in a zone far from
+// ours: every entry is read, with its exact name and its date.
+TEST_F(ListFileImport, RealListingsOfSpecialFilesAndTimeStyles) {
+    CTempDir dir;
+    const std::filesystem::path top = dir.Path() / "top";
+    const bool device = MakeSpecialFolder(top);
+    if (!device)
+        std::cout << "[ NOTE     ] no device node: mknod needs root\n";
+
+    struct Style {
+        const char* options;
+        bool seconds;
+    };
+    for (const Style& style : {Style{"", false}, Style{"--time-style=long-iso", false},
+                               Style{"--time-style=full-iso", true}}) {
+        SCOPED_TRACE(style.options);
+        const std::string listing = dir.File("listing.txt");
+        const std::string zone = style.seconds ? "TZ=XYZ-3 " : "";
+        const std::string command = "cd '" + top.string() + "' && LC_ALL=C " + zone + "ls -laR " +
+                                    style.options + " > '" + listing + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+
+        std::ifstream in(listing, std::ios::binary);
+        CListFileWorker worker(in, pub);
+        CForwardDeletions forward(worker);
+        ASSERT_TRUE(RunWorkerToEnd(worker)) << worker.FailingLine();
+        EXPECT_EQ(Outline(*pub), std::string(" sub/\n"
+                                             "  in sub.txt 2\n"
+                                             "link to sub@/pub/ sub/\n"
+                                             "  lead.txt 1\n"
+                                             "a.txt 5\n"
+                                             "fifo 0\n") +
+                                     (device ? "null-dev 0\n" : "") +
+                                     "sock 0\n"
+                                     "trail  2\n"
+                                     "two  blanks 3\n");
+        for (const char* name :
+             {"a.txt", "  lead.txt", "two  blanks", "trail ", "fifo", "sock", "null-dev"}) {
+            const CFTP_FileBase* file = pub->FindFile(name);
+            if (file == nullptr) {
+                EXPECT_TRUE(std::string(name) == "null-dev" && !device) << name;
+                continue;
+            }
+            EXPECT_EQ(file->GetDate(), ModifiedAt(top / name, style.seconds)) << name;
+        }
+        CFTP_FolderBase* sub = pub->FindFolder(" sub");
+        ASSERT_NE(sub, nullptr);
+        EXPECT_EQ(sub->FindFile("in sub.txt")->GetDate(),
+                  ModifiedAt(top / " sub" / "in sub.txt", style.seconds));
+    }
 }
 
 } // namespace
