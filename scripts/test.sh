@@ -22,9 +22,22 @@ bash scripts/with-keyring.sh ctest --preset ci
 # The site map's own tables, the workers that hold pointers into it, and the document's lists of
 # them, under the address sanitizer: a pointer kept past its node's deletion fails here.
 cmake --preset asan >/dev/null
-cmake --build --preset asan --target core_tests index_tests document_tests
+cmake --build --preset asan --target core_tests index_tests document_tests engine_tests \
+    engine_session_tests
 build/asan/tests/core_tests
 build/asan/tests/index_tests
+# The comms thread with its sockets, against the scripted and the real servers (the 5 GiB
+# transfer is left to the ordinary run: under a sanitizer it takes minutes).
+build/asan/tests/engine_tests
+build/asan/tests/engine_session_tests --gtest_filter='-BigFileRealServer.*'
+
 build/asan/tests/document_tests --gtest_filter='OfflineWork.*:DocumentFind*:*DocumentLink*'
+
+# The same engine tests under the thread sanitizer: the comms thread, the window's queue and
+# the status store are shared between threads.
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan --target engine_tests engine_session_tests
+build/tsan/tests/engine_tests
+build/tsan/tests/engine_session_tests --gtest_filter='-BigFileRealServer.*'
 
 bash scripts/fuzz.sh "${OSTRELLO_FUZZ_SECONDS:-60}"
