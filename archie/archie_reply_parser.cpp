@@ -3,44 +3,10 @@
 #include <cctype>
 #include <string_view>
 
+#include "common/civil_date.h"
+#include "common/leading_number.h"
+
 namespace {
-
-// The value of a number at the start of `text`, read as the C library's atoi reads it.
-int LeadingNumber(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    int value = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
-        value = value * 10 + (text[i] - '0');
-    return negative ? -value : value;
-}
-
-// Days since 1970-01-01 of a proleptic Gregorian date, and back.
-long DaysFromCivil(int y, int m, int d) {
-    y -= m <= 2;
-    const long era = y / 400;
-    const long yoe = y - era * 400;
-    const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-ArchieDate CivilFromDays(long z) {
-    z += 719468;
-    const long era = z / 146097;
-    const long doe = z - era * 146097;
-    const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const long mp = (5 * doy + 2) / 153;
-    const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    const int year = static_cast<int>(yoe + era * 400 + (month <= 2));
-    return {year, month, day};
-}
 
 bool Contains(const std::string& text, std::string_view word) {
     return text.find(word) != std::string::npos;
@@ -57,7 +23,9 @@ bool ParseArchieDate(const std::string& text, ArchieDate& date) {
     const int day = LeadingNumber(view.substr(6, 2));
     if (year < 1970 || year > 2038 || month < 1 || month > 12 || day < 1 || day > 31)
         return false;
-    date = CivilFromDays(DaysFromCivil(year, month, 1) + day - 1);
+    // A day past the month's end (31 April) runs on into the next month.
+    const CivilDate civil = CivilFromDays(DaysFromCivil(year, month, 1) + day - 1);
+    date = ArchieDate{civil.year, civil.month, civil.day};
     return true;
 }
 

@@ -35,34 +35,11 @@
 #include "sitemap/ftp_file_base.h"
 #include "sitemap/ftp_folder_base.h"
 #include "sitemap/ftp_server.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 using FilePtr = std::unique_ptr<FILE, int (*)(FILE*)>;
-
-// A private folder for the generated files, removed with everything in it.
-class CTempDir {
-public:
-    CTempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "ostrello-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr)
-            m_path = pattern;
-    }
-    ~CTempDir() {
-        std::error_code ignored;
-        if (!m_path.empty())
-            std::filesystem::remove_all(m_path, ignored);
-    }
-    CTempDir(const CTempDir&) = delete;
-    CTempDir& operator=(const CTempDir&) = delete;
-
-    bool ok() const { return !m_path.empty(); }
-    std::string File(const char* name) const { return (m_path / name).string(); }
-
-private:
-    std::filesystem::path m_path;
-};
 
 // Seconds per item, printed as e.g. "212.5n".
 benchmark::Counter TimePer(std::int64_t items) {
@@ -187,10 +164,6 @@ std::int64_t WriteIndex(const std::string& path, std::int64_t bytes) {
 // its end; awk reads the same file after it in every iteration.
 void BM_IndexImport(benchmark::State& state) {
     CTempDir dir;
-    if (!dir.ok()) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
     const std::string path = dir.File("00-index.txt");
     const std::int64_t lines = WriteIndex(path, state.range(0) * 1024);
     if (lines <= 0) {
@@ -303,10 +276,6 @@ bool WriteListFile(const std::string& path) {
 // untimed. awk reads the same file after it in every iteration.
 void BM_ListImport(benchmark::State& state) {
     CTempDir dir;
-    if (!dir.ok()) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
     const std::string path = dir.File("ls-lR.txt");
     if (!WriteListFile(path)) {
         state.SkipWithError("could not write the list file");

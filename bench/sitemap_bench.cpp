@@ -27,6 +27,7 @@
 #include "sitemap/ftp_file_base.h"
 #include "sitemap/ftp_server.h"
 #include "sitemap/server_file.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -94,30 +95,6 @@ long PeakRssKiB() {
     return usage.ru_maxrss;
 }
 
-// A private folder for the server files, removed with everything in it.
-class CTempDir {
-public:
-    CTempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "ostrello-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr)
-            m_path = pattern;
-    }
-    ~CTempDir() {
-        std::error_code ignored;
-        if (!m_path.empty())
-            std::filesystem::remove_all(m_path, ignored);
-    }
-    CTempDir(const CTempDir&) = delete;
-    CTempDir& operator=(const CTempDir&) = delete;
-
-    bool ok() const { return !m_path.empty(); }
-    std::string File(const char* name) const { return (m_path / name).string(); }
-
-private:
-    std::filesystem::path m_path;
-};
-
 // Seconds per item, printed as e.g. "212.5n".
 benchmark::Counter TimePer(std::int64_t items) {
     return benchmark::Counter(static_cast<double>(items),
@@ -149,10 +126,6 @@ BENCHMARK(BM_BuildSiteMap)->Unit(benchmark::kMillisecond)->Iterations(3);
 // save and load are timed by the wall clock, as the user waits for them.
 void BM_SaveSiteMap(benchmark::State& state) {
     CTempDir dir;
-    if (!dir.ok()) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
     const std::string path = dir.File("mirror.server");
     CFTP_Server server;
     BuildSiteMap(server);
@@ -173,10 +146,6 @@ BENCHMARK(BM_SaveSiteMap)->Unit(benchmark::kMillisecond)->Iterations(3)->UseReal
 
 void BM_LoadSiteMap(benchmark::State& state) {
     CTempDir dir;
-    if (!dir.ok()) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
     const std::string path = dir.File("mirror.server");
     {
         CFTP_Server server;

@@ -1,4 +1,5 @@
 #include "engine/listing_line.h"
+#include "common/civil_date.h"
 
 #include <algorithm>
 #include <climits>
@@ -129,17 +130,6 @@ bool IsZone(std::string_view t) {
 
 std::int32_t ClampTo32(std::int64_t value) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
-}
-
-// Days from 1970-01-01 to a proleptic Gregorian date; a day past the month's end runs on
-// into the next month, as mktime does.
-std::int64_t DaysFromCivil(int year, int month, int day) {
-    year -= month <= 2;
-    const int era = (year >= 0 ? year : year - 399) / 400;
-    const int yearOfEra = year - era * 400;
-    const int dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return std::int64_t{era} * 146097 + dayOfEra - 719468;
 }
 
 std::int64_t LocalMktime(int year, int month, int day, int hour, int minute, int second) {

@@ -1,4 +1,5 @@
 #include "engine/mlsd_line.h"
+#include "common/civil_date.h"
 
 #include <algorithm>
 #include <climits>
@@ -27,16 +28,6 @@ int Digits(std::string_view text) {
     for (char c : text)
         value = value * 10 + (c - '0');
     return value;
-}
-
-// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
-std::int64_t DaysFromCivil(int year, int month, int day) {
-    year -= month <= 2;
-    const int era = (year >= 0 ? year : year - 399) / 400;
-    const int yearOfEra = year - era * 400;
-    const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return static_cast<std::int64_t>(era) * 146097 + dayOfEra - 719468;
 }
 
 // A size fact: decimal digits only, 64-bit. Nothing when it is not a number; a size beyond 63

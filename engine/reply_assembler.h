@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "common/leading_number.h"
+
 // Puts one FTP reply together from its lines: the code of the first line, the text of every
 // line without its "NNN " or "NNN-" prefix, and whether the final line has come.
 class CReplyAssembler {
@@ -22,6 +24,4 @@ private:
     std::string m_text;
 };
 
-// The leading decimal number of a line as the C library reads it: leading blanks skipped, an
-// optional sign, the digits; 0 when there are none. Clamped to the int range.
-int LeadingNumber(const std::string& line);
+// A reply line's code is read by LeadingNumber (common/leading_number.h).
