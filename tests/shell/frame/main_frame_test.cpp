@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -558,6 +559,34 @@ private slots:
         }
         auto frame = NewFrame(false);
         QCOMPARE(frame->geometry(), QRect(40, 50, 700, 500));
+    }
+
+    // Quitting while a transfer runs asks first: No keeps the window and the transfer, Yes
+    // quits. Unattended, nobody is asked.
+    void quittingDuringATransferAsksFirst() {
+        auto frame = m_f->NewFrame(false, false);
+        frame->show();
+        frame->Status().SetCommsStatus(COMMS_TRANSFERRING);
+        {
+            QString asked;
+            CModalAnswer<QMessageBox> no([&](QMessageBox* box) {
+                asked = box->text();
+                box->button(QMessageBox::No)->click();
+            });
+            QVERIFY(!frame->close());
+            QVERIFY(no.Answered());
+            QVERIFY(asked.startsWith(QStringLiteral("A transfer is running.  Quit anyway?")));
+        }
+        QVERIFY(frame->isVisible());
+        CModalAnswer<QMessageBox> yes(
+            [](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
+        QVERIFY(frame->close());
+        QVERIFY(yes.Answered());
+
+        auto unattended = m_f->NewFrame(false, true);
+        unattended->show();
+        unattended->Status().SetCommsStatus(COMMS_TRANSFERRING);
+        QVERIFY(unattended->close());
     }
 
     void watchdogCancelsAWaitForAcknowledgement() {
