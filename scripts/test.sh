@@ -26,10 +26,10 @@ cmake --build --preset asan --target core_tests index_tests document_tests engin
     engine_session_tests
 build/asan/tests/core_tests
 build/asan/tests/index_tests
-# The comms thread with its sockets, against the scripted and the real servers (the 5 GiB
-# transfer is left to the ordinary run: under a sanitizer it takes minutes).
+# The comms thread with its sockets, against the scripted and the real servers (the 5 GiB and
+# 100 MB transfers are left to the ordinary run: under a sanitizer they take minutes).
 build/asan/tests/engine_tests
-build/asan/tests/engine_session_tests --gtest_filter='-BigFileRealServer.*'
+build/asan/tests/engine_session_tests --gtest_filter='-BigFileRealServer.*:*HundredMegabytes*'
 
 build/asan/tests/document_tests --gtest_filter='OfflineWork.*:DocumentFind*:*DocumentLink*'
 
@@ -38,6 +38,6 @@ build/asan/tests/document_tests --gtest_filter='OfflineWork.*:DocumentFind*:*Doc
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan --target engine_tests engine_session_tests
 build/tsan/tests/engine_tests
-build/tsan/tests/engine_session_tests --gtest_filter='-BigFileRealServer.*'
+build/tsan/tests/engine_session_tests --gtest_filter='-BigFileRealServer.*:*HundredMegabytes*'
 
 bash scripts/fuzz.sh "${OSTRELLO_FUZZ_SECONDS:-60}"
