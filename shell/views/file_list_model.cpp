@@ -6,6 +6,7 @@
 
 #include "common/name_text.h"
 #include "common/string_table.h"
+#include "shell/views/natural_name_order.h"
 #include "sitemap/document/navlo_doc.h"
 #include "sitemap/ftp_directory.h"
 #include "sitemap/ftp_directory_link.h"
@@ -353,8 +354,12 @@ QVariant CFileListModel::Display(const Row& row, const CFTP_FileBase& file, int 
     switch (column) {
     case kName:
         return QString::fromStdString(NameForDisplay(file.Name()));
-    case kSize:
-        return ToQt(FormatString(IDS_VIEW_SIZE_KB, {std::to_string(file.GetSize() / 1024)}));
+    case kSize: {
+        // Rounded up: a file of a few bytes is not shown as empty.
+        const std::int64_t size = file.GetSize();
+        return ToQt(
+            FormatString(IDS_VIEW_SIZE_KB, {std::to_string(size / 1024 + (size % 1024 != 0))}));
+    }
     case kType:
         return TypeOf(row).name;
     case kDescription:
@@ -437,7 +442,7 @@ int CFileListModel::Compare(const Row& a, const Row& b) const {
     int result = 0;
     switch (m_sortColumn) {
     case kName:
-        result = CompareNoCase(a.name, b.name);
+        result = NaturalNameOrder(a.name, b.name);
         break;
     case kSize: {
         const std::int64_t x = a.file->GetSize(), y = b.file->GetSize();
@@ -461,14 +466,35 @@ int CFileListModel::Compare(const Row& a, const Row& b) const {
 }
 
 void CFileListModel::SortRows(std::vector<Row>& rows) const {
-    // Fresh rows come in the folder's own order: name order first, so that rows equal in the
-    // sorted column stand as they would after a sort of a list in name order.
-    std::sort(rows.begin(), rows.end(),
-              [](const Row& a, const Row& b) { return NameOrder(a.name, b.name) < 0; });
+    // Rows equal in the sorted column stand as they would after a sort of a list in name order.
+    std::vector<std::string> names;
+    std::vector<SortKey> keys = SortKeys(rows, kName, names);
+    std::sort(keys.begin(), keys.end(), [&](const SortKey& a, const SortKey& b) {
+        return CompareKeys(rows, false, a, b) < 0;
+    });
+    std::vector<Row> sorted;
+    sorted.reserve(rows.size());
+    for (const SortKey& key : keys)
+        sorted.push_back(std::move(rows[key.row]));
+    rows.swap(sorted);
     if (m_sortColumn == kName && !m_descending)
         return;
     std::stable_sort(rows.begin(), rows.end(),
                      [this](const Row& a, const Row& b) { return Compare(a, b) < 0; });
+}
+
+int CFileListModel::CompareKeys(const std::vector<Row>& rows, bool noCase, const SortKey& a,
+                                const SortKey& b) {
+    if (a.text == nullptr)
+        return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
+    if (a.number != b.number) // the packed bytes after the common prefix
+        return static_cast<std::uint64_t>(a.number) < static_cast<std::uint64_t>(b.number) ? -1 : 1;
+    if (noCase)
+        return CompareNoCase(*a.text, *b.text);
+    if (const int result = a.text->compare(*b.text); result != 0)
+        return result < 0 ? -1 : 1;
+    // Natural keys leave case and leading zeros to the names; other texts are equal.
+    return a.name ? NameOrder(rows[a.row].name, rows[b.row].name) : 0;
 }
 
 void CFileListModel::sort(int column, Qt::SortOrder order) {
@@ -484,18 +510,11 @@ void CFileListModel::sort(int column, Qt::SortOrder order) {
         return;
     }
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    std::vector<SortKey> keys = SortKeys(column);
-    const bool noCase = column == kName || column == kDescription;
-    auto compare = [noCase](const SortKey& a, const SortKey& b) {
-        if (a.text == nullptr)
-            return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
-        if (a.number != b.number) // the packed bytes after the common prefix
-            return static_cast<std::uint64_t>(a.number) < static_cast<std::uint64_t>(b.number) ? -1
-                                                                                               : 1;
-        if (noCase)
-            return CompareNoCase(*a.text, *b.text);
-        const int result = a.text->compare(*b.text);
-        return result < 0 ? -1 : (result > 0 ? 1 : 0);
+    std::vector<std::string> names;
+    std::vector<SortKey> keys = SortKeys(m_rows, column, names);
+    const bool noCase = column == kDescription;
+    auto compare = [&](const SortKey& a, const SortKey& b) {
+        return CompareKeys(m_rows, noCase, a, b);
     };
     const int direction = m_descending ? -1 : 1;
     // A second click on a heading: the rows are already in the other order, so turning them
@@ -528,16 +547,23 @@ void CFileListModel::sort(int column, Qt::SortOrder order) {
     EndReorder([&newRowOf](int row) { return newRowOf[row]; });
 }
 
-std::vector<CFileListModel::SortKey> CFileListModel::SortKeys(int column) const {
-    // The keys are read once per row: a link's size or a type costs a look-up.
-    std::vector<SortKey> keys(m_rows.size());
-    for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        const Row& row = m_rows[i];
+std::vector<CFileListModel::SortKey>
+CFileListModel::SortKeys(const std::vector<Row>& rows, int column,
+                         std::vector<std::string>& names) const {
+    // The keys are read once per row: a link's size or a type costs a look-up, a name's
+    // natural key a pass over it.
+    std::vector<SortKey> keys(rows.size());
+    if (column == kName)
+        names.resize(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
         SortKey& key = keys[i];
         key.row = static_cast<std::uint32_t>(i);
         switch (column) {
         case kName:
-            key.text = &row.name;
+            names[i] = NaturalSortKey(row.name);
+            key.text = &names[i];
+            key.name = true;
             break;
         case kSize:
             key.number = row.file->GetSize();
@@ -557,7 +583,7 @@ std::vector<CFileListModel::SortKey> CFileListModel::SortKeys(int column) const 
         return keys;
     // Texts are compared by the eight bytes after the prefix they all share, packed into a
     // number, before the texts themselves are read: most comparisons then touch no string.
-    const bool noCase = column == kName || column == kDescription;
+    const bool noCase = column == kDescription;
     auto at = [noCase](const std::string& text, std::size_t i) -> std::uint8_t {
         const auto c = static_cast<std::uint8_t>(text[i]);
         return noCase && c >= 'A' && c <= 'Z' ? static_cast<std::uint8_t>(c + ('a' - 'A')) : c;
