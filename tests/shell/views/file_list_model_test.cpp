@@ -143,6 +143,20 @@ private slots:
         QVERIFY(!cache.IconOf(lower).isNull());
     }
 
+    // Each type has the icon theme's own picture, also where no desktop names a theme (as
+    // here): a text file and an archive do not share the plain file's icon.
+    void IconsComeFromTheIconTheme() {
+        CFakeTypes types;
+        CFileTypeCache cache(types);
+        const QIcon text = cache.IconOf(cache.ForName("a.txt"));
+        const QIcon archive = cache.IconOf(cache.ForName("a.zip"));
+        QVERIFY(!text.isNull() && !archive.isNull());
+        QVERIFY(!text.name().isEmpty());
+        QVERIFY(!archive.name().isEmpty());
+        QVERIFY(text.name() != archive.name());
+        QVERIFY(!text.pixmap(16, 16).isNull());
+    }
+
     void Marks_data() {
         QTest::addColumn<bool>("tagged");
         QTest::addColumn<int>(
