@@ -19,6 +19,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWhatsThis>
+#include <QWindow>
 #include <iostream>
 
 #include "common/command_ids.h"
@@ -94,10 +95,23 @@ CMainFrame::CMainFrame(Options options) : m_options(options) {
     // Command states follow the engine, the selection and the document: refreshed as the
     // framework's idle update would.
     m_commandRefresh.setInterval(250);
-    connect(&m_commandRefresh, &QTimer::timeout, this, [this] { UpdateCommands(); });
+    connect(&m_commandRefresh, &QTimer::timeout, this, [this] {
+        UpdateCommands();
+        RegainKeyboard(); // after a dialog that a view opened
+    });
     m_commandRefresh.start();
     UpdateCommands();
     m_info->ShowLogoEntry();
+    connect(qApp, &QGuiApplication::focusWindowChanged, this,
+            [this](QWindow* now) { m_keyboardElsewhere = now == nullptr; });
+}
+
+void CMainFrame::RegainKeyboard() {
+    if (m_keyboardElsewhere || QGuiApplication::focusWindow() != nullptr ||
+        QApplication::activeModalWidget() != nullptr ||
+        QApplication::activePopupWidget() != nullptr || !isVisible() || isMinimized())
+        return;
+    activateWindow();
 }
 
 CMainFrame::~CMainFrame() {
@@ -482,6 +496,7 @@ void CMainFrame::DrainReplies() {
     m_replyNotifier->setEnabled(true);
     m_draining = false;
     UpdateCommands();
+    RegainKeyboard();
 }
 
 bool CMainFrame::CommandEnabled(unsigned id) const {
@@ -633,6 +648,7 @@ void CMainFrame::OnCommand(unsigned id) {
         break;
     }
     UpdateCommands();
+    RegainKeyboard();
 }
 
 void CMainFrame::OpenServerFile() {

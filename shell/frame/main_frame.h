@@ -153,6 +153,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // A window manager may hand the keyboard back to this window while a dialog of navlo's is
+    // still closing, and Qt then takes no window as active: this window's keys (F3 after Find
+    // File) would not work until it was clicked. Called when a command or a reply is done.
+    void RegainKeyboard();
     void BuildMenus();
     void BuildToolBar();
     void BuildStatusBar();
@@ -247,4 +251,5 @@ private:
 
     std::unique_ptr<CftpCommThread> m_comms;
     std::unique_ptr<CnavloDoc> m_doc;
+    bool m_keyboardElsewhere = false; // Qt was told that another program has the keyboard
 };
