@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -740,8 +741,27 @@ void CMainFrame::ShowSystemOptions() {
 }
 
 void CMainFrame::ShowHelp(const QString& page) {
-    if (m_help == nullptr)
-        m_help = new CHelpWindow(this);
+    // A modal dialog lets the user read and scroll no window but its own: while one is open,
+    // the help window is the dialog's, and it comes back to this window when the dialog ends.
+    QWidget* owner = QApplication::activeModalWidget();
+    if (owner == nullptr)
+        owner = this;
+    if (m_help == nullptr) {
+        m_help = new CHelpWindow(owner);
+    } else if (m_help->parentWidget() != owner) {
+        m_help->hide();
+        m_help->setParent(owner, Qt::Window);
+    }
+    if (auto* dialog = qobject_cast<QDialog*>(owner)) {
+        connect(dialog, &QDialog::finished, m_help, [this, help = m_help] {
+            if (help == nullptr || help->parentWidget() == this)
+                return;
+            const bool shown = help->isVisible();
+            help->setParent(this, Qt::Window);
+            if (shown)
+                help->show();
+        });
+    }
     m_help->ShowTopic(page);
 }
 
