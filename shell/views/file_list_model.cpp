@@ -467,11 +467,9 @@ int CFileListModel::Compare(const Row& a, const Row& b) const {
 
 void CFileListModel::SortRows(std::vector<Row>& rows) const {
     // Rows equal in the sorted column stand as they would after a sort of a list in name order.
-    std::vector<std::string> names;
-    std::vector<SortKey> keys = SortKeys(rows, kName, names);
-    std::sort(keys.begin(), keys.end(), [&](const SortKey& a, const SortKey& b) {
-        return CompareKeys(rows, false, a, b) < 0;
-    });
+    std::vector<SortKey> keys = SortKeys(rows, kName);
+    std::sort(keys.begin(), keys.end(),
+              [](const SortKey& a, const SortKey& b) { return CompareKeys(false, a, b) < 0; });
     std::vector<Row> sorted;
     sorted.reserve(rows.size());
     for (const SortKey& key : keys)
@@ -483,18 +481,20 @@ void CFileListModel::SortRows(std::vector<Row>& rows) const {
                      [this](const Row& a, const Row& b) { return Compare(a, b) < 0; });
 }
 
-int CFileListModel::CompareKeys(const std::vector<Row>& rows, bool noCase, const SortKey& a,
-                                const SortKey& b) {
-    if (a.text == nullptr)
+int CFileListModel::CompareKeys(bool noCase, const SortKey& a, const SortKey& b) {
+    if (!a.hasText)
         return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
     if (a.number != b.number) // the packed bytes after the common prefix
         return static_cast<std::uint64_t>(a.number) < static_cast<std::uint64_t>(b.number) ? -1 : 1;
+    if (a.name) {
+        if (a.low != b.low)
+            return a.low < b.low ? -1 : 1;
+        return NaturalNameOrder(a.text, b.text);
+    }
     if (noCase)
-        return CompareNoCase(*a.text, *b.text);
-    if (const int result = a.text->compare(*b.text); result != 0)
-        return result < 0 ? -1 : 1;
-    // Natural keys leave case and leading zeros to the names; other texts are equal.
-    return a.name ? NameOrder(rows[a.row].name, rows[b.row].name) : 0;
+        return CompareNoCase(a.text, b.text);
+    const int result = a.text.compare(b.text);
+    return result < 0 ? -1 : (result > 0 ? 1 : 0);
 }
 
 void CFileListModel::sort(int column, Qt::SortOrder order) {
@@ -510,11 +510,10 @@ void CFileListModel::sort(int column, Qt::SortOrder order) {
         return;
     }
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    std::vector<std::string> names;
-    std::vector<SortKey> keys = SortKeys(m_rows, column, names);
+    std::vector<SortKey> keys = SortKeys(m_rows, column);
     const bool noCase = column == kDescription;
-    auto compare = [&](const SortKey& a, const SortKey& b) {
-        return CompareKeys(m_rows, noCase, a, b);
+    auto compare = [noCase](const SortKey& a, const SortKey& b) {
+        return CompareKeys(noCase, a, b);
     };
     const int direction = m_descending ? -1 : 1;
     // A second click on a heading: the rows are already in the other order, so turning them
@@ -547,58 +546,66 @@ void CFileListModel::sort(int column, Qt::SortOrder order) {
     EndReorder([&newRowOf](int row) { return newRowOf[row]; });
 }
 
-std::vector<CFileListModel::SortKey>
-CFileListModel::SortKeys(const std::vector<Row>& rows, int column,
-                         std::vector<std::string>& names) const {
-    // The keys are read once per row: a link's size or a type costs a look-up, a name's
-    // natural key a pass over it.
+std::vector<CFileListModel::SortKey> CFileListModel::SortKeys(const std::vector<Row>& rows,
+                                                              int column) const {
+    // The keys are read once per row: a link's size or a type costs a look-up.
     std::vector<SortKey> keys(rows.size());
-    if (column == kName)
-        names.resize(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Row& row = rows[i];
         SortKey& key = keys[i];
         key.row = static_cast<std::uint32_t>(i);
         switch (column) {
         case kName:
-            names[i] = NaturalSortKey(row.name);
-            key.text = &names[i];
-            key.name = true;
+            key.text = row.name;
+            key.hasText = key.name = true;
             break;
         case kSize:
             key.number = row.file->GetSize();
             break;
         case kType:
-            key.text = &TypeOf(row).sortKey;
+            key.text = TypeOf(row).sortKey;
+            key.hasText = true;
             break;
         case kDescription:
-            key.text = &row.file->GetDescription();
+            key.text = row.file->GetDescription();
+            key.hasText = true;
             break;
         default:
             key.number = row.file->GetDate();
             break;
         }
     }
-    if (keys.empty() || keys.front().text == nullptr)
+    if (keys.empty() || !keys.front().hasText)
         return keys;
     // Texts are compared by the eight bytes after the prefix they all share, packed into a
     // number, before the texts themselves are read: most comparisons then touch no string.
+    // Names take sixteen bytes of their natural keys: numbers in them make keys longer.
+    const std::string_view first = keys.front().text;
+    std::size_t shared = first.size();
+    if (column == kName) {
+        for (const SortKey& key : keys)
+            shared = NaturalSharedPrefix(key.text, first, shared);
+        for (SortKey& key : keys) {
+            const NaturalKeyNumbers numbers = NaturalKeyNumber(key.text, shared);
+            key.number = static_cast<std::int64_t>(numbers.high);
+            key.low = numbers.low;
+        }
+        return keys;
+    }
     const bool noCase = column == kDescription;
-    auto at = [noCase](const std::string& text, std::size_t i) -> std::uint8_t {
+    auto at = [noCase](std::string_view text, std::size_t i) -> std::uint8_t {
         const auto c = static_cast<std::uint8_t>(text[i]);
         return noCase && c >= 'A' && c <= 'Z' ? static_cast<std::uint8_t>(c + ('a' - 'A')) : c;
     };
-    const std::string& first = *keys.front().text;
-    std::size_t shared = first.size();
     for (const SortKey& key : keys) {
-        const std::string& text = *key.text;
+        const std::string_view text = key.text;
         std::size_t i = 0;
         while (i < shared && i < text.size() && at(text, i) == at(first, i))
             ++i;
         shared = i;
     }
     for (SortKey& key : keys) {
-        const std::string& text = *key.text;
+        const std::string_view text = key.text;
         std::uint64_t packed = 0;
         for (std::size_t i = shared; i < shared + 8; ++i)
             packed = (packed << 8) | (i < text.size() ? at(text, i) : 0);

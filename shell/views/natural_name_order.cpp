@@ -1,7 +1,6 @@
 #include "shell/views/natural_name_order.h"
 
 #include <algorithm>
-#include <cstdint>
 
 #include "sitemap/name_compare.h"
 
@@ -31,9 +30,28 @@ std::string_view NumberAt(std::string_view text, std::size_t& at) {
     return text.substr(start, std::min(at - start, kMaxDigits));
 }
 
-// The order of natural keys, without the last step.
-int CompareNatural(std::string_view a, std::string_view b) {
-    std::size_t i = 0, j = 0;
+// Writes the key of `name` from `from` on through `put`, until `put` returns false.
+template <class Put> void EncodeKey(std::string_view name, std::size_t from, Put put) {
+    for (std::size_t i = from; i < name.size();) {
+        if (!IsDigit(name[i])) {
+            if (!put(Lower(name[i])))
+                return;
+            ++i;
+            continue;
+        }
+        const std::string_view digits = NumberAt(name, i);
+        if (!put(kNumberMark) || !put(static_cast<unsigned char>(digits.size() >> 8)) ||
+            !put(static_cast<unsigned char>(digits.size() & 0xFF)))
+            return;
+        for (char digit : digits)
+            if (!put(static_cast<unsigned char>(digit)))
+                return;
+    }
+}
+
+// The order of keys, walked by tokens from `i`, where a run of digits may begin.
+int CompareFrom(std::string_view a, std::string_view b, std::size_t i) {
+    std::size_t j = i;
     while (i < a.size() && j < b.size()) {
         const bool numberA = IsDigit(a[i]), numberB = IsDigit(b[j]);
         if (numberA && numberB) {
@@ -56,6 +74,27 @@ int CompareNatural(std::string_view a, std::string_view b) {
     return j < b.size() ? -1 : 0;
 }
 
+// The order of keys, without the last step.
+int CompareNatural(std::string_view a, std::string_view b) {
+    // Most names part at a letter: up to there they are equal byte for byte, and a plain
+    // comparison of that letter decides. Digits there need the numbers they belong to.
+    const std::size_t n = std::min(a.size(), b.size());
+    std::size_t i = 0;
+    while (i < n && Lower(a[i]) == Lower(b[i]))
+        ++i;
+    const bool digitHere = (i < a.size() && IsDigit(a[i])) || (i < b.size() && IsDigit(b[i]));
+    if (!digitHere && (i == 0 || !IsDigit(a[i - 1]))) {
+        if (i == a.size())
+            return i == b.size() ? 0 : -1;
+        if (i == b.size())
+            return 1;
+        return Lower(a[i]) < Lower(b[i]) ? -1 : 1;
+    }
+    while (i > 0 && IsDigit(a[i - 1]))
+        --i;
+    return CompareFrom(a, b, i);
+}
+
 } // namespace
 
 int NaturalNameOrder(std::string_view a, std::string_view b) {
@@ -67,17 +106,31 @@ int NaturalNameOrder(std::string_view a, std::string_view b) {
 std::string NaturalSortKey(std::string_view name) {
     std::string key;
     key.reserve(name.size() + 4);
-    for (std::size_t i = 0; i < name.size();) {
-        if (!IsDigit(name[i])) {
-            key.push_back(static_cast<char>(Lower(name[i])));
-            ++i;
-            continue;
-        }
-        const std::string_view digits = NumberAt(name, i);
-        key.push_back(static_cast<char>(kNumberMark));
-        key.push_back(static_cast<char>(digits.size() >> 8));
-        key.push_back(static_cast<char>(digits.size() & 0xFF));
-        key.append(digits);
-    }
+    EncodeKey(name, 0, [&key](unsigned char c) {
+        key.push_back(static_cast<char>(c));
+        return true;
+    });
     return key;
+}
+
+NaturalKeyNumbers NaturalKeyNumber(std::string_view name, std::size_t shared) {
+    NaturalKeyNumbers numbers;
+    int bytes = 0;
+    EncodeKey(name, std::min(shared, name.size()), [&](unsigned char c) {
+        std::uint64_t& word = bytes < 8 ? numbers.high : numbers.low;
+        word |= std::uint64_t{c} << (8 * (7 - bytes % 8));
+        return ++bytes < 16;
+    });
+    return numbers;
+}
+
+std::size_t NaturalSharedPrefix(std::string_view name, std::string_view other, std::size_t shared) {
+    std::size_t i = 0;
+    const std::size_t n = std::min({shared, name.size(), other.size()});
+    while (i < n && Lower(name[i]) == Lower(other[i]))
+        ++i;
+    // A key is made of whole numbers: the shared part ends before any run of digits it cuts.
+    while (i > 0 && IsDigit(name[i - 1]))
+        --i;
+    return i;
 }

@@ -462,20 +462,42 @@ private slots:
         QVERIFY(NaturalSortKey(a) <= NaturalSortKey(b));
     }
 
-    // The keys order every pair of names as the comparison does.
-    void NaturalKeysAgreeWithTheComparison() {
-        const std::vector<std::string> names = {
+    // The keys, and the numbers a sort packs of them past the names' shared prefix, order
+    // every pair of names as the comparison does.
+    void NaturalKeysAgreeWithTheComparison_data() {
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("mixed") << QStringList{
             "",       "0",       "00",   "1",    "01",     "9",        "10",  "a",    "A",
             "a0",     "a00",     "a1",   "a01",  "a1b",    "a1B",      "a10", "a2",   "a 1",
             "a-1",    "a.1",     "a_1",  "a:1",  "ab",     "aB1",      "b",   "util", "util-",
             "util-2", "util-10", "x255", "x256", "x65536", "\xc3\xa9", "1a",  "10a",  "9z"};
-        for (const std::string& a : names)
-            for (const std::string& b : names) {
-                const int byKey = NaturalSortKey(a).compare(NaturalSortKey(b));
+        QTest::newRow("one stem") << QStringList{
+            "package-12-1.zip",     "package-12-10.zip", "package-12-2.zip", "package-120-1.zip",
+            "package-1200.zip",     "package-12.zip",    "Package-12-1.zip", "package-012-1.zip",
+            "package-12-1.zip.md5", "package-12-1"};
+        QTest::newRow("numbers from the start")
+            << QStringList{"12345678901234567890", "1234567890123456789", "12345678901234567891",
+                           "12345678901234567890a", "012345678901234567890"};
+    }
+    void NaturalKeysAgreeWithTheComparison() {
+        QFETCH(QStringList, names);
+        std::vector<std::string> texts;
+        for (const QString& name : names)
+            texts.push_back(name.toStdString());
+        std::size_t shared = texts.front().size();
+        for (const std::string& text : texts)
+            shared = NaturalSharedPrefix(text, texts.front(), shared);
+        for (const std::string& a : texts)
+            for (const std::string& b : texts) {
                 const int order = NaturalNameOrder(a, b);
-                if (byKey != 0)
-                    QVERIFY2((byKey < 0) == (order < 0),
-                             qPrintable(QString::fromStdString(a + " / " + b)));
+                const QString pair = QString::fromStdString(a + " / " + b);
+                QCOMPARE(NaturalNameOrder(b, a), -order);
+                if (const int byKey = NaturalSortKey(a).compare(NaturalSortKey(b)); byKey != 0)
+                    QVERIFY2((byKey < 0) == (order < 0), qPrintable(pair));
+                const NaturalKeyNumbers x = NaturalKeyNumber(a, shared);
+                const NaturalKeyNumbers y = NaturalKeyNumber(b, shared);
+                if (!(x == y))
+                    QVERIFY2((x < y) == (order < 0), qPrintable(pair));
             }
     }
 
