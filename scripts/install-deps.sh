@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build ccache pkg-config clang clang-format
     qt6-base-dev qtkeychain-qt6-dev libmspack-dev libssl-dev fonts-dejavu-core
-    mscompress desktop-file-utils
+    mscompress desktop-file-utils adwaita-icon-theme
     libgtest-dev libgmock-dev libbenchmark-dev
     gnome-keyring dbus
     vsftpd python3-pyftpdlib python3-openssl openssl curl lftp

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -98,9 +99,16 @@ void CFilePropStatistics::ShowView(int view) {
         items.append(item);
     }
     m_report->addTopLevelItems(items);
-    // 100 pixels each, wider where this font needs more for a value.
+    // 100 pixels each, wider where this font needs more for a heading or a value; the list is
+    // made wide enough to show them all, so that the last column is never cut.
+    int columns = 0;
     for (int column = 0; column < m_report->columnCount(); ++column) {
         m_report->resizeColumnToContents(column);
-        m_report->setColumnWidth(column, std::max(kColumnWidth, m_report->columnWidth(column)));
+        const int width = std::max({kColumnWidth, m_report->columnWidth(column),
+                                    m_report->header()->sectionSizeHint(column)});
+        m_report->setColumnWidth(column, width);
+        columns += width;
     }
+    m_report->setMinimumWidth(columns + 2 * m_report->frameWidth() +
+                              m_report->verticalScrollBar()->sizeHint().width());
 }

@@ -57,7 +57,7 @@ const std::vector<FrameMenu>& MainMenus() {
           C(kSystemOptions, IDS_MENU_SYSTEM_OPTIONS),
           C(kServerProperties, IDS_MENU_SERVER_OPTIONS)}},
         {IDS_MENU_SEARCH,
-         {C(kFind, IDS_MENU_FIND, nullptr, IDS_TIP_FIND), C(kFindNext, IDS_MENU_FIND_NEXT, "F3"),
+         {C(kFind, IDS_MENU_FIND, "Ctrl+F", IDS_TIP_FIND), C(kFindNext, IDS_MENU_FIND_NEXT, "F3"),
           Separator(),
           C(kSearchInternet, IDS_MENU_SEARCH_INTERNET, nullptr, IDS_TIP_SEARCH_INTERNET)}},
         {IDS_MENU_MACRO,

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWhatsThis>
+#include <QWindow>
 #include <iostream>
 
 #include "common/command_ids.h"
@@ -94,10 +96,23 @@ CMainFrame::CMainFrame(Options options) : m_options(options) {
     // Command states follow the engine, the selection and the document: refreshed as the
     // framework's idle update would.
     m_commandRefresh.setInterval(250);
-    connect(&m_commandRefresh, &QTimer::timeout, this, [this] { UpdateCommands(); });
+    connect(&m_commandRefresh, &QTimer::timeout, this, [this] {
+        UpdateCommands();
+        RegainKeyboard(); // after a dialog that a view opened
+    });
     m_commandRefresh.start();
     UpdateCommands();
     m_info->ShowLogoEntry();
+    connect(qApp, &QGuiApplication::focusWindowChanged, this,
+            [this](QWindow* now) { m_keyboardElsewhere = now == nullptr; });
+}
+
+void CMainFrame::RegainKeyboard() {
+    if (m_keyboardElsewhere || QGuiApplication::focusWindow() != nullptr ||
+        QApplication::activeModalWidget() != nullptr ||
+        QApplication::activePopupWidget() != nullptr || !isVisible() || isMinimized())
+        return;
+    activateWindow();
 }
 
 CMainFrame::~CMainFrame() {
@@ -484,6 +499,7 @@ void CMainFrame::DrainReplies() {
     m_replyNotifier->setEnabled(true);
     m_draining = false;
     UpdateCommands();
+    RegainKeyboard();
 }
 
 bool CMainFrame::CommandEnabled(unsigned id) const {
@@ -635,6 +651,7 @@ void CMainFrame::OnCommand(unsigned id) {
         break;
     }
     UpdateCommands();
+    RegainKeyboard();
 }
 
 void CMainFrame::OpenServerFile() {
@@ -726,8 +743,27 @@ void CMainFrame::ShowSystemOptions() {
 }
 
 void CMainFrame::ShowHelp(const QString& page) {
-    if (m_help == nullptr)
-        m_help = new CHelpWindow(this);
+    // A modal dialog lets the user read and scroll no window but its own: while one is open,
+    // the help window is the dialog's, and it comes back to this window when the dialog ends.
+    QWidget* owner = QApplication::activeModalWidget();
+    if (owner == nullptr)
+        owner = this;
+    if (m_help == nullptr) {
+        m_help = new CHelpWindow(owner);
+    } else if (m_help->parentWidget() != owner) {
+        m_help->hide();
+        m_help->setParent(owner, Qt::Window);
+    }
+    if (auto* dialog = qobject_cast<QDialog*>(owner)) {
+        connect(dialog, &QDialog::finished, m_help, [this, help = m_help] {
+            if (help == nullptr || help->parentWidget() == this)
+                return;
+            const bool shown = help->isVisible();
+            help->setParent(this, Qt::Window);
+            if (shown)
+                help->show();
+        });
+    }
     m_help->ShowTopic(page);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -17,6 +18,7 @@
 #include "macro/run/macro_player.h"
 #include "macro/run/run_macro.h"
 #include "macro/text_message_host.h"
+#include "shell/help/help_window.h"
 #include "sitemap/document/navlo_doc.h"
 #include "sitemap/document_host.h"
 
@@ -32,7 +34,7 @@ class CLockPane;
 class CCommsStatusWnd;
 class CColumnHeader;
 class CnavloView;
-class CHelpWindow;
+
 struct FrameCommand;
 class Cnavlov2;
 class IProfile;
@@ -102,7 +104,7 @@ public:
                    : std::clamp(Settings().timeoutSeconds, 0, kMaxTimeoutSeconds) * 1000;
     }
     // The help window, once help has been asked for.
-    CHelpWindow* HelpWindow() const { return m_help; }
+    CHelpWindow* HelpWindow() const { return m_help.data(); }
     // Refreshes which commands are enabled, now.
     void UpdateCommands();
     // The texts of the status-bar panes, as shown.
@@ -153,6 +155,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // A window manager may hand the keyboard back to this window while a dialog of navlo's is
+    // still closing, and Qt then takes no window as active: this window's keys (F3 after Find
+    // File) would not work until it was clicked. Called when a command or a reply is done.
+    void RegainKeyboard();
     void BuildMenus();
     void BuildToolBar();
     void BuildStatusBar();
@@ -225,7 +231,8 @@ private:
     CColumnHeader* m_info = nullptr;
     CnavloView* m_tree = nullptr;
     Cnavlov2* m_list = nullptr;
-    CHelpWindow* m_help = nullptr;
+    // Belongs to a modal dialog while it is shown from one, else to this window.
+    QPointer<CHelpWindow> m_help;
     QSplitter* m_columns = nullptr;
     QSplitter* m_leftColumn = nullptr;
     QSplitter* m_rightColumn = nullptr;
@@ -250,4 +257,5 @@ private:
 
     std::unique_ptr<CftpCommThread> m_comms;
     std::unique_ptr<CnavloDoc> m_doc;
+    bool m_keyboardElsewhere = false; // Qt was told that another program has the keyboard
 };

@@ -2,11 +2,13 @@
 
 #include <QAction>
 #include <QFile>
+#include <QScreen>
 #include <QStyle>
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "shell/table_text.h"
 
@@ -66,9 +68,25 @@ void CHelpWindow::ShowTopic(const QString& page) {
         m_browser->setPlainText(
             QString::fromStdString(FormatString(IDS_HELP_NOT_FOUND, {page.toStdString()})));
     }
+    if (!isVisible())
+        PlaceOnScreen();
     show();
     raise();
     activateWindow();
+}
+
+void CHelpWindow::PlaceOnScreen() {
+    // Over the middle of the window it is asked from, and wholly on that window's screen.
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    QScreen* screen = owner ? owner->screen() : this->screen();
+    if (screen == nullptr)
+        return;
+    const QRect room = screen->availableGeometry();
+    QRect placed(QPoint(0, 0), size().boundedTo(room.size()));
+    placed.moveCenter(owner ? owner->frameGeometry().center() : room.center());
+    placed.moveLeft(std::clamp(placed.left(), room.left(), room.right() + 1 - placed.width()));
+    placed.moveTop(std::clamp(placed.top(), room.top(), room.bottom() + 1 - placed.height()));
+    setGeometry(placed);
 }
 
 QString CHelpWindow::CurrentPage() const {

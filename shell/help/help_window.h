@@ -25,6 +25,9 @@ public:
     static bool HasPage(const QString& page);
 
 private:
+    // Puts the window, made no larger than the screen, over the window that asked for it.
+    void PlaceOnScreen();
+
     QTextBrowser* m_browser = nullptr;
     QAction* m_back = nullptr;
     QAction* m_forward = nullptr;

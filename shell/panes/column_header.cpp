@@ -18,8 +18,11 @@ CColumnHeader::CColumnHeader(const CEngineStatus* status, QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
-// Viewer windows are children of the pane and go with it; a kept entry is not popped out then.
-CColumnHeader::~CColumnHeader() = default;
+// Viewer windows are windows of their own, not kept above the main window, but they go with it.
+CColumnHeader::~CColumnHeader() {
+    for (const QPointer<CInfoViewer>& viewer : m_viewers)
+        delete viewer.data();
+}
 
 bool CColumnHeader::ShowTextEntry(const std::string& heading, const std::string& text, int style) {
     if (m_locked)
@@ -75,10 +78,9 @@ void CColumnHeader::ProgressChanged() {
 }
 
 void CColumnHeader::Replace(std::shared_ptr<CInfoEntry> entry) {
-    std::shared_ptr<CInfoEntry> old = std::exchange(m_entry, std::move(entry));
-    // A viewed file that nothing else holds would be lost: it moves to its own window.
-    if (old && old->IsKeep() && old.use_count() == 1)
-        MakeViewer(std::move(old), true);
+    // A viewer window opens only when asked for (a double click): a viewed file that nothing
+    // else holds goes with the entry, as any other.
+    m_entry = std::move(entry);
     horizontalScrollBar()->setValue(0);
     verticalScrollBar()->setValue(0);
     UpdateScrollBars();
@@ -88,13 +90,12 @@ void CColumnHeader::Replace(std::shared_ptr<CInfoEntry> entry) {
 CInfoViewer* CColumnHeader::OpenViewer() {
     if (!m_entry || m_entry->ViewerText().isEmpty())
         return nullptr;
-    return MakeViewer(m_entry, false);
+    return MakeViewer(m_entry);
 }
 
-CInfoViewer* CColumnHeader::MakeViewer(std::shared_ptr<CInfoEntry> entry, bool alwaysOnTop) {
-    auto* viewer = new CInfoViewer(std::move(entry), this);
-    if (alwaysOnTop)
-        viewer->setWindowFlag(Qt::WindowStaysOnTopHint);
+CInfoViewer* CColumnHeader::MakeViewer(std::shared_ptr<CInfoEntry> entry) {
+    // Without a parent: a window manager keeps a child window above its parent's window.
+    auto* viewer = new CInfoViewer(std::move(entry), nullptr);
     // Over the pane, a little down and to the left, and a little taller.
     const QRect pane(mapToGlobal(QPoint(0, 0)), size());
     viewer->setGeometry(pane.adjusted(-10, 10, -10, 50));

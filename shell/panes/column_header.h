@@ -32,8 +32,8 @@ public:
     // changes nothing, while a transfer display holds the pane.
     bool ShowTextEntry(const std::string& heading, const std::string& text, int style);
     // Starts an empty text entry for a file being viewed; AppendToViewer then adds its pieces.
-    // The entry is kept: when something else replaces it, it moves to a viewer window of its
-    // own. Returns false while a transfer display holds the pane; the pieces are then dropped.
+    // A double click opens it in a viewer window, which goes on receiving the pieces. Returns
+    // false while a transfer display holds the pane; the pieces are then dropped.
     bool BeginViewer(const std::string& heading, int style);
     // Appends a piece of the viewed file, wherever its entry is now shown; `fileSize` is the
     // file's whole size.
@@ -41,8 +41,7 @@ public:
     // Returns false while a transfer display holds the pane.
     bool ShowLogoEntry();
 
-    // Shows the transfer display and locks the pane. A file being viewed in the pane moves to
-    // its own viewer window first.
+    // Shows the transfer display and locks the pane.
     void StartTransfer(const TransferDisplay& transfer);
     // Unlocks the pane; the transfer display stays until something else is shown.
     void EndTransfer();
@@ -68,7 +67,7 @@ protected:
 
 private:
     void Replace(std::shared_ptr<CInfoEntry> entry);
-    CInfoViewer* MakeViewer(std::shared_ptr<CInfoEntry> entry, bool alwaysOnTop);
+    CInfoViewer* MakeViewer(std::shared_ptr<CInfoEntry> entry);
     void UpdateScrollBars();
 
     const CEngineStatus* m_status;

@@ -12,5 +12,10 @@ std::string FileExtensionKey(const std::string& fileName);
 // The desktop's type for files with the extension `key` (as FileExtensionKey gives it); not
 // valid when the MIME database knows none.
 QMimeType MimeTypeForExtension(const std::string& key);
+// Makes sure that QIcon::fromTheme finds pictures of file types on any desktop: the icon
+// folders of the XDG data folders are searched, and where the desktop names no theme (or only
+// hicolor, which has almost none), Adwaita stands in when installed. Done once; IconOfMimeType
+// calls it.
+void UseFileTypeIconTheme();
 // The icon theme's picture of `type`, or of its generic type; null when the theme has neither.
 QIcon IconOfMimeType(const QMimeType& type);

@@ -6,6 +6,7 @@
 
 #include "common/name_text.h"
 #include "common/string_table.h"
+#include "shell/views/natural_name_order.h"
 #include "sitemap/document/navlo_doc.h"
 #include "sitemap/ftp_directory.h"
 #include "sitemap/ftp_directory_link.h"
@@ -353,8 +354,12 @@ QVariant CFileListModel::Display(const Row& row, const CFTP_FileBase& file, int 
     switch (column) {
     case kName:
         return QString::fromStdString(NameForDisplay(file.Name()));
-    case kSize:
-        return ToQt(FormatString(IDS_VIEW_SIZE_KB, {std::to_string(file.GetSize() / 1024)}));
+    case kSize: {
+        // Rounded up: a file of a few bytes is not shown as empty.
+        const std::int64_t size = file.GetSize();
+        return ToQt(
+            FormatString(IDS_VIEW_SIZE_KB, {std::to_string(size / 1024 + (size % 1024 != 0))}));
+    }
     case kType:
         return TypeOf(row).name;
     case kDescription:
@@ -437,7 +442,7 @@ int CFileListModel::Compare(const Row& a, const Row& b) const {
     int result = 0;
     switch (m_sortColumn) {
     case kName:
-        result = CompareNoCase(a.name, b.name);
+        result = NaturalNameOrder(a.name, b.name);
         break;
     case kSize: {
         const std::int64_t x = a.file->GetSize(), y = b.file->GetSize();
@@ -461,14 +466,35 @@ int CFileListModel::Compare(const Row& a, const Row& b) const {
 }
 
 void CFileListModel::SortRows(std::vector<Row>& rows) const {
-    // Fresh rows come in the folder's own order: name order first, so that rows equal in the
-    // sorted column stand as they would after a sort of a list in name order.
-    std::sort(rows.begin(), rows.end(),
-              [](const Row& a, const Row& b) { return NameOrder(a.name, b.name) < 0; });
+    // Rows equal in the sorted column stand as they would after a sort of a list in name order.
+    std::vector<SortKey> keys = SortKeys(rows, kName);
+    std::sort(keys.begin(), keys.end(),
+              [](const SortKey& a, const SortKey& b) { return CompareKeys(false, a, b) < 0; });
+    std::vector<Row> sorted;
+    sorted.reserve(rows.size());
+    for (const SortKey& key : keys)
+        sorted.push_back(std::move(rows[key.row]));
+    rows.swap(sorted);
     if (m_sortColumn == kName && !m_descending)
         return;
     std::stable_sort(rows.begin(), rows.end(),
                      [this](const Row& a, const Row& b) { return Compare(a, b) < 0; });
+}
+
+int CFileListModel::CompareKeys(bool noCase, const SortKey& a, const SortKey& b) {
+    if (!a.hasText)
+        return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
+    if (a.number != b.number) // the packed bytes after the common prefix
+        return static_cast<std::uint64_t>(a.number) < static_cast<std::uint64_t>(b.number) ? -1 : 1;
+    if (a.name) {
+        if (a.low != b.low)
+            return a.low < b.low ? -1 : 1;
+        return NaturalNameOrder(a.text, b.text);
+    }
+    if (noCase)
+        return CompareNoCase(a.text, b.text);
+    const int result = a.text.compare(b.text);
+    return result < 0 ? -1 : (result > 0 ? 1 : 0);
 }
 
 void CFileListModel::sort(int column, Qt::SortOrder order) {
@@ -484,18 +510,10 @@ void CFileListModel::sort(int column, Qt::SortOrder order) {
         return;
     }
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    std::vector<SortKey> keys = SortKeys(column);
-    const bool noCase = column == kName || column == kDescription;
+    std::vector<SortKey> keys = SortKeys(m_rows, column);
+    const bool noCase = column == kDescription;
     auto compare = [noCase](const SortKey& a, const SortKey& b) {
-        if (a.text == nullptr)
-            return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
-        if (a.number != b.number) // the packed bytes after the common prefix
-            return static_cast<std::uint64_t>(a.number) < static_cast<std::uint64_t>(b.number) ? -1
-                                                                                               : 1;
-        if (noCase)
-            return CompareNoCase(*a.text, *b.text);
-        const int result = a.text->compare(*b.text);
-        return result < 0 ? -1 : (result > 0 ? 1 : 0);
+        return CompareKeys(noCase, a, b);
     };
     const int direction = m_descending ? -1 : 1;
     // A second click on a heading: the rows are already in the other order, so turning them
@@ -528,51 +546,66 @@ void CFileListModel::sort(int column, Qt::SortOrder order) {
     EndReorder([&newRowOf](int row) { return newRowOf[row]; });
 }
 
-std::vector<CFileListModel::SortKey> CFileListModel::SortKeys(int column) const {
+std::vector<CFileListModel::SortKey> CFileListModel::SortKeys(const std::vector<Row>& rows,
+                                                              int column) const {
     // The keys are read once per row: a link's size or a type costs a look-up.
-    std::vector<SortKey> keys(m_rows.size());
-    for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        const Row& row = m_rows[i];
+    std::vector<SortKey> keys(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
         SortKey& key = keys[i];
         key.row = static_cast<std::uint32_t>(i);
         switch (column) {
         case kName:
-            key.text = &row.name;
+            key.text = row.name;
+            key.hasText = key.name = true;
             break;
         case kSize:
             key.number = row.file->GetSize();
             break;
         case kType:
-            key.text = &TypeOf(row).sortKey;
+            key.text = TypeOf(row).sortKey;
+            key.hasText = true;
             break;
         case kDescription:
-            key.text = &row.file->GetDescription();
+            key.text = row.file->GetDescription();
+            key.hasText = true;
             break;
         default:
             key.number = row.file->GetDate();
             break;
         }
     }
-    if (keys.empty() || keys.front().text == nullptr)
+    if (keys.empty() || !keys.front().hasText)
         return keys;
     // Texts are compared by the eight bytes after the prefix they all share, packed into a
     // number, before the texts themselves are read: most comparisons then touch no string.
-    const bool noCase = column == kName || column == kDescription;
-    auto at = [noCase](const std::string& text, std::size_t i) -> std::uint8_t {
+    // Names take sixteen bytes of their natural keys: numbers in them make keys longer.
+    const std::string_view first = keys.front().text;
+    std::size_t shared = first.size();
+    if (column == kName) {
+        for (const SortKey& key : keys)
+            shared = NaturalSharedPrefix(key.text, first, shared);
+        for (SortKey& key : keys) {
+            const NaturalKeyNumbers numbers = NaturalKeyNumber(key.text, shared);
+            key.number = static_cast<std::int64_t>(numbers.high);
+            key.low = numbers.low;
+        }
+        return keys;
+    }
+    const bool noCase = column == kDescription;
+    auto at = [noCase](std::string_view text, std::size_t i) -> std::uint8_t {
         const auto c = static_cast<std::uint8_t>(text[i]);
         return noCase && c >= 'A' && c <= 'Z' ? static_cast<std::uint8_t>(c + ('a' - 'A')) : c;
     };
-    const std::string& first = *keys.front().text;
-    std::size_t shared = first.size();
     for (const SortKey& key : keys) {
-        const std::string& text = *key.text;
+        const std::string_view text = key.text;
         std::size_t i = 0;
         while (i < shared && i < text.size() && at(text, i) == at(first, i))
             ++i;
         shared = i;
     }
     for (SortKey& key : keys) {
-        const std::string& text = *key.text;
+        const std::string_view text = key.text;
         std::uint64_t packed = 0;
         for (std::size_t i = shared; i < shared + 8; ++i)
             packed = (packed << 8) | (i < text.size() ? at(text, i) : 0);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -114,12 +115,20 @@ private:
     QVariant Display(const Row& row, const CFTP_FileBase& file, int column) const;
     // A row's key for sort(): a number, or a text with its first differing bytes packed in
     // `number` (the same for all rows up to the prefix all the texts share).
+    // A row's key for sort(): a number, or a text with its first differing bytes packed in
+    // `number` (the same for all rows up to the prefix all the texts share). For names, the
+    // bytes are those of the natural key (NaturalKeyNumber).
     struct SortKey {
         std::uint32_t row = 0;
         std::int64_t number = 0;
-        const std::string* text = nullptr;
+        std::uint64_t low = 0; // names: the next eight bytes of the natural key
+        std::string_view text;
+        bool hasText = false;
+        bool name = false;
     };
-    std::vector<SortKey> SortKeys(int column) const;
+    std::vector<SortKey> SortKeys(const std::vector<Row>& rows, int column) const;
+    // <0, 0, >0 for two keys of `rows`, ascending.
+    static int CompareKeys(bool noCase, const SortKey& a, const SortKey& b);
     // Sorts rows by the current column and direction; `rows` must all be live.
     void SortRows(std::vector<Row>& rows) const;
     // <0, 0, >0 in the current order.

@@ -1,9 +1,12 @@
 #include "shell/views/file_mark_delegate.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 
 #include "shell/views/file_list_model.h"
 
@@ -88,4 +91,32 @@ void CFileMarkDelegate::CancelEdits() const {
     for (QWidget* editor : open)
         emit const_cast<CFileMarkDelegate*>(this)->closeEditor(
             editor, QAbstractItemDelegate::RevertModelCache);
+}
+
+QString CFileMarkDelegate::CutText(const QStyleOptionViewItem& option,
+                                   const QModelIndex& index) const {
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    // Names that wrap under their icons are laid out in lines, not cut on one.
+    if (item.text.isEmpty() || item.features.testFlag(QStyleOptionViewItem::WrapText))
+        return {};
+    const QStyle* style = item.widget ? item.widget->style() : QApplication::style();
+    const QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, &item, item.widget);
+    // The style keeps this much free on each side of a cell's text.
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, item.widget) + 1;
+    const bool fits = !item.text.contains(QChar::LineSeparator) &&
+                      item.fontMetrics.horizontalAdvance(item.text) + 2 * margin <= room.width();
+    return fits ? QString() : item.text;
+}
+
+bool CFileMarkDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                  const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (event == nullptr || view == nullptr || event->type() != QEvent::ToolTip)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QString text = CutText(option, index);
+    if (text.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(event->globalPos(), text, view->viewport(), view->visualRect(index));
+    return true;
 }

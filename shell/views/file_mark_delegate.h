@@ -22,6 +22,13 @@ public:
                           const QModelIndex& index) const override;
     void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
 
+    // A text cut short in its cell (a long description in a narrow column) shows whole in a
+    // tool tip; a text that fits shows none.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+    // The text of a cell when the cell cuts it short, else an empty text.
+    QString CutText(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+
     // Closes every editor this delegate has open without committing its text.
     void CancelEdits() const;
 

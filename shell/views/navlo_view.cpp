@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include "common/command_ids.h"
@@ -34,6 +35,10 @@ CnavloView::CnavloView(CnavloDoc& doc, CViewCallbacks callbacks, QWidget* parent
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     connect(this, &QTreeWidget::itemExpanded, this, &CnavloView::OnItemExpanded);
+    m_keyTimer = new QTimer(this);
+    m_keyTimer->setSingleShot(true);
+    m_keyTimer->setInterval(kKeyboardRestMs);
+    connect(m_keyTimer, &QTimer::timeout, this, &CnavloView::OnKeysRested);
     // Local files dropped on a folder are sent into it; an address dropped connects to it.
     (new CViewDropTarget(m_doc, m_callbacks.frameCommand, this, this))->Watch(viewport());
 }
@@ -55,6 +60,7 @@ HTREEITEM CnavloView::SelectedItem() const {
 }
 
 void CnavloView::SelectItem(HTREEITEM item) {
+    m_keyTimer->stop(); // the document chose: a selection moved by keys is not shown after it
     if (QTreeWidgetItem* shown = m_tree.ItemOf(item)) {
         setCurrentItem(shown);
         scrollToItem(shown);
@@ -132,21 +138,24 @@ void CnavloView::RestoreLabel(CFTP_FolderBase* folder) {
 // --- Mouse and keyboard -----------------------------------------------------------------------
 
 void CnavloView::mousePressEvent(QMouseEvent* event) {
-    // A right click shows the menu of the selected item; it does not select.
+    // A right click shows the menu of the item under the pointer; it does not select, so that
+    // no folder is listed for it.
     if (event->button() == Qt::RightButton) {
         event->accept();
         return;
     }
-    const HTREEITEM before = SelectedItem();
+    // A selection moved by keys and not shown yet: the click starts from where they began.
+    HTREEITEM before = m_keyTimer->isActive() ? m_keysFrom : SelectedItem();
+    m_keyTimer->stop();
     QTreeWidget::mousePressEvent(event);
     const HTREEITEM after = SelectedItem();
     if (event->button() == Qt::LeftButton && after != 0 && after != before) {
         // After the press is over: the document may ask a question in a dialog of its own.
-        QTimer::singleShot(0, this, [this, before, after] { OnSelectedByMouse(before, after); });
+        QTimer::singleShot(0, this, [this, before, after] { OnSelectedByUser(before, after); });
     }
 }
 
-void CnavloView::OnSelectedByMouse(HTREEITEM previous, HTREEITEM item) {
+void CnavloView::OnSelectedByUser(HTREEITEM previous, HTREEITEM item) {
     CFTP_FolderBase* folder = FolderOf(item);
     if (folder == nullptr || SelectedItem() != item)
         return;
@@ -154,6 +163,12 @@ void CnavloView::OnSelectedByMouse(HTREEITEM previous, HTREEITEM item) {
         m_tree.Expand(item);
     else
         SelectItem(previous);
+}
+
+void CnavloView::OnKeysRested() {
+    const HTREEITEM item = SelectedItem();
+    if (item != 0 && item != m_keysFrom)
+        OnSelectedByUser(m_keysFrom, item);
 }
 
 void CnavloView::OnItemExpanded(QTreeWidgetItem* shown) {
@@ -167,13 +182,33 @@ void CnavloView::OnItemExpanded(QTreeWidgetItem* shown) {
 }
 
 void CnavloView::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier &&
-        state() != QAbstractItemView::EditingState) {
+    const bool editing = state() == QAbstractItemView::EditingState;
+    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier && !editing) {
         HandleCommand(Cmd::kDelete);
         event->accept();
         return;
     }
+    const HTREEITEM selected = SelectedItem();
+    const HTREEITEM before = m_keyTimer->isActive() ? m_keysFrom : selected;
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !editing) {
+        // Enter opens the selected folder at once.
+        m_keyTimer->stop();
+        const HTREEITEM item = SelectedItem();
+        if (item != 0 && item != before)
+            OnSelectedByUser(before, item);
+        else if (item != 0)
+            m_tree.Expand(item);
+        event->accept();
+        return;
+    }
     QTreeWidget::keyPressEvent(event);
+    // Keys that move the selection show its folder once they rest, so that going past folders
+    // does not list each of them.
+    const HTREEITEM after = SelectedItem();
+    if (!editing && after != 0 && after != selected) {
+        m_keysFrom = before;
+        m_keyTimer->start();
+    }
 }
 
 // --- Commands ---------------------------------------------------------------------------------
@@ -207,7 +242,7 @@ bool CnavloView::HandleCommand(unsigned id) {
     if (CommandState(id) != std::optional<bool>(true))
         return false;
     CancelEdits();
-    const HTREEITEM item = SelectedItem();
+    const HTREEITEM item = TargetItem();
     CFTP_FolderBase* folder = FolderOf(item);
     auto showInOtherView = [&](CFTP_FolderBase* shown) {
         if (m_callbacks.updateOtherView)
@@ -269,17 +304,26 @@ bool CnavloView::FrameCommandEnabled(unsigned id) const {
 }
 
 QMenu* CnavloView::CreateContextMenu() {
+    return CreateContextMenu(SelectedItem());
+}
+
+QMenu* CnavloView::CreateContextMenu(HTREEITEM item) {
     if (m_doc.GetServer() == nullptr)
         return nullptr;
+    const QScopedValueRollback<HTREEITEM> target(m_menuItem, item);
     auto* menu = new QMenu(this);
     auto add = [&](unsigned id, unsigned text) {
-        AddCommand(*menu, id, text, CommandState(id).value_or(false),
-                   [this, id] { HandleCommand(id); });
+        AddCommand(*menu, id, text, CommandState(id).value_or(false), [this, id, item] {
+            // The item may have gone while the menu was open (a new site map).
+            if (m_tree.ItemOf(item) == nullptr)
+                return;
+            const QScopedValueRollback<HTREEITEM> target(m_menuItem, item);
+            HandleCommand(id);
+        });
     };
     auto addFrame = [&](unsigned id, unsigned text) {
         AddCommand(*menu, id, text, FrameCommandEnabled(id), [this, id] { RunFrameCommand(id); });
     };
-    const HTREEITEM item = SelectedItem();
     add(Cmd::kRefresh, IDS_VIEW_MENU_REFRESH);
     menu->addSeparator();
     if (item != 0 && m_tree.GetParentItem(item) != 0) {
@@ -295,7 +339,10 @@ QMenu* CnavloView::CreateContextMenu() {
 }
 
 void CnavloView::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu* menu = CreateContextMenu();
+    // By the mouse, the item under the pointer; by the keyboard, the selected one.
+    QTreeWidgetItem* pointed =
+        event->reason() == QContextMenuEvent::Mouse ? itemAt(event->pos()) : nullptr;
+    QMenu* menu = pointed ? CreateContextMenu(m_tree.HandleOf(pointed)) : CreateContextMenu();
     if (menu == nullptr)
         return;
     menu->setAttribute(Qt::WA_DeleteOnClose);

@@ -12,6 +12,7 @@ class CnavloDoc;
 class CFTP_FolderBase;
 class CFTP_Node;
 class QMenu;
+class QTimer;
 
 // The folder tree: the server and its folders as the document draws them through the tree
 // control. A click on a folder asks the document to make it current; the commands and the
@@ -41,8 +42,12 @@ public:
 
     // The item "New Folder" added that has not been named yet, or 0.
     HTREEITEM PendingNewFolder() const { return m_pendingNewFolder; }
-    // The context menu the view would show now, or null (no server); the caller owns it.
+    // The context menu of the selected item, or of `item` (the one under the pointer: its
+    // commands act on it, and the selection stays), or null (no server); the caller owns it.
     QMenu* CreateContextMenu();
+    QMenu* CreateContextMenu(HTREEITEM item);
+    // How long the selection moved by keys must rest before its folder is shown.
+    static constexpr int kKeyboardRestMs = 300;
     // Closes every open editor of a label without taking its text: a command acts on the
     // selection as it is, never on a name half typed.
     void CancelEdits();
@@ -57,11 +62,16 @@ protected:
 
 private:
     CFTP_FolderBase* FolderOf(HTREEITEM item) const;
-    CFTP_FolderBase* SelectedFolder() const { return FolderOf(SelectedItem()); }
+    // The item the commands act on: the one a context menu was opened on, else the selected one.
+    HTREEITEM TargetItem() const { return m_menuItem != 0 ? m_menuItem : SelectedItem(); }
+    CFTP_FolderBase* SelectedFolder() const { return FolderOf(TargetItem()); }
     bool Idle() const;
     bool Recording() const;
     bool IsActive() const;
-    void OnSelectedByMouse(HTREEITEM previous, HTREEITEM item);
+    // The user chose `item` (with the mouse, or with keys once they rest): the document makes
+    // its folder current, or the selection goes back to `previous`.
+    void OnSelectedByUser(HTREEITEM previous, HTREEITEM item);
+    void OnKeysRested();
     void OnItemExpanded(QTreeWidgetItem* item);
     void ShowCurrentFolder(CFTP_FolderBase* folder);
     void RestoreLabel(CFTP_FolderBase* folder);
@@ -76,6 +86,10 @@ private:
     CViewCallbacks m_callbacks;
     CQtTreeControl m_tree;
     HTREEITEM m_pendingNewFolder = 0;
+    HTREEITEM m_menuItem = 0; // while a context menu's command runs
+    // The selection moved by keys: shown when the timer ends; `m_keysFrom` is where it began.
+    QTimer* m_keyTimer = nullptr;
+    HTREEITEM m_keysFrom = 0;
     // Each open editor with the item it was opened for, and the text it committed (none until
     // it commits, and none when it is cancelled).
     struct OpenEdit {

@@ -589,6 +589,13 @@ bool Cnavlov2::eventFilter(QObject* watched, QEvent* event) {
             HandleCommand(Cmd::kDelete);
             return true;
         }
+        // Enter retrieves the selected files, as desktops open what is selected; an editor of a
+        // name lets its Enter go on to the view, which then must leave it alone.
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            key->modifiers() == Qt::NoModifier && QApplication::focusWidget() == watched) {
+            HandleCommand(Cmd::kRetrieve);
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -665,6 +672,15 @@ QMenu* Cnavlov2::CreateContextMenu() {
 }
 
 void Cnavlov2::ShowContextMenu(QAbstractItemView* view, const QPoint& position) {
+    // The menu is that of the row under the pointer: a row outside the selection becomes the
+    // selection, and a click away from the rows clears it (the folder's menu).
+    const QModelIndex pointed = view->indexAt(position);
+    QItemSelectionModel* selection = view->selectionModel();
+    if (!pointed.isValid())
+        selection->clearSelection();
+    else if (!selection->isRowSelected(pointed.row(), QModelIndex()))
+        selection->setCurrentIndex(pointed,
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     QMenu* menu = CreateContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(view->viewport()->mapToGlobal(position));

@@ -1,9 +1,11 @@
 #include <QAbstractButton>
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QtTest>
@@ -78,6 +80,8 @@ private slots:
     void changedLoginTakesTheChoices();
     void descriptionComesBackAsApplied();
     void statisticsPageLists();
+    void statisticsColumnsAreNotCut_data();
+    void statisticsColumnsAreNotCut();
     void editShowsInTheDumpAfterSave();
     void screenshot();
 
@@ -540,6 +544,39 @@ void TestSheetFile::descriptionComesBackAsApplied() {
     file->SetDescription(latin1);
     QVERIFY(run([&](CSheetFile* sheet) { Field<QPushButton>(sheet, "ok")->click(); }, description));
     QCOMPARE(description, latin1);
+}
+
+void TestSheetFile::statisticsColumnsAreNotCut_data() {
+    QTest::addColumn<int>("fontPixels");
+    QTest::newRow("default font") << 0;
+    QTest::newRow("large font") << 22;
+}
+
+// Every heading fits its column, and every column the list, whatever the font.
+void TestSheetFile::statisticsColumnsAreNotCut() {
+    QFETCH(int, fontPixels);
+    const QFont before = QApplication::font();
+    if (fontPixels > 0) {
+        QFont large = before;
+        large.setPixelSize(fontPixels);
+        QApplication::setFont(large);
+    }
+    Server().Statistics() = {{kSunday + 60, 123456789, 7}};
+    auto sheet = OpenSheet(&Server());
+    Field<QTabWidget>(sheet.get(), "pages")->setCurrentIndex(2);
+    auto* report = Field<QTreeWidget>(sheet.get(), "report");
+    QTRY_VERIFY(report->isVisible());
+    const QFontMetrics metrics(report->header()->font());
+    int columns = 0;
+    for (int column = 0; column < 3; ++column) {
+        const int width = report->columnWidth(column);
+        QVERIFY2(metrics.horizontalAdvance(report->headerItem()->text(column)) < width,
+                 qPrintable(report->headerItem()->text(column)));
+        columns += width;
+    }
+    QVERIFY(report->viewport()->width() >= columns);
+    QCOMPARE(report->horizontalScrollBar()->maximum(), 0);
+    QApplication::setFont(before);
 }
 
 void TestSheetFile::statisticsPageLists() {

@@ -312,15 +312,20 @@ private slots:
             QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("named")), "readme");
             dialog->findChild<QPushButton*>(QStringLiteral("ok"))->click();
         });
-        m_frame->Action(Cmd::kFind)->trigger();
+        // Ctrl+F, with the keyboard in the file list.
+        m_frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_frame.get()));
+        QTest::keyClick(List()->DetailsView(), Qt::Key_F, Qt::ControlModifier);
         QVERIFY(find.Answered());
         QCOMPARE(heading, QStringLiteral("Search /pub/ for files"));
 
         // Each match once, in its own folder, selected in the file list.
         const auto showing = [&] { return CFrameFixture::CurrentName(doc) + "/" + SelectedName(); };
         QTRY_COMPARE(QString::fromStdString(showing()), QStringLiteral("pub/readme.txt"));
-        QTRY_VERIFY(m_frame->Action(Cmd::kFindNext)->isEnabled());
-        F3();
+        // F3 at once: the window has the keyboard again without a click.
+        QVERIFY(m_frame->Action(Cmd::kFindNext)->isEnabled());
+        QTRY_COMPARE(QApplication::activeWindow(), m_frame.get());
+        QTest::keyClick(List()->DetailsView(), Qt::Key_F3);
         QTRY_COMPARE(QString::fromStdString(showing()), QStringLiteral("docs/readme.1st"));
         QTRY_VERIFY(Idle());
 

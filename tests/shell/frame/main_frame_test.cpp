@@ -11,8 +11,10 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTextBrowser>
 #include <QToolBar>
 #include <QTreeView>
 #include <QWhatsThis>
@@ -236,6 +238,44 @@ private slots:
         QVERIFY(QWhatsThis::inWhatsThisMode());
         QWhatsThis::leaveWhatsThisMode();
         QVERIFY(!tree->whatsThis().isEmpty());
+    }
+
+    // Help asked for from inside a modal dialog (as the macro dialogs' Help buttons do): a
+    // window the user can make active and scroll, above the dialog and wholly on the screen,
+    // still open, and the frame's again, once the dialog has gone.
+    void helpFromAModalDialog() {
+        auto frame = NewFrame(false);
+        frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+        bool active = false;
+        int scrolled = 0;
+        QRect placed;
+        QWidget* owner = nullptr;
+        CModalAnswer<QDialog> answer([&](QDialog* dialog) {
+            frame->Action(Cmd::kHelpIndex)->trigger();
+            CHelpWindow* help = frame->HelpWindow();
+            owner = help->parentWidget();
+            help->resize(300, 120); // the index is longer than that
+            active = QTest::qWaitForWindowActive(help);
+            auto* browser = help->findChild<QTextBrowser*>();
+            browser->setFocus();
+            QTest::keyClick(browser, Qt::Key_PageDown);
+            scrolled = browser->verticalScrollBar()->value();
+            placed = help->frameGeometry();
+            dialog->accept();
+        });
+        QDialog dialog(frame.get());
+        dialog.setModal(true);
+        dialog.exec();
+        QVERIFY(answer.Answered());
+        QCOMPARE(owner, static_cast<QWidget*>(&dialog));
+        QVERIFY(active);
+        QVERIFY(scrolled > 0);
+        QVERIFY(frame->screen()->availableGeometry().contains(placed));
+        QVERIFY(frame->HelpWindow() != nullptr);
+        QCOMPARE(frame->HelpWindow()->parentWidget(), static_cast<QWidget*>(frame.get()));
+        QVERIFY(frame->HelpWindow()->isVisible());
+        QCOMPARE(frame->HelpWindow()->CurrentPage(), QStringLiteral("index.html"));
     }
 
     void helpPagesLinkOnlyToPagesThatExist() {

@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTest>
 
@@ -224,14 +225,14 @@ private slots:
         QCOMPARE(f.pane.CurrentEntry()->RawText(), "first line\r\nsecond caf\xc3\xa9\ntail");
     }
 
-    // A viewed file that nothing else holds moves to its own window rather than being lost,
-    // and goes on receiving its pieces there.
-    void replacedViewerEntryPopsOut_data() {
+    // A viewer window opens only when asked for: a viewed file replaced in the pane, by a
+    // text or by a transfer display, opens none and is let go.
+    void replacedViewerEntryOpensNoWindow_data() {
         QTest::addColumn<bool>("byTransfer");
         QTest::newRow("by a text entry") << false;
         QTest::newRow("by a transfer display") << true;
     }
-    void replacedViewerEntryPopsOut() {
+    void replacedViewerEntryOpensNoWindow() {
         QFETCH(bool, byTransfer);
         PaneFixture f;
         f.pane.BeginViewer("readme.txt", INFO_VIEWER);
@@ -241,12 +242,26 @@ private slots:
             f.pane.StartTransfer({"/pub/a.zip", "/tmp/a.zip"});
         else
             QVERIFY(f.pane.ShowTextEntry("/pub", "A folder", INFO_FOLDER));
+        QVERIFY(f.pane.Viewers().isEmpty());
+        QVERIFY(viewed.expired());
+        f.pane.AppendToViewer("world", 12); // a late piece goes nowhere
+    }
 
+    // A viewed file opened in its own window by a double click: an ordinary window, not kept
+    // above the main window, that goes on receiving the file's pieces and saves them.
+    void viewerWindowOfAViewedFile() {
+        PaneFixture f;
+        f.pane.BeginViewer("readme.txt", INFO_VIEWER);
+        f.pane.AppendToViewer("hello\n", 12);
+        const std::weak_ptr<CInfoEntry> viewed = f.pane.CurrentEntry();
+        QTest::mouseDClick(f.pane.viewport(), Qt::LeftButton);
         QCOMPARE(f.pane.Viewers().size(), 1);
         CInfoViewer* viewer = f.pane.Viewers().first();
         QCOMPARE(viewer->Entry(), viewed.lock());
-        QVERIFY(viewer->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(!viewer->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(viewer->parentWidget() == nullptr);
         QVERIFY(viewer->isVisible());
+        f.pane.ShowTextEntry("/pub", "A folder", INFO_FOLDER);
         f.pane.AppendToViewer("world", 12);
         QCOMPARE(viewer->Text(), "hello\nworld");
 
@@ -266,6 +281,18 @@ private slots:
         QTest::keyClick(viewer, Qt::Key_Escape);
         QTRY_VERIFY(viewed.expired());
         QVERIFY(f.pane.Viewers().isEmpty());
+    }
+
+    // The windows go with the pane.
+    void viewerWindowsCloseWithThePane() {
+        QPointer<CInfoViewer> viewer;
+        {
+            PaneFixture f;
+            f.pane.ShowTextEntry("Login Message from host", "Hello", INFO_SERVER);
+            viewer = f.pane.OpenViewer();
+            QVERIFY(viewer);
+        }
+        QVERIFY(viewer.isNull());
     }
 
     void plainEntriesAreNotKept() {
@@ -293,6 +320,24 @@ private slots:
         QCOMPARE(f.pane.Viewers().size(), 1);
     }
 
+    // The logo at its own size where it has room, else smaller, and never cut: the main
+    // window's top row is 86 pixels high, lower than the picture.
+    void logoFitsThePane_data() {
+        QTest::addColumn<QSize>("pane");
+        QTest::addColumn<QRect>("picture");
+        QTest::newRow("room") << QSize(470, 200) << QRect(100, 0, 270, 120);
+        QTest::newRow("narrow and high") << QSize(200, 300) << QRect(0, 0, 200, 89);
+        QTest::newRow("the top row") << QSize(630, 84) << QRect(220, 0, 189, 84);
+        QTest::newRow("nothing") << QSize(0, 0) << QRect(0, 0, 0, 0);
+    }
+    void logoFitsThePane() {
+        QFETCH(QSize, pane);
+        QFETCH(QRect, picture);
+        const QRect placed = CLogoInfoEntry::PictureRect(pane);
+        QCOMPARE(placed, picture);
+        QVERIFY(placed.isEmpty() || QRect(QPoint(0, 0), pane).contains(placed));
+    }
+
     void scrollBarsFollowTheEntry() {
         PaneFixture f;
         f.pane.resize(200, 120);
@@ -301,8 +346,10 @@ private slots:
             lines += "line " + std::to_string(i) + "\r\n";
         f.pane.ShowTextEntry("Long", lines, INFO_FOLDER);
         QVERIFY(f.pane.verticalScrollBar()->maximum() > 0);
+        // The logo fits whatever the pane: it needs no scroll bars.
         f.pane.ShowLogoEntry();
-        QVERIFY(f.pane.horizontalScrollBar()->maximum() > 0);
+        QCOMPARE(f.pane.horizontalScrollBar()->maximum(), 0);
+        QCOMPARE(f.pane.verticalScrollBar()->maximum(), 0);
         QCOMPARE(CLogoInfoEntry::PictureX(200), 0);
         QCOMPARE(CLogoInfoEntry::PictureX(470), 100);
         f.pane.StartTransfer({"/pub/a.zip", "/tmp/a.zip"});

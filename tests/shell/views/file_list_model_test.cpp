@@ -12,6 +12,7 @@
 #include "platform/file_type_registry.h"
 #include "shell/views/file_list_model.h"
 #include "shell/views/file_type_cache.h"
+#include "shell/views/natural_name_order.h"
 #include "sitemap/name_compare.h"
 #include "tests/shell/views/view_fixture.h"
 #include "tests/shell/views/views_tests.h"
@@ -74,16 +75,23 @@ private slots:
         QTest::addColumn<QString>("sizeText");
         QTest::addColumn<QString>("typeText");
         QTest::addColumn<QString>("dateText");
-        QTest::newRow("1023 bytes") << "a.txt" << 1023ull << int(kNoon) << "0KB"
+        // Sizes are whole kilobytes rounded up: only an empty file shows 0KB.
+        QTest::newRow("1 byte") << "one.txt" << 1ull << int(kNoon) << "1KB"
+                                << "Plain text document"
+                                << "14/11/23 22:13";
+        QTest::newRow("1023 bytes") << "a.txt" << 1023ull << int(kNoon) << "1KB"
                                     << "Plain text document"
                                     << "14/11/23 22:13";
         QTest::newRow("1024 bytes") << "b.TXT" << 1024ull << int(kNoon) << "1KB"
                                     << "Plain text document"
                                     << "14/11/23 22:13";
         QTest::newRow("no date") << "c.zip" << 5ull * 1024 * 1024 + 7 << int(kUnknownTime)
-                                 << "5120KB"
+                                 << "5121KB"
                                  << "Zip archive"
                                  << "";
+        QTest::newRow("1025 bytes") << "d.txt" << 1025ull << int(kNoon) << "2KB"
+                                    << "Plain text document"
+                                    << "14/11/23 22:13";
         QTest::newRow("no dot") << "README" << 0ull << 0 << "0KB"
                                 << "File"
                                 << "01/01/70 00:00";
@@ -91,7 +99,7 @@ private slots:
                                        << "File"
                                        << "14/11/23 22:13";
         QTest::newRow("past 32 bits")
-            << "dvd.zip" << (5ull << 30) + 1023 << int(kNoon) << "5242880KB"
+            << "dvd.zip" << (5ull << 30) + 1023 << int(kNoon) << "5242881KB"
             << "Zip archive"
             << "14/11/23 22:13";
         QTest::newRow("unknown extension") << "data.zzQq" << 2048ull << int(kNoon) << "2KB"
@@ -133,6 +141,20 @@ private slots:
         QCOMPARE(cache.ForName("README").name, QString("File"));
         QCOMPARE(cache.Size(), std::size_t(2));
         QVERIFY(!cache.IconOf(lower).isNull());
+    }
+
+    // Each type has the icon theme's own picture, also where no desktop names a theme (as
+    // here): a text file and an archive do not share the plain file's icon.
+    void IconsComeFromTheIconTheme() {
+        CFakeTypes types;
+        CFileTypeCache cache(types);
+        const QIcon text = cache.IconOf(cache.ForName("a.txt"));
+        const QIcon archive = cache.IconOf(cache.ForName("a.zip"));
+        QVERIFY(!text.isNull() && !archive.isNull());
+        QVERIFY(!text.name().isEmpty());
+        QVERIFY(!archive.name().isEmpty());
+        QVERIFY(text.name() != archive.name());
+        QVERIFY(!text.pixmap(16, 16).isNull());
     }
 
     void Marks_data() {
@@ -328,7 +350,7 @@ private slots:
             const CFTP_FileBase* b = list.model.FileAt(row);
             QVERIFY(a && b);
             int order = column == CFileListModel::kName
-                            ? CompareNoCase(a->Name(), b->Name())
+                            ? NaturalNameOrder(a->Name(), b->Name())
                             : (a->GetSize() > b->GetSize()) - (a->GetSize() < b->GetSize());
             QVERIFY2((descending ? -order : order) <= 0, qPrintable(QString::number(row)));
         }
@@ -395,6 +417,121 @@ private slots:
             list.model.SortBy(column);
         QTEST(Names(list.model), "order");
         QTEST(int(list.model.SortOrder()), "direction");
+    }
+
+    // Digit runs compare by value, the rest as NameOrder; names of one value ("a01", "a1")
+    // and of one spelling but for case are then ordered by NameOrder, so no two names tie.
+    void NaturalOrder_data() {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("by value") << "util-2"
+                                  << "util-10";
+        QTest::newRow("longer number, same start") << "v9.tar"
+                                                   << "v10.tar";
+        QTest::newRow("second number decides") << "v1.2.9"
+                                               << "v1.2.10";
+        QTest::newRow("leading zeros, same value") << "a01"
+                                                   << "a1";
+        QTest::newRow("leading zeros, smaller value") << "a002"
+                                                      << "a10";
+        QTest::newRow("case without regard first") << "B2"
+                                                   << "b10";
+        QTest::newRow("same but case") << "README"
+                                       << "readme";
+        QTest::newRow("zero") << "file0"
+                              << "file00";
+        QTest::newRow("number before letters") << "a9"
+                                               << "ab";
+        QTest::newRow("blank before number") << "a b"
+                                             << "a1";
+        QTest::newRow("prefix first") << "util"
+                                      << "util2";
+        QTest::newRow("huge numbers") << "x99999999999999999999999"
+                                      << "x100000000000000000000000";
+        QTest::newRow("UTF-8 after ASCII") << "zeta"
+                                           << "\xc3\xa9t\xc3\xa9";
+    }
+    void NaturalOrder() {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        const std::string a = first.toStdString(), b = second.toStdString();
+        QCOMPARE(NaturalNameOrder(a, b), -1);
+        QCOMPARE(NaturalNameOrder(b, a), 1);
+        QCOMPARE(NaturalNameOrder(a, a), 0);
+        // The key gives the same order, or a tie that the names then break.
+        QVERIFY(NaturalSortKey(a) <= NaturalSortKey(b));
+    }
+
+    // The keys, and the numbers a sort packs of them past the names' shared prefix, order
+    // every pair of names as the comparison does.
+    void NaturalKeysAgreeWithTheComparison_data() {
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("mixed") << QStringList{
+            "",       "0",       "00",   "1",    "01",     "9",        "10",  "a",    "A",
+            "a0",     "a00",     "a1",   "a01",  "a1b",    "a1B",      "a10", "a2",   "a 1",
+            "a-1",    "a.1",     "a_1",  "a:1",  "ab",     "aB1",      "b",   "util", "util-",
+            "util-2", "util-10", "x255", "x256", "x65536", "\xc3\xa9", "1a",  "10a",  "9z"};
+        QTest::newRow("one stem") << QStringList{
+            "package-12-1.zip",     "package-12-10.zip", "package-12-2.zip", "package-120-1.zip",
+            "package-1200.zip",     "package-12.zip",    "Package-12-1.zip", "package-012-1.zip",
+            "package-12-1.zip.md5", "package-12-1"};
+        QTest::newRow("numbers from the start")
+            << QStringList{"12345678901234567890", "1234567890123456789", "12345678901234567891",
+                           "12345678901234567890a", "012345678901234567890"};
+    }
+    void NaturalKeysAgreeWithTheComparison() {
+        QFETCH(QStringList, names);
+        std::vector<std::string> texts;
+        for (const QString& name : names)
+            texts.push_back(name.toStdString());
+        std::size_t shared = texts.front().size();
+        for (const std::string& text : texts)
+            shared = NaturalSharedPrefix(text, texts.front(), shared);
+        for (const std::string& a : texts)
+            for (const std::string& b : texts) {
+                const int order = NaturalNameOrder(a, b);
+                const QString pair = QString::fromStdString(a + " / " + b);
+                QCOMPARE(NaturalNameOrder(b, a), -order);
+                if (const int byKey = NaturalSortKey(a).compare(NaturalSortKey(b)); byKey != 0)
+                    QVERIFY2((byKey < 0) == (order < 0), qPrintable(pair));
+                const NaturalKeyNumbers x = NaturalKeyNumber(a, shared);
+                const NaturalKeyNumbers y = NaturalKeyNumber(b, shared);
+                if (!(x == y))
+                    QVERIFY2((x < y) == (order < 0), qPrintable(pair));
+            }
+    }
+
+    // The rows stand in natural order however they came: a listing in byte order, a second
+    // click, a click on "Name" after another column, rows added by a refresh.
+    void NamesSortNaturally() {
+        CListFixture list;
+        for (const char* name : {"util-10.tgz", "util-2.tgz", "Util-1.tgz", "util-01.tgz"})
+            list.document.AddFile(*list.pub, name, 100);
+        list.Show();
+        const QStringList ascending = {"util-01.tgz", "Util-1.tgz", "util-2.tgz", "util-10.tgz"};
+        QCOMPARE(Names(list.model), ascending);
+        list.model.SortBy(CFileListModel::kName);
+        QStringList descending = ascending;
+        std::reverse(descending.begin(), descending.end());
+        QCOMPARE(Names(list.model), descending);
+        list.model.SortBy(CFileListModel::kSize); // all equal: they stay as they stood
+        QCOMPARE(Names(list.model), descending);
+        list.model.SortBy(CFileListModel::kName);
+        QCOMPARE(Names(list.model), ascending);
+
+        // A refresh brings the names in byte order.
+        CListFixture refreshed;
+        refreshed.Show();
+        refreshed.pub->BeginRefresh();
+        refreshed.model.ShowCurrentFolder();
+        for (const char* name :
+             {"util-01.tgz", "util-1.tgz", "util-10.tgz", "util-100.tgz", "util-2.tgz"}) {
+            refreshed.model.FileAdded(refreshed.pub->AddFile(name));
+            refreshed.model.FlushAdded();
+        }
+        refreshed.pub->EndRefresh();
+        QCOMPARE(Names(refreshed.model), QStringList({"util-01.tgz", "util-1.tgz", "util-2.tgz",
+                                                      "util-10.tgz", "util-100.tgz"}));
     }
 
     // Sizes past 32 bits sort by their whole value.
@@ -499,7 +636,8 @@ private slots:
         QCOMPARE(list.model.rowCount(), kFiles);
         QCOMPARE(Cell(list.model, 0, 0), QString("file0.dat"));
         QCOMPARE(Cell(list.model, 1, 0), QString("file1.dat"));
-        QCOMPARE(Cell(list.model, 2, 0), QString("file10.dat"));
+        QCOMPARE(Cell(list.model, 2, 0), QString("file2.dat"));
+        QCOMPARE(Cell(list.model, 10, 0), QString("file10.dat"));
         auto sizesSorted = [&](bool descending) {
             std::uint32_t last = descending ? UINT32_MAX : 0;
             for (int row = 0; row < list.model.rowCount(); ++row) {

@@ -1,11 +1,15 @@
 // The file list: display modes, double clicks, commands, the context menu, hints, renames,
 // column widths, and a folder of 100,000 files in every mode.
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeView>
 #include <fstream>
 
@@ -257,6 +261,80 @@ private slots:
         QTest::keyClick(list.view->CurrentView(), Qt::Key_Delete);
         QCOMPARE(list.document.recorder.Summary(),
                  QStringList({"CMS_DeleteFile /pub/a.txt", "CMS_DeleteFile /pub/c.zip"}));
+    }
+
+    // Enter retrieves the selected files, in the details and in the icon modes; while a name
+    // is edited it ends the edit instead.
+    void EnterRetrievesTheSelectedFiles() {
+        CListViewFixture list;
+        list.view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(list.view.get()));
+        list.Select({0, 2});
+        list.view->CurrentView()->setFocus();
+        QTest::keyClick(list.view->CurrentView(), Qt::Key_Return);
+        QVERIFY(list.view->HandleCommand(Cmd::kLargeIcons));
+        list.Select({1});
+        QTest::keyClick(list.view->CurrentView(), Qt::Key_Enter);
+        QCOMPARE(list.document.recorder.Summary(),
+                 QStringList({"CMS_RetrieveFile /pub/a.txt", "CMS_RetrieveFile /pub/c.zip",
+                              "CMS_RetrieveFile /pub/b.txt"}));
+    }
+
+    // A right click on a row outside the selection selects that row alone, and its menu is the
+    // file's; on a selected row the selection stays; away from the rows the folder's menu.
+    void RightClickSelectsTheRowUnderThePointer() {
+        CListViewFixture list;
+        QVERIFY(QTest::qWaitForWindowExposed(list.view.get()));
+        QTreeView* details = list.view->DetailsView();
+        auto rightClick = [&](QPoint at) {
+            QContextMenuEvent request(QContextMenuEvent::Mouse, at,
+                                      details->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(details->viewport(), &request);
+            auto open = [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); };
+            if (!QTest::qWaitFor([&] { return open() != nullptr; }))
+                return 0u;
+            const QList<unsigned> ids = MenuIds(*open());
+            open()->close();
+            const bool closed = QTest::qWaitFor([&] { return open() == nullptr; });
+            return closed ? ids.front() : 0u;
+        };
+        auto rowAt = [&](int row) {
+            return details->visualRect(list.Model().index(row, 0)).center();
+        };
+        list.Select({0, 1});
+        QCOMPARE(rightClick(rowAt(2)), Cmd::kRetrieve);
+        QCOMPARE(list.view->SelectedRows(), std::vector<int>({2}));
+        list.Select({0, 1});
+        QCOMPARE(rightClick(rowAt(1)), Cmd::kRetrieve);
+        QCOMPARE(list.view->SelectedRows(), std::vector<int>({0, 1}));
+        QCOMPARE(rightClick(QPoint(5, details->viewport()->height() - 5)), 1u); // "View" submenu
+        QVERIFY(list.view->SelectedRows().empty());
+    }
+
+    // A text cut short in its cell shows whole in a tool tip; one that fits shows none.
+    void CutTextShowsWholeInAToolTip() {
+        CListViewFixture list;
+        const std::string whole = "A description far too long for the narrow column it is in";
+        list.a->SetDescription(whole);
+        list.b->SetDescription("short");
+        list.view->OnUpdate(HINT_CURRENT_FOLDER, list.pub);
+        QTreeView* details = list.view->DetailsView();
+        details->header()->resizeSection(CFileListModel::kDescription, 120);
+        QVERIFY(QTest::qWaitForWindowExposed(list.view.get()));
+        auto tipAt = [&](int row) {
+            const QPoint at =
+                details->visualRect(list.Model().index(row, CFileListModel::kDescription)).center();
+            QHelpEvent request(QEvent::ToolTip, at, details->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(details->viewport(), &request);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        QTRY_COMPARE(tipAt(0), QString::fromStdString(whole));
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+        QCOMPARE(tipAt(1), QString());
+        // Wide enough, the long one shows no tip either.
+        details->header()->resizeSection(CFileListModel::kDescription, 1200);
+        QCOMPARE(tipAt(0), QString());
     }
 
     void TagCommands() {

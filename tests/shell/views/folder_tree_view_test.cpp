@@ -1,6 +1,8 @@
 // The folder tree: selecting by mouse, new folders, renames, hints, links and commands.
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -52,6 +54,12 @@ struct CTreeFixture {
     void Click(QTreeWidgetItem* item, Qt::MouseButton button = Qt::LeftButton) {
         QTest::mouseClick(view->viewport(), button, {}, view->visualItemRect(item).center());
     }
+    // The press, and the menu request that the desktop makes of it.
+    void RightClick(QPoint at) {
+        QTest::mouseClick(view->viewport(), Qt::RightButton, {}, at);
+        QContextMenuEvent request(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &request);
+    }
     QLineEdit* Editor() { return view->findChild<QLineEdit*>(); }
     void Type(const QString& text, Qt::Key end = Qt::Key_Return) {
         QLineEdit* editor = Editor();
@@ -100,17 +108,81 @@ private slots:
         QCOMPARE(tree.document.doc->GetCurrentFolder(), &tree.document.Server());
     }
 
-    void KeysAndRightClicksDoNotSelectFolders() {
+    // Arrowing past folders lists none of them: the folder is shown once the keys rest.
+    void KeysShowTheFolderOnceTheyRest() {
+        CTreeFixture tree;
+        QVERIFY(QTest::qWaitForWindowExposed(tree.view.get()));
+        tree.view->SelectItem(tree.document.Server().GetTreeItem());
+        tree.view->setFocus();
+        tree.document.host.hints.clear();
+        QTest::keyClick(tree.view.get(), Qt::Key_Down);
+        QCOMPARE(tree.view->SelectedItem(), tree.incoming->GetTreeItem());
+        QTest::keyClick(tree.view.get(), Qt::Key_Down);
+        QCOMPARE(tree.view->SelectedItem(), tree.pub->GetTreeItem());
+        QCOMPARE(tree.document.doc->GetCurrentFolder(), &tree.document.Server());
+        QTRY_COMPARE(tree.document.doc->GetCurrentFolder(), tree.pub);
+        QVERIFY(tree.ItemOf(tree.pub)->isExpanded());
+        for (const auto& [hint, object] : tree.document.host.hints)
+            QVERIFY(object != tree.incoming); // never shown, never listed
+
+        // Back to where the keys began: nothing to show.
+        tree.document.host.hints.clear();
+        QTest::keyClick(tree.view.get(), Qt::Key_Down); // sub
+        QTest::keyClick(tree.view.get(), Qt::Key_Up);
+        QTest::qWait(2 * CnavloView::kKeyboardRestMs);
+        QCOMPARE(tree.document.doc->GetCurrentFolder(), tree.pub);
+        QVERIFY(tree.document.host.hints.empty());
+    }
+
+    // Enter opens the selected folder at once; a folder the document cannot show now puts the
+    // selection back, as a click does.
+    void EnterOpensTheFolder() {
         CTreeFixture tree;
         QVERIFY(QTest::qWaitForWindowExposed(tree.view.get()));
         tree.view->SelectItem(tree.document.Server().GetTreeItem());
         tree.view->setFocus();
         QTest::keyClick(tree.view.get(), Qt::Key_Down);
-        QCOMPARE(tree.view->SelectedItem(), tree.incoming->GetTreeItem());
-        tree.Click(tree.ItemOf(tree.pub), Qt::RightButton);
-        QCOMPARE(tree.view->SelectedItem(), tree.incoming->GetTreeItem());
-        QTest::qWait(0);
+        QTest::keyClick(tree.view.get(), Qt::Key_Down);
+        QTest::keyClick(tree.view.get(), Qt::Key_Return);
+        QCOMPARE(tree.document.doc->GetCurrentFolder(), tree.pub);
+
+        tree.document.status.SetCommsStatus(COMMS_TRANSFERRING);
+        QTest::keyClick(tree.view.get(), Qt::Key_Up); // incoming, never listed
+        QTest::keyClick(tree.view.get(), Qt::Key_Enter);
+        QCOMPARE(tree.document.host.messages.size(), std::size_t(1));
+        QCOMPARE(tree.view->SelectedItem(), tree.pub->GetTreeItem());
+        QCOMPARE(tree.document.doc->GetCurrentFolder(), tree.pub);
+    }
+
+    // A right click acts on the folder under the pointer: its menu, its commands; the selection
+    // and the current folder stay.
+    void RightClickActsOnTheItemUnderThePointer() {
+        CFTP_Node* shown = nullptr;
+        CViewCallbacks callbacks;
+        callbacks.showProperties = [&](CFTP_Node* object, std::string&) {
+            shown = object;
+            return false;
+        };
+        CTreeFixture tree(callbacks);
+        QVERIFY(QTest::qWaitForWindowExposed(tree.view.get()));
+        tree.view->SelectItem(tree.document.Server().GetTreeItem());
+        tree.RightClick(tree.view->visualItemRect(tree.ItemOf(tree.pub)).center());
+        QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QCOMPARE(MenuIds(*menu), QList<unsigned>({Cmd::kRefresh, 0, Cmd::kFolderProperties}));
+        QCOMPARE(tree.view->SelectedItem(), tree.document.Server().GetTreeItem());
+        menu->actions().back()->trigger();
+        menu->close();
+        QCOMPARE(shown, tree.pub);
+        QCOMPARE(tree.view->SelectedItem(), tree.document.Server().GetTreeItem());
         QCOMPARE(tree.document.doc->GetCurrentFolder(), &tree.document.Server());
+
+        // Away from the items: the selected item's menu.
+        tree.RightClick(QPoint(10, tree.view->viewport()->height() - 5));
+        QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+        menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QCOMPARE(MenuIds(*menu).back(), Cmd::kServerProperties);
+        menu->close();
     }
 
     void ContextMenus() {

@@ -92,7 +92,7 @@ private slots:
         QCOMPARE(list->Model()
                      .data(list->Model().index(1, CFileListModel::kSize), Qt::DisplayRole)
                      .toString(),
-                 QString("4KB"));
+                 QString("5KB"));
 
         // Marks: a tag, and a local copy from a real retrieve (hint 8 when it is done).
         list->Model().SetTagged({0}, true);
