@@ -67,3 +67,15 @@ std::string CFileContentsItem::Produce() {
     std::filesystem::remove(path, ignored); // what a failed fetch left is no copy of the file
     return {};
 }
+
+bool CFileContentsItem::StartInto(const std::string& path) {
+    if (m_fetcher == nullptr || m_cancelled || m_url.empty() || path.empty())
+        return false;
+    const IFileFetcher::Handle handle = m_fetcher->Start(m_url, m_size, path, nullptr);
+    if (handle == 0 || m_fetcher->Poll(handle) == FetchState::Failed) {
+        m_fetcher->Abandon(handle);
+        return false;
+    }
+    m_fetcher->Release(handle);
+    return true;
+}

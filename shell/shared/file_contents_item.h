@@ -35,6 +35,10 @@ public:
     // empty when the fetch failed or was broken off. The program's windows keep working
     // meanwhile: events are handled in waits of the wait interval each.
     std::string Produce();
+    // Starts fetching the file into `path` (a place the drop target chose) and leaves the fetch
+    // to go on by itself, unwaited for: a file of any size gets there. False when it could not
+    // start (refused, cancelled, or no fetcher).
+    bool StartInto(const std::string& path);
 
 private:
     // One wait: false when it was broken off (cancelled, or the program is ending).
