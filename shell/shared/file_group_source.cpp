@@ -138,11 +138,8 @@ QVariant CFileGroupSource::Answer(const QString& mimeType) const {
 QByteArray CFileGroupSource::FetchedUriList() const {
     if (m_uriList)
         return *m_uriList;
-    // A request that comes while the files are being fetched (the wait handles events) gets
-    // nothing rather than a second fetch of them.
-    if (m_fetching)
-        return {};
-    m_fetching = true;
+    // A request that comes while the files are being fetched (the wait handles events) waits
+    // for the same fetches: each file is fetched once, and both get the whole answer.
     QByteArray list;
     for (const auto& item : m_items) {
         if (!item)
@@ -151,7 +148,6 @@ QByteArray CFileGroupSource::FetchedUriList() const {
         if (!path.empty())
             list += QUrl::fromLocalFile(QString::fromStdString(path)).toEncoded() + "\r\n";
     }
-    m_fetching = false;
     m_uriList = list;
     return list;
 }
@@ -160,7 +156,11 @@ QByteArray CFileGroupSource::DirectSaveAnswer() const {
     if (m_directSaveAnswer)
         return *m_directSaveAnswer; // asked again: nothing is fetched twice
     const std::optional<std::string> uri = m_directSave->TargetUri();
-    const std::optional<std::string> path = uri ? LocalPathOf(*uri) : std::nullopt;
+    // Still the name we offered: the target asks before it has said where (some do while the
+    // drag is only over them). Nothing is answered then, and nothing is kept.
+    if (!uri || uri->find("://") == std::string::npos)
+        return {};
+    const std::optional<std::string> path = LocalPathOf(*uri);
     if (!path || path->empty() || path->back() == '/')
         return "F"; // no local file named: the target takes another type
     const std::filesystem::path place(*path);

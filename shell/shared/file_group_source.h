@@ -72,7 +72,6 @@ private:
 
     std::vector<std::unique_ptr<CFileContentsItem>> m_items;
     mutable std::optional<QByteArray> m_uriList; // the fetched copies, once asked for
-    mutable bool m_fetching = false;
     CXdndDirectSave* m_directSave = nullptr;
     mutable std::optional<QByteArray> m_directSaveAnswer; // once the target has been answered
     mutable int m_requestsRunning = 0;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,6 +59,8 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     if (pid != 0)
         return pid;
     ::setpgid(0, 0);
+    // A test killed half way (a timeout) takes its display and programs with it.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     const int null = ::open("/dev/null", O_RDWR);
     ::dup2(null, 0);
     ::dup2(null, 1);

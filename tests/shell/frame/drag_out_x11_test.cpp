@@ -175,6 +175,45 @@ private:
         return {x, y};
     }
 
+    // A file manager from the distribution showing `folder`, its window right of navlo's: a
+    // point in its folder view, or null when it did not come up.
+    QPoint StartFileManager(std::unique_ptr<CChildProgram>& manager, const CTempDir& home,
+                            const std::filesystem::path& folder) {
+        const std::string program = CXSession::FindProgram("pcmanfm");
+        if (program.empty())
+            return {};
+        const std::string root = home.Path().string();
+        manager = std::make_unique<CChildProgram>(
+            std::vector<std::string>{program, "--no-desktop", folder.string()},
+            std::vector<std::string>{"DISPLAY=" + g_session->Display(), "HOME=" + root,
+                                     "XDG_CONFIG_HOME=" + root + "/config",
+                                     "XDG_CACHE_HOME=" + root + "/cache",
+                                     "XDG_DATA_HOME=" + root + "/data", "XDG_RUNTIME_DIR=" + root,
+                                     "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus"});
+        const QString pid = QString::number(manager->Pid());
+        QString window;
+        (void)QTest::qWaitFor(
+            [&] {
+                QProcess search;
+                search.start(QStringLiteral("xdotool"),
+                             {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                              QStringLiteral("--pid"), pid});
+                search.waitForFinished(5000);
+                window = QString::fromLatin1(search.readAllStandardOutput()).section('\n', 0, 0);
+                return !window.isEmpty();
+            },
+            20000);
+        if (window.isEmpty())
+            return {};
+        QProcess::execute(QStringLiteral("xdotool"),
+                          {QStringLiteral("windowmove"), QStringLiteral("--sync"), window,
+                           QStringLiteral("650"), QStringLiteral("40"),
+                           QStringLiteral("windowsize"), QStringLiteral("--sync"), window,
+                           QStringLiteral("600"), QStringLiteral("500")});
+        // Right of the places pane, in the middle of the folder view.
+        return {650 + 400, 40 + 250};
+    }
+
 private slots:
     void initTestCase() {
         if (!g_session->Unavailable().empty())
@@ -230,6 +269,45 @@ private slots:
         for (const std::string& name : keep)
             QCOMPARE(Summary(ReadAll(out.Path() / "files" / name)),
                      Summary(Contents(name.c_str())));
+    }
+
+    // A real file manager takes the drop: one file by direct save (it names the place, navlo
+    // fetches there, whatever the size), several as fetched copies it moves in; either way the
+    // folder ends with the server's bytes under the files' own names.
+    void fileManagerGetsFiles_data() { qtTargetGetsFetchedCopies_data(); }
+    void fileManagerGetsFiles() {
+        QFETCH(QStringList, names);
+        if (CXSession::FindProgram("pcmanfm").empty())
+            QSKIP("no file manager (pcmanfm) is installed");
+        Connect();
+        if (QTest::currentTestFailed())
+            return;
+        CTempDir home;
+        const std::filesystem::path folder = home.Path() / "dropped here";
+        std::filesystem::create_directories(folder);
+        std::unique_ptr<CChildProgram> manager;
+        const QPoint target = StartFileManager(manager, home, folder);
+        if (target.isNull())
+            QSKIP("the file manager did not come up on this display");
+        std::vector<std::string> keep;
+        std::vector<const char*> rows;
+        for (const QString& name : names)
+            keep.push_back(name.toStdString());
+        for (const std::string& name : keep)
+            rows.push_back(name.c_str());
+        const QPoint from = SelectRows(rows);
+        QVERIFY(!from.isNull());
+        QVERIFY(DragWithMouse(from, target));
+        const auto arrived = [&] {
+            for (const std::string& name : keep)
+                if (ReadAll(folder / name) != Contents(name.c_str()))
+                    return false;
+            return true;
+        };
+        if (!QTest::qWaitFor(arrived, 60000))
+            Screenshot("file_manager"); // while the file manager is still there
+        for (const std::string& name : keep)
+            QCOMPARE(Summary(ReadAll(folder / name)), Summary(Contents(name.c_str())));
     }
 };
 
