@@ -27,6 +27,9 @@ namespace {
 
 CXSession* g_session = nullptr;
 
+// Where the file manager, placed by StartFileManager, shows the first file of its folder.
+const QPoint kFirstIcon(857, 158);
+
 std::string Payload(std::size_t size, char salt) {
     std::string bytes(size, '\0');
     for (std::size_t i = 0; i < size; ++i)
@@ -163,9 +166,13 @@ private:
     }
 
     // Our own drop target, started and shown: its centre on the screen.
-    QPoint StartHelper(std::unique_ptr<CChildProgram>& helper, const CTempDir& out) {
+    QPoint StartHelper(std::unique_ptr<CChildProgram>& helper, const CTempDir& out,
+                       const std::string& dragFile = {}) {
+        std::vector<std::string> argv{DROP_TARGET_HELPER, out.Path().string()};
+        if (!dragFile.empty())
+            argv.push_back(dragFile);
         helper = std::make_unique<CChildProgram>(
-            std::vector<std::string>{DROP_TARGET_HELPER, out.Path().string()},
+            argv,
             std::vector<std::string>{"DISPLAY=" + g_session->Display(), "QT_QPA_PLATFORM=xcb"});
         const std::filesystem::path ready = out.Path() / "ready";
         if (!QTest::qWaitFor([&] { return std::filesystem::exists(ready); }, 20000))
@@ -269,6 +276,55 @@ private slots:
         for (const std::string& name : keep)
             QCOMPARE(Summary(ReadAll(out.Path() / "files" / name)),
                      Summary(Contents(name.c_str())));
+    }
+
+    // A local file dragged from another program (a Qt one, or the file manager) onto the file
+    // list is sent; a drag out of the list afterwards still delivers its file.
+    void dragOutAfterLocalFileDroppedIn_data() {
+        QTest::addColumn<bool>("fromFileManager");
+        QTest::newRow("from a Qt program") << false;
+        QTest::newRow("from the file manager") << true;
+    }
+    void dragOutAfterLocalFileDroppedIn() {
+        QFETCH(bool, fromFileManager);
+        if (fromFileManager && CXSession::FindProgram("pcmanfm").empty())
+            QSKIP("no file manager (pcmanfm) is installed");
+        Connect();
+        if (QTest::currentTestFailed())
+            return;
+        CTempDir out;
+        const std::filesystem::path folder = out.Path() / "local";
+        std::filesystem::create_directories(folder);
+        std::ofstream((folder / "Sent.TXT").string(), std::ios::binary) << "sent from here\n";
+        std::unique_ptr<CChildProgram> helper;
+        std::unique_ptr<CChildProgram> manager;
+        const QPoint helperCentre = StartHelper(
+            helper, out, fromFileManager ? std::string() : (folder / "Sent.TXT").string());
+        QVERIFY(!helperCentre.isNull());
+        QPoint source = helperCentre;
+        if (fromFileManager) {
+            if (StartFileManager(manager, out, folder).isNull())
+                QSKIP("the file manager did not come up on this display");
+            source = kFirstIcon;
+        }
+        QAbstractItemView* view = List()->CurrentView();
+        const QPoint listPoint = view->viewport()->mapToGlobal(
+            QPoint(view->viewport()->width() / 2, view->viewport()->height() - 20));
+        QVERIFY(DragWithMouse(source, listPoint));
+        if (!QTest::qWaitFor([&] { return m_server->Exists("/pub/sent.txt") && Idle(); }, 20000))
+            Screenshot("local_drop");
+        QCOMPARE(QString::fromStdString(m_server->Exists("/pub/sent.txt")
+                                            ? m_server->ReadFile("/pub/sent.txt")
+                                            : std::string("<not sent>")),
+                 QStringLiteral("sent from here\n"));
+        manager.reset(); // out of the way of the helper
+
+        const QPoint from = SelectRows({"small.bin"});
+        QVERIFY(!from.isNull());
+        QVERIFY(DragWithMouse(from, helperCentre));
+        QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(out.Path() / "received"), 30000);
+        QCOMPARE(Summary(ReadAll(out.Path() / "files" / "small.bin")),
+                 Summary(Contents("small.bin")));
     }
 
     // A real file manager takes the drop: one file by direct save (it names the place, navlo
