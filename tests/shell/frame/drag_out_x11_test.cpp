@@ -5,6 +5,7 @@
 // arrives is compared byte for byte with the server's file.
 
 #include <QAbstractItemView>
+#include <QDrag>
 #include <QFile>
 #include <QProcess>
 #include <QScreen>
@@ -325,6 +326,55 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(out.Path() / "received"), 30000);
         QCOMPARE(Summary(ReadAll(out.Path() / "files" / "small.bin")),
                  Summary(Contents("small.bin")));
+    }
+
+    // A Qt drop target waits 5 s for its data and then gives up and says it has finished,
+    // while navlo is still fetching the file for it inside the request. The drag and its data
+    // stay until that request has ended, then go; the next drag works.
+    void targetGivesUpWhileFetching() {
+        // 70000 bytes at 7000 a second: the fetch outlasts the target's wait.
+        PyftpdlibOptions slow;
+        slow.maxRate = 7000;
+        m_server = std::make_unique<CPyftpdlibServer>(slow);
+        for (const ServedFile& file : kFiles)
+            m_server->PutFile(std::string("/pub/") + file.name, Contents(file.name));
+        Connect();
+        if (QTest::currentTestFailed())
+            return;
+        CTempDir out;
+        std::unique_ptr<CChildProgram> helper;
+        const QPoint target = StartHelper(helper, out);
+        QVERIFY(!target.isNull());
+        QAbstractItemView* view = List()->CurrentView();
+        QVERIFY(view->findChildren<QDrag*>().isEmpty());
+        // The fetch is waited for inside the target's request, deeper down this very stack: what
+        // stands when the target has given up is read by a timer, which runs in that wait.
+        struct Seen {
+            bool given = false; // the target gave up (it wrote what it got)
+            bool idle = true;
+            qsizetype drags = 0;
+        } seen;
+        const std::filesystem::path received = out.Path() / "received";
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (!seen.given && std::filesystem::exists(received))
+                seen = {true, Idle(), view->findChildren<QDrag*>().size()};
+        });
+        watch.start(50);
+        QVERIFY(DragWithMouse(SelectRows({"small.bin"}), target));
+        QTRY_VERIFY_WITH_TIMEOUT(seen.given, 30000);
+        // The target got nothing; the fetch went on then, and the drag with it.
+        QVERIFY(!std::filesystem::exists(out.Path() / "files" / "small.bin"));
+        QVERIFY(!seen.idle);
+        QCOMPARE(seen.drags, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(Idle() && view->findChildren<QDrag*>().isEmpty(), 30000);
+        watch.stop();
+
+        std::filesystem::remove(out.Path() / "received");
+        QVERIFY(DragWithMouse(SelectRows({"a b%41.txt"}), target));
+        QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(out.Path() / "received"), 30000);
+        QCOMPARE(Summary(ReadAll(out.Path() / "files" / "a b%41.txt")),
+                 Summary(Contents("a b%41.txt")));
     }
 
     // A real file manager takes the drop: one file by direct save (it names the place, navlo
