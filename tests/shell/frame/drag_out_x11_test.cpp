@@ -28,8 +28,10 @@ namespace {
 
 CXSession* g_session = nullptr;
 
-// Where the file manager, placed by StartFileManager, shows the first file of its folder.
+// Where the file manager, placed by StartFileManager, shows the first file of its folder, and
+// a free place in its folder view.
 const QPoint kFirstIcon(857, 158);
+const QPoint kFolderView(1050, 290);
 
 std::string Payload(std::size_t size, char salt) {
     std::string bytes(size, '\0');
@@ -218,8 +220,7 @@ private:
                            QStringLiteral("650"), QStringLiteral("40"),
                            QStringLiteral("windowsize"), QStringLiteral("--sync"), window,
                            QStringLiteral("600"), QStringLiteral("500")});
-        // Right of the places pane, in the middle of the folder view.
-        return {650 + 400, 40 + 250};
+        return kFolderView;
     }
 
 private slots:
@@ -318,8 +319,23 @@ private slots:
                                             ? m_server->ReadFile("/pub/sent.txt")
                                             : std::string("<not sent>")),
                  QStringLiteral("sent from here\n"));
-        manager.reset(); // out of the way of the helper
-
+        if (fromFileManager) {
+            // Back into the file manager, two files: fetched copies asked for while the pointer
+            // is over it.
+            const std::vector<const char*> names{"a b%41.txt", "small.bin"};
+            QVERIFY(DragWithMouse(SelectRows(names), kFolderView));
+            const auto arrived = [&] {
+                for (const char* name : names)
+                    if (ReadAll(folder / name) != Contents(name))
+                        return false;
+                return true;
+            };
+            if (!QTest::qWaitFor(arrived, 60000))
+                Screenshot("after_local_drop");
+            for (const char* name : names)
+                QCOMPARE(Summary(ReadAll(folder / name)), Summary(Contents(name)));
+            return;
+        }
         const QPoint from = SelectRows({"small.bin"});
         QVERIFY(!from.isNull());
         QVERIFY(DragWithMouse(from, helperCentre));
