@@ -169,11 +169,12 @@ private:
     }
 
     // Our own drop target, started and shown: its centre on the screen.
+    // `extra`: a file for it to drag out, or "--xds=URI" (drop_target_helper.cpp).
     QPoint StartHelper(std::unique_ptr<CChildProgram>& helper, const CTempDir& out,
-                       const std::string& dragFile = {}) {
+                       const std::string& extra = {}) {
         std::vector<std::string> argv{DROP_TARGET_HELPER, out.Path().string()};
-        if (!dragFile.empty())
-            argv.push_back(dragFile);
+        if (!extra.empty())
+            argv.push_back(extra);
         helper = std::make_unique<CChildProgram>(
             argv,
             std::vector<std::string>{"DISPLAY=" + g_session->Display(), "QT_QPA_PLATFORM=xcb"});
@@ -278,6 +279,58 @@ private slots:
         for (const std::string& name : keep)
             QCOMPARE(Summary(ReadAll(out.Path() / "files" / name)),
                      Summary(Contents(name.c_str())));
+    }
+
+    // Direct save as a target may ask for it: the files go where it said (several into its
+    // folder, by their own names) and it hears "S"; a folder that is not there gives "E", a
+    // place on another machine "F" (the target is to take another type), and no file is made.
+    void directSaveAnswers_data() {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("place"); // OUT is the helper's folder
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("saved") << QStringList{"big.bin"} << "file://OUT/files/{name}"
+                               << QByteArray("S");
+        QTest::newRow("localhost")
+            << QStringList{"trailing "} << "file://localhostOUT/files/{name}" << QByteArray("S");
+        QTest::newRow("two files") << QStringList{"a b%41.txt", "small.bin"}
+                                   << "file://OUT/files/{name}" << QByteArray("S");
+        QTest::newRow("no such folder")
+            << QStringList{"small.bin"} << "file://OUT/missing/{name}" << QByteArray("E");
+        QTest::newRow("another machine")
+            << QStringList{"small.bin"} << "file://elsewhere.invalidOUT/files/{name}"
+            << QByteArray("F");
+    }
+    void directSaveAnswers() {
+        QFETCH(QStringList, names);
+        QFETCH(QString, place);
+        QFETCH(QByteArray, answer);
+        Connect();
+        if (QTest::currentTestFailed())
+            return;
+        CTempDir out;
+        std::unique_ptr<CChildProgram> helper;
+        const QString uri = QString(place).replace(
+            QStringLiteral("OUT"), QString::fromLatin1(QUrl::toPercentEncoding(
+                                       QString::fromStdString(out.Path().string()), "/")));
+        const QPoint target = StartHelper(helper, out, "--xds=" + uri.toStdString());
+        QVERIFY(!target.isNull());
+        std::vector<std::string> keep;
+        std::vector<const char*> rows;
+        for (const QString& name : names)
+            keep.push_back(name.toStdString());
+        for (const std::string& name : keep)
+            rows.push_back(name.c_str());
+        QVERIFY(DragWithMouse(SelectRows(rows), target));
+        QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(out.Path() / "received"), 30000);
+        QCOMPARE(QByteArray::fromStdString(ReadAll(out.Path() / "received")), answer + "\n");
+        if (answer != "S") {
+            QTRY_VERIFY_WITH_TIMEOUT(Idle(), 20000);
+            QVERIFY(std::filesystem::is_empty(out.Path() / "files"));
+            return;
+        }
+        for (const std::string& name : keep)
+            QTRY_COMPARE_WITH_TIMEOUT(Summary(ReadAll(out.Path() / "files" / name)),
+                                      Summary(Contents(name.c_str())), 60000);
     }
 
     // A local file dragged from another program (a Qt one, or the file manager) onto the file
