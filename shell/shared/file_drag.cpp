@@ -30,7 +30,13 @@ public:
         if (CXdndDirectSave::Available())
             data->OfferDirectSave(&m_directSave);
     }
-    ~CFileDrag() override { m_directSave.Withdraw(); }
+    ~CFileDrag() override {
+        m_directSave.Withdraw();
+        if (m_gone)
+            QTimer::singleShot(0, qApp, std::move(m_gone));
+    }
+
+    void SetGone(std::function<void()> gone) { m_gone = std::move(gone); }
 
     // Names the file on the window that owns the drag, once the platform has made it that.
     void OfferDirectSave() {
@@ -58,15 +64,17 @@ private:
     CFileGroupSource* m_data; // owned by QDrag
     CXdndDirectSave m_directSave;
     bool m_deleteHeld = false;
+    std::function<void()> m_gone;
 };
 
 } // namespace
 
 Qt::DropAction ExecFileDrag(QObject* source, CFileGroupSource* data, const QPixmap& image,
-                            const QPoint& hotspot) {
+                            const QPoint& hotspot, std::function<void()> gone) {
     // The platform owns the drag from here and deletes it once the drop target is done with
     // the data, which on X11 is after exec has returned.
     auto* drag = new CFileDrag(source, data);
+    drag->SetGone(std::move(gone));
     if (!image.isNull()) {
         drag->setPixmap(image);
         drag->setHotSpot(hotspot);
