@@ -10,6 +10,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     gnome-keyring dbus
     vsftpd python3-pyftpdlib python3-openssl openssl curl lftp
+    libxcb1-dev xvfb openbox xdotool imagemagick pcmanfm
 )
 
 missing=()

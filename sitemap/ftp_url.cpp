@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 namespace {
@@ -43,7 +44,10 @@ bool StartsWithNoCase(const std::string& text, const char* prefix) {
 } // namespace
 
 std::optional<FtpUrl> ParseFtpUrlText(const std::string& text) {
-    const std::string url = Trim(text);
+    return ParseFtpUrl(Trim(text));
+}
+
+std::optional<FtpUrl> ParseFtpUrl(const std::string& url) {
     if (url.size() <= 6 || !StartsWithNoCase(url, "FTP://"))
         return std::nullopt;
     const std::string rest = url.substr(6);
@@ -96,6 +100,55 @@ std::string FormatFtpUrl(const FtpUrl& url, std::uint16_t defaultPort) {
     if (url.port != 0 && url.port != defaultPort)
         text += ":" + std::to_string(url.port);
     return text + url.path;
+}
+
+std::string PercentEncodePath(const std::string& path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        // RFC 3986 unreserved characters and the path's own delimiters stay as they are;
+        // everything else, the blank and "%" among them, is written as %XX.
+        if (std::isalnum(byte) != 0 || std::strchr("-._~!$&'()*+,;=:@/", c) != nullptr) {
+            encoded += c;
+            continue;
+        }
+        encoded += '%';
+        encoded += kHex[byte >> 4];
+        encoded += kHex[byte & 0x0F];
+    }
+    return encoded;
+}
+
+std::string PercentDecode(const std::string& text) {
+    const auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    };
+    std::string decoded;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 &&
+            hex(text[i + 2]) >= 0) {
+            decoded += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+            i += 2;
+            continue;
+        }
+        decoded += text[i];
+    }
+    return decoded;
+}
+
+std::string EncodedFtpUrl(const std::string& url) {
+    std::optional<FtpUrl> parsed = ParseFtpUrl(url);
+    if (!parsed)
+        return url;
+    parsed->path = PercentEncodePath(parsed->path);
+    return FormatFtpUrl(*parsed, 0); // the port as given, if it was
 }
 
 std::optional<FtpUrl> ParseServerAddress(const std::string& text) {

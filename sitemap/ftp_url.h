@@ -14,11 +14,24 @@ struct FtpUrl {
     std::string path;
 };
 
+// Reads an address typed or pasted: blanks around it are not part of it.
 std::optional<FtpUrl> ParseFtpUrlText(const std::string& text);
+// Reads an address exactly as given: a path ending in a blank keeps it. No percent-decoding.
+std::optional<FtpUrl> ParseFtpUrl(const std::string& url);
 
 // The "ftp://" text of an address that ParseFtpUrlText reads back: an IPv6 host in brackets,
 // the port only when it is not 0 or `defaultPort`.
 std::string FormatFtpUrl(const FtpUrl& url, std::uint16_t defaultPort = 21);
+
+// A path as a URL carries it: each byte other than the unreserved ones and the path's
+// delimiters written as %XX, so that a blank (a trailing one too), "%", "#" or "?" in a name
+// survives whoever reads the URL.
+std::string PercentEncodePath(const std::string& path);
+// Undoes %XX escapes; a "%" without two hex digits after it stays as it is.
+std::string PercentDecode(const std::string& text);
+// `url` (as ParseFtpUrl reads it) with its path percent-encoded; unchanged when it is no
+// ftp:// URL.
+std::string EncodedFtpUrl(const std::string& url);
 
 // What the "Server Address" field takes: "host", "host:port", or "ftp://host[:port][/folder/]"
 // (the scheme in any letter case). The path is "/" when none is given. Nothing when a port is

@@ -11,12 +11,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
 #include <new>
 
 #include "archie/archie_hosts_file.h"
@@ -29,6 +31,9 @@
 #include "shell/shared/file_group_source.h"
 
 namespace {
+
+// How long after a drag the window may wait at most for the drop target to finish with it.
+constexpr int kDropGraceMs = 60000;
 
 QString Text(unsigned id) {
     return QString::fromUtf8(LoadString(id));
@@ -301,12 +306,28 @@ void CArchieSearchDlg::StartDrag() {
         hotspot = QPoint(std::clamp(offset.x(), 0, std::max(0, image.width() - 1)),
                          std::clamp(offset.y(), 0, std::max(0, image.height() - 1)));
     }
-    HoldOpenDuring([&] { ExecFileDrag(m_results, data.release(), image, hotspot); });
+    // The drop target asks for the files after the drag itself is over (on X11): the window
+    // stays until the drag's data is gone, or a while at most, should the target never say
+    // it has finished.
+    HoldOpen();
+    auto released = std::make_shared<bool>(false);
+    const auto letGo = [window = QPointer<CArchieSearchDlg>(this), released] {
+        if (!*released && window) {
+            *released = true;
+            window->LetGo();
+        }
+    };
+    ExecFileDrag(m_results, data.release(), image, hotspot, letGo);
+    QTimer::singleShot(kDropGraceMs, this, letGo);
 }
 
 void CArchieSearchDlg::HoldOpenDuring(const std::function<void()>& drag) {
-    ++m_dragsInProgress;
+    HoldOpen();
     drag();
+    LetGo();
+}
+
+void CArchieSearchDlg::LetGo() {
     --m_dragsInProgress;
     if (m_dragsInProgress == 0 && isHidden() && !m_finished)
         reject();

@@ -52,6 +52,9 @@ public:
     // Runs `drag` with the window held: closing it meanwhile only hides it, and it is closed
     // for good once the drag is over.
     void HoldOpenDuring(const std::function<void()>& drag);
+    // The same by hand: every HoldOpen is matched by one LetGo.
+    void HoldOpen() { ++m_dragsInProgress; }
+    void LetGo();
 
     // Escape or the close box: closes the window, or hides it while a drag runs.
     void reject() override;

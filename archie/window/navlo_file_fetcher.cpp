@@ -77,3 +77,16 @@ void CNavloFileFetcher::Abandon(Handle handle) {
     }
     m_fetches.erase(it);
 }
+
+void CNavloFileFetcher::Release(Handle handle) {
+    const auto it = m_fetches.find(handle);
+    if (it == m_fetches.end())
+        return;
+    if (QProcess* process = it->second.process) {
+        process->disconnect(this);
+        // Not ours any more: neither this object's end nor the program's kills it.
+        process->setParent(nullptr);
+        connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    }
+    m_fetches.erase(it);
+}

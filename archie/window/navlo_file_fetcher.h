@@ -10,7 +10,7 @@ class QProcess;
 
 // solvane's fetches for a drag out: each file by a hidden "navlo -get URL size:N as:PATH" of
 // its own. A fetch succeeds only when navlo ends normally with status 0; an abandoned one is
-// killed.
+// killed, a released one left to finish.
 class CNavloFileFetcher : public QObject, public IFileFetcher {
     Q_OBJECT
 
@@ -22,6 +22,8 @@ public:
                  std::function<void()> ended) override;
     FetchState Poll(Handle handle) override;
     void Abandon(Handle handle) override;
+    // The navlo process goes on, past this program's end if need be.
+    void Release(Handle handle) override;
 
 private:
     struct Fetch {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "shell/shared/file_fetcher.h"
@@ -33,14 +34,21 @@ public:
 
     // Fetches the file into the run's private folder and returns the local copy's path, or
     // empty when the fetch failed or was broken off. The program's windows keep working
-    // meanwhile: events are handled in waits of the wait interval each.
+    // meanwhile: events are handled in waits of the wait interval each. The outcome is kept:
+    // a later call, or one made from inside the wait, fetches nothing again.
     std::string Produce();
+    // Starts fetching the file into `path` (a place the drop target chose) and leaves the fetch
+    // to go on by itself, unwaited for: a file of any size gets there. False when it could not
+    // start (refused, cancelled, or no fetcher).
+    bool StartInto(const std::string& path);
 
 private:
     // One wait: false when it was broken off (cancelled, or the program is ending).
     bool WaitOneTick();
     // Ends the running wait early (the fetch has ended).
     void EndTick();
+    bool StartFetch();
+    void Finish(FetchState state);
 
     std::string m_url;
     std::string m_name;
@@ -48,5 +56,8 @@ private:
     IFileFetcher* m_fetcher = nullptr;
     int m_waitInterval = kWaitIntervalMs;
     bool m_cancelled = false;
-    QEventLoop* m_wait = nullptr; // the running wait, if any
+    QEventLoop* m_wait = nullptr;         // the innermost running wait, if any
+    IFileFetcher::Handle m_handle = 0;    // the copy's fetch, once started
+    std::string m_path;                   // where it goes
+    std::optional<std::string> m_outcome; // the copy's path, or empty: it failed
 };

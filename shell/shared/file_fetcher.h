@@ -23,4 +23,7 @@ public:
     virtual FetchState Poll(Handle handle) = 0;
     // The caller no longer waits for this fetch; its `ended` is not called any more.
     virtual void Abandon(Handle handle) = 0;
+    // The caller no longer waits, yet the fetch goes on to its end (the copy goes where the
+    // drop target asked): nothing is called, nothing can be asked about it any more.
+    virtual void Release(Handle handle) = 0;
 };

@@ -29,7 +29,8 @@ CDocumentFileFetcher::CDocumentFileFetcher(CnavloDoc& doc, QObject* parent)
 IFileFetcher::Handle CDocumentFileFetcher::Start(const std::string& url, std::uint64_t,
                                                  const std::string& localPath,
                                                  std::function<void()> ended) {
-    const std::optional<FtpUrl> parsed = ParseFtpUrlText(url);
+    // The URL exactly: a name may end in a blank.
+    const std::optional<FtpUrl> parsed = ParseFtpUrl(url);
     const CFTP_Server* server = m_doc.GetServer();
     if (!parsed || server == nullptr)
         return 0;

@@ -23,6 +23,7 @@ public:
                  std::function<void()> ended) override;
     FetchState Poll(Handle handle) override;
     void Abandon(Handle handle) override;
+    void Release(Handle handle) override { Abandon(handle); }
 
 private:
     struct Fetch {

@@ -161,6 +161,36 @@ TEST(FtpUrls, FormatReadsBack) {
     }
 }
 
+// A drag's URLs: names with blanks (a trailing one too), "%" and other bytes survive encoding
+// and decoding, and ParseFtpUrl keeps what ParseFtpUrlText would trim.
+TEST(FtpUrls, PercentEncodingKeepsEveryByte) {
+    const struct {
+        const char* path;
+        const char* encoded;
+    } cases[] = {
+        {"/pub/a.txt", "/pub/a.txt"},
+        {"/pub/trailing ", "/pub/trailing%20"},
+        {"/pub/a b%41.txt", "/pub/a%20b%2541.txt"},
+        {"/pub/q?#x", "/pub/q%3F%23x"},
+        {"/pub/\xC3\xA9t\xC3\xA9", "/pub/%C3%A9t%C3%A9"},
+        {"/pub/(x)+y;z=1:@!$&'*,~", "/pub/(x)+y;z=1:@!$&'*,~"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PercentEncodePath(c.path), c.encoded);
+        EXPECT_EQ(PercentDecode(c.encoded), c.path);
+    }
+    EXPECT_EQ(PercentDecode("100%"), "100%"); // no escape: kept as it is
+    EXPECT_EQ(PercentDecode("%4"), "%4");
+    EXPECT_EQ(PercentDecode("%zz"), "%zz");
+    EXPECT_EQ(EncodedFtpUrl("ftp://127.0.0.1:2121/pub/a b "), "ftp://127.0.0.1:2121/pub/a%20b%20");
+    EXPECT_EQ(EncodedFtpUrl("ftp://[::1]:21/x y"), "ftp://[::1]:21/x%20y");
+    EXPECT_EQ(EncodedFtpUrl("not a url"), "not a url");
+    const auto exact = ParseFtpUrl("ftp://host/pub/trailing ");
+    ASSERT_TRUE(exact);
+    EXPECT_EQ(exact->path, "/pub/trailing ");
+    EXPECT_EQ(ParseFtpUrlText("ftp://host/pub/trailing ")->path, "/pub/trailing");
+}
+
 TEST(FtpUrls, Parse) {
     // The "-get" address and the "Server Address" field, which also takes a bare host[:port].
     const auto url = &ParseFtpUrlText;

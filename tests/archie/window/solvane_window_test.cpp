@@ -97,6 +97,7 @@ private slots:
     void unfinishedSearchSaysHowItEnded_data();
     void unfinishedSearchSaysHowItEnded();
     void copyUrlsEndsEachWithCrLf();
+    void fetchIntoTargetOutlivesTheWindow();
     void navloArguments_data();
     void navloArguments();
     void getFileStartsNavlo();
@@ -568,6 +569,27 @@ void SolvaneWindowTest::dragOutFetchesThroughNavlo() {
     list->setCurrentItem(list->topLevelItem(1));
     data = window->MakeDragData();
     QCOMPARE(data->data("text/uri-list"), QByteArray());
+}
+
+// A file fetched into a place the drop target chose (direct save) is left to its navlo: the
+// fetch goes on, and completes, after the window and its fetcher are gone.
+void SolvaneWindowTest::fetchIntoTargetOutlivesTheWindow() {
+    if (const std::string why = CPyftpdlibServer::Unavailable(); !why.empty())
+        QSKIP(why.c_str());
+    CPyftpdlibServer server;
+    const std::string contents(200000, 'x');
+    server.PutFile("/pub/saved.bin", contents);
+    auto window = MakeWindow({}, nullptr, m_navlo);
+    const std::string base = "ftp://127.0.0.1:" + std::to_string(server.Port()) + "/pub/";
+    window->Results()->AddResult(Row("saved.bin", "200000", base + "saved.bin"), 1, QIcon());
+    window->Results()->setCurrentItem(window->Results()->topLevelItem(0));
+    std::unique_ptr<CFileGroupSource> data = window->MakeDragData();
+    QVERIFY(data != nullptr);
+    const std::string target = m_home.File("chosen.bin");
+    QVERIFY(data->Item(0)->StartInto(target));
+    data.reset();
+    window.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(ReadLocal(target), contents, 60000);
 }
 
 void SolvaneWindowTest::closingDuringADragHidesTheWindow() {

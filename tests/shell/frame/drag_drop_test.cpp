@@ -105,7 +105,8 @@ private slots:
 
         QCOMPARE(mime->formats(), QStringList({"text/uri-list", "text/x-moz-url", "text/plain",
                                                "application/x-ostrello-file-group"}));
-        QCOMPARE(mime->text(), dataUrl + "\n" + notesUrl + "\n");
+        // Percent-encoded, as every URL offered: a reader that trims loses no blank.
+        QCOMPARE(mime->text(), dataUrl + "\n" + notesEncoded + "\n");
         const QByteArray moz = mime->data("text/x-moz-url");
         QCOMPARE(
             QString::fromUtf16(reinterpret_cast<const char16_t*>(moz.constData()), moz.size() / 2),
