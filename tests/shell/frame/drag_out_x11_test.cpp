@@ -334,7 +334,7 @@ private slots:
     }
 
     // A local file dragged from another program (a Qt one, or the file manager) onto the file
-    // list is sent; a drag out of the list afterwards still delivers its file.
+    // list is sent under its own name; a drag out of the list afterwards still delivers its file.
     void dragOutAfterLocalFileDroppedIn_data() {
         QTest::addColumn<bool>("fromFileManager");
         QTest::newRow("from a Qt program") << false;
@@ -366,10 +366,10 @@ private slots:
         const QPoint listPoint = view->viewport()->mapToGlobal(
             QPoint(view->viewport()->width() / 2, view->viewport()->height() - 20));
         QVERIFY(DragWithMouse(source, listPoint));
-        if (!QTest::qWaitFor([&] { return m_server->Exists("/pub/sent.txt") && Idle(); }, 20000))
+        if (!QTest::qWaitFor([&] { return m_server->Exists("/pub/Sent.TXT") && Idle(); }, 20000))
             Screenshot("local_drop");
-        QCOMPARE(QString::fromStdString(m_server->Exists("/pub/sent.txt")
-                                            ? m_server->ReadFile("/pub/sent.txt")
+        QCOMPARE(QString::fromStdString(m_server->Exists("/pub/Sent.TXT")
+                                            ? m_server->ReadFile("/pub/Sent.TXT")
                                             : std::string("<not sent>")),
                  QStringLiteral("sent from here\n"));
         if (fromFileManager) {
