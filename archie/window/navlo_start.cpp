@@ -15,6 +15,13 @@ bool HoldsBlankOrControl(const std::string& text) {
     return false;
 }
 
+bool HoldsControl(const std::string& text) {
+    for (const char c : text)
+        if (c != ' ' && IsBlankOrControl(c))
+            return true;
+    return false;
+}
+
 } // namespace
 
 std::string SizeArgument(const std::string& sizeText) {
@@ -29,8 +36,10 @@ std::string SizeArgument(const std::string& sizeText) {
 
 QStringList NavloGetArguments(const std::string& url, const std::string& size,
                               const std::string& localPath) {
+    // navlo takes each argument whole, so a folder with a blank in its name is fine; the
+    // address and the size come from a server and must be single words.
     if (url.empty() || HoldsBlankOrControl(url) || HoldsBlankOrControl(size) ||
-        HoldsBlankOrControl(localPath))
+        HoldsControl(localPath))
         return {};
     QStringList arguments{QStringLiteral("-get"), QString::fromStdString(url),
                           QStringLiteral("size:") + QString::fromStdString(size)};

@@ -13,7 +13,8 @@
 std::string SizeArgument(const std::string& sizeText);
 
 // "-get", URL, "size:" + size and, when `localPath` is given, "as:" + localPath. Empty when
-// an argument holds white space or a control character.
+// the URL or the size holds white space, or any of them a control character (each goes to navlo
+// as one argument, so the local path may hold blanks).
 QStringList NavloGetArguments(const std::string& url, const std::string& size,
                               const std::string& localPath = {});
 

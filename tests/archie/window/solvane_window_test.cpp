@@ -503,13 +503,17 @@ void SolvaneWindowTest::navloArguments_data() {
     QTest::newRow("with a local path")
         << url << "7"
         << "/tmp/x/a.tar" << QStringList{"-get", url, "size:7", "as:/tmp/x/a.tar"};
-    // navlo reads its arguments word by word: a blank would let the server add an "as:".
+    // The address and the size come from a server: a blank in them is refused or cut, never
+    // passed on where a server could slip in an "as:" of its own.
     QTest::newRow("tab after the size")
         << url << "1234\tas:/home/u/.profile" << QString() << QStringList{"-get", url, "size:1234"};
     QTest::newRow("tab in the URL") << "ftp://srv1/pub/a\tas:/home/u/.profile"
                                     << "1" << QString() << QStringList{};
-    QTest::newRow("space in the local path") << url << "1"
-                                             << "/tmp/a b" << QStringList{};
+    QTest::newRow("space in the local path")
+        << url << "1"
+        << "/tmp/a b" << QStringList{"-get", url, "size:1", "as:/tmp/a b"};
+    QTest::newRow("line end in the local path") << url << "1"
+                                                << "/tmp/a\nb" << QStringList{};
 }
 
 void SolvaneWindowTest::navloArguments() {
