@@ -266,8 +266,7 @@ bool CnavloView::HandleCommand(unsigned id) {
         return true;
     case Cmd::kDeleteFolder:
     case Cmd::kDelete:
-        if (folder && m_doc.ConfirmDeleteFolder(folder))
-            m_doc.DeleteFolder(folder);
+        m_doc.AskAndDeleteFolder(folder);
         return true;
     case Cmd::kFolderProperties:
         ShowProperties(folder);

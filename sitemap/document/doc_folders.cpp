@@ -203,6 +203,16 @@ bool CnavloDoc::ConfirmDeleteFolder(CFTP_FolderBase* folder) {
            MSG_RESULT_OK;
 }
 
+void CnavloDoc::AskAndDeleteFolder(CFTP_FolderBase* folder) {
+    if (folder == nullptr)
+        return;
+    const std::uint32_t ref = RefOf(folder);
+    if (!ConfirmDeleteFolder(folder))
+        return;
+    if (auto* still = dynamic_cast<CFTP_FolderBase*>(NodeOfRef(ref)))
+        DeleteFolder(still);
+}
+
 bool CnavloDoc::DeleteFile(CFTP_FileBase* file) {
     if (file == nullptr)
         return false;

@@ -195,6 +195,9 @@ public:
     // on the server"); true without a question while a macro records or plays.
     bool ConfirmDelete(const std::vector<CFTP_FileBase*>& files);
     bool ConfirmDeleteFolder(CFTP_FolderBase* folder);
+    // Asks (as ConfirmDeleteFolder) and deletes the folder when it is still in the site map
+    // after the question: a reply that came meanwhile may have removed it.
+    void AskAndDeleteFolder(CFTP_FolderBase* folder);
     bool RenameObject(CFTP_Node* object, const std::string& newName);
 
     // Index files, list files and finding files (doc_index.cpp). Each runs its worker in the
