@@ -3,48 +3,26 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
-#include <QDialog>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
 #include <QProgressBar>
-#include <QScreen>
 #include <QSocketNotifier>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <QWhatsThis>
 #include <QWindow>
-#include <iostream>
 
-#include "common/command_ids.h"
-#include "common/name_text.h"
-#include "common/settings.h"
 #include "common/size_text.h"
-#include "common/string_table.h"
-#include "engine/comm_message.h"
-#include "index/stepping_worker.h"
-#include "platform/profile.h"
 #include "platform/program_folder.h"
 #include "shell/dialogs/about_dialog.h"
-#include "shell/dialogs/certificate_dialog.h"
-#include "shell/dialogs/file_dialog_filter.h"
-#include "shell/dialogs/find_file_dialog.h"
-#include "shell/dialogs/message_dialog.h"
-#include "shell/dialogs/new_server_dialog.h"
-#include "shell/dialogs/refresh_folder_dialog.h"
 #include "shell/dialogs/refresh_subfolders_dialog.h"
 #include "shell/dialogs/sheet_system.h"
-#include "shell/dialogs/text_question_dialog.h"
-#include "shell/dialogs/worker_dialog.h"
 #include "shell/frame/frame_commands.h"
-#include "shell/help/help_window.h"
+#include "shell/frame/frame_layout.h"
 #include "shell/panes/column_header.h"
 #include "shell/panes/comms_status_wnd.h"
 #include "shell/panes/lock_pane.h"
@@ -52,16 +30,6 @@
 #include "shell/table_text.h"
 #include "shell/views/navlo_view.h"
 #include "shell/views/navlov2.h"
-#include "shell/views/view_callbacks.h"
-
-namespace {
-
-constexpr int kRecentFiles = 10;
-constexpr const char* kRecentSection = "Recent File List";
-constexpr const char* kPositionSection = "Position";
-constexpr int kTopRowHeight = 86;
-
-} // namespace
 
 CMainFrame::CMainFrame(Options options) : m_options(options) {
     CMessageQueue::SetCurrent(&m_replies, &m_replies);
@@ -377,53 +345,6 @@ void CMainFrame::FitCompactWindow() {
         setFixedSize(fitted, height());
 }
 
-QRect CMainFrame::FirstStartGeometry() const {
-    // About two thirds of the screen, in its middle; never smaller than the window was designed
-    // for, nor larger than the screen.
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    const QSize size =
-        QSize(std::max(620, available.width() * 2 / 3), std::max(460, available.height() * 2 / 3))
-            .boundedTo(available.size());
-    QRect place(QPoint(0, 0), size);
-    place.moveCenter(available.center());
-    return place;
-}
-
-void CMainFrame::RestorePosition() {
-    const QRect first = FirstStartGeometry();
-    // Without a profile the window opens where a first start puts it.
-    auto saved = [this](const char* key, int defaultValue) {
-        return m_options.profile ? m_options.profile->GetInt(kPositionSection, key, defaultValue)
-                                 : defaultValue;
-    };
-    const int x = saved("x", first.x());
-    const int y = saved("y", first.y());
-    const int cx = saved("cx", first.width());
-    const int cy = saved("cy", first.height());
-    const int split = saved("split", std::max(206, cx / 4));
-    if (m_options.compactMode) {
-        move(x + 10, y + 10);
-        // Only the top row shows, and the window keeps its size.
-        setFixedSize(cx, kTopRowHeight + menuBar()->sizeHint().height());
-    } else {
-        setGeometry(x, y, cx, cy);
-    }
-    m_columns->setSizes({split, std::max(cx - split, 100)});
-}
-
-void CMainFrame::SavePosition() {
-    if (m_options.profile == nullptr || m_options.compactMode || isMinimized() || isMaximized() ||
-        isFullScreen())
-        return;
-    IProfile& profile = *m_options.profile;
-    profile.WriteInt(kPositionSection, "x", geometry().x());
-    profile.WriteInt(kPositionSection, "y", geometry().y());
-    profile.WriteInt(kPositionSection, "cx", geometry().width());
-    profile.WriteInt(kPositionSection, "cy", geometry().height());
-    profile.WriteInt(kPositionSection, "split", m_columns->sizes().value(0));
-}
-
 bool CMainFrame::SaveModified() {
     if (!m_doc->IsModified() || m_doc->GetServer() == nullptr || m_options.unattended)
         return true;
@@ -654,86 +575,6 @@ void CMainFrame::OnCommand(unsigned id) {
     RegainKeyboard();
 }
 
-void CMainFrame::OpenServerFile() {
-    const QString path = QFileDialog::getOpenFileName(
-        this, QString(), QString::fromStdString(Settings().serverDirectory),
-        TableText(IDS_TEMPLATE_FILTER));
-    if (!path.isEmpty())
-        OpenDocument(path.toStdString());
-}
-
-bool CMainFrame::OpenDocument(const std::string& path) {
-    const bool opened = m_doc->OnOpenDocument(path);
-    if (opened)
-        AddRecentFile(path);
-    else
-        RemoveRecentFile(path); // a file that no longer opens leaves the list
-    return opened;
-}
-
-QStringList CMainFrame::RecentFiles() const {
-    QStringList files;
-    for (int i = 1; m_options.profile && i <= kRecentFiles; ++i) {
-        const QString file = QString::fromStdString(
-            m_options.profile->GetString(kRecentSection, "File" + std::to_string(i)));
-        if (!file.isEmpty())
-            files << file;
-    }
-    return files;
-}
-
-void CMainFrame::StoreRecentFiles(const QStringList& files) {
-    for (int i = 1; m_options.profile && i <= kRecentFiles; ++i) {
-        const std::string key = "File" + std::to_string(i);
-        if (i <= files.size())
-            m_options.profile->WriteString(kRecentSection, key, files[i - 1].toStdString());
-        else
-            m_options.profile->Remove(kRecentSection, key);
-    }
-    ShowRecentFiles();
-}
-
-void CMainFrame::AddRecentFile(const std::string& path) {
-    QStringList files = RecentFiles();
-    const QString file = QString::fromStdString(path);
-    files.removeAll(file);
-    files.prepend(file);
-    while (files.size() > kRecentFiles)
-        files.removeLast();
-    StoreRecentFiles(files);
-}
-
-void CMainFrame::RemoveRecentFile(const std::string& path) {
-    QStringList files = RecentFiles();
-    if (files.removeAll(QString::fromStdString(path)) != 0)
-        StoreRecentFiles(files);
-}
-
-void CMainFrame::ShowRecentFiles() {
-    if (m_serverMenu == nullptr)
-        return;
-    for (unsigned i = 0; i < kRecentFiles; ++i) {
-        if (QAction* old = Action(Cmd::kRecentFileFirst + i)) {
-            m_serverMenu->removeAction(old);
-            m_actions.erase(Cmd::kRecentFileFirst + i);
-            old->deleteLater();
-        }
-    }
-    const QStringList files = RecentFiles();
-    for (int i = 0; i < files.size(); ++i) {
-        const unsigned id = Cmd::kRecentFileFirst + static_cast<unsigned>(i);
-        auto* action = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(files[i]), m_serverMenu);
-        action->setStatusTip(TableText(IDS_PROMPT_RECENT_FILE));
-        m_serverMenu->insertAction(m_recentSeparator, action);
-        const QString file = files[i];
-        connect(action, &QAction::triggered, this, [this, file] {
-            if (m_doc->IsCommandEnabled(Cmd::kRecentFileFirst) && SaveModified())
-                OpenDocument(file.toStdString());
-        });
-        m_actions[id] = action;
-    }
-}
-
 void CMainFrame::ShowSystemOptions() {
     if (m_options.profile == nullptr)
         return;
@@ -843,173 +684,6 @@ void CMainFrame::UpdateStatusPanes() {
 }
 
 // The document's host.
-
-int CMainFrame::ShowMessage(unsigned stringId, unsigned style, const std::string& details) {
-    return ShowMessageText(std::string(LoadString(stringId)), style, details);
-}
-
-int CMainFrame::ShowMessageText(const std::string& text, unsigned style,
-                                const std::string& details) {
-    if (m_options.unattended) {
-        std::cerr << TextForDisplay(text);
-        if (!details.empty())
-            std::cerr << "\n" << TextForDisplay(details);
-        std::cerr << std::endl;
-        return MSG_RESULT_CANCEL;
-    }
-    return ShowMessageDialog(this, text, style, details);
-}
-
-bool CMainFrame::AskNewServer(NewServerValues& values) {
-    return !m_options.unattended && RunNewServerDialog(this, values);
-}
-
-int CMainFrame::AskRefreshFolder(const std::string& path, int days, int& choice) {
-    return m_options.unattended ? REFRESH_CANCEL : RunRefreshFolderDialog(this, path, days, choice);
-}
-
-bool CMainFrame::AskText(const std::string& prompt, std::string& text) {
-    return !m_options.unattended &&
-           RunTextQuestionDialog(this, std::string(LoadString(IDS_FRAME_TITLE)), prompt, text);
-}
-
-bool CMainFrame::AskAcceptCertificate(const CertificateQuestion& question) {
-    return !m_options.unattended && !m_options.compactMode && RunCertificateDialog(this, question);
-}
-
-bool CMainFrame::AskSavePath(const std::string& folder, const std::string& name,
-                             std::string& path) {
-    if (m_options.unattended)
-        return false;
-    const QString chosen =
-        QFileDialog::getSaveFileName(this, QString(), QString::fromStdString(folder + "/" + name),
-                                     QString(), nullptr, QFileDialog::DontConfirmOverwrite);
-    if (chosen.isEmpty())
-        return false;
-    path = chosen.toStdString();
-    return true;
-}
-
-bool CMainFrame::AskServerFilePath(const std::string& folder, const std::string& name,
-                                   std::string& path) {
-    if (m_options.unattended)
-        return false;
-    QFileDialog dialog(this, QString(), QString::fromStdString(folder),
-                       TableText(IDS_TEMPLATE_FILTER));
-    dialog.setObjectName(QStringLiteral("serverFileDialog"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    // Added before the question about replacing a file, so the question names the real file.
-    dialog.setDefaultSuffix(QStringLiteral("svr"));
-    dialog.selectFile(QString::fromStdString(name));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return false;
-    path = dialog.selectedFiles().first().toStdString();
-    return true;
-}
-
-bool CMainFrame::AskOpenFiles(const std::string& title, std::vector<std::string>& paths,
-                              bool& tooMany) {
-    tooMany = false;
-    if (m_options.unattended)
-        return false;
-    const QStringList chosen = QFileDialog::getOpenFileNames(this, QString::fromStdString(title));
-    for (const QString& path : chosen)
-        paths.push_back(path.toStdString());
-    return !paths.empty();
-}
-
-bool CMainFrame::AskOpenFile(unsigned filterId, const std::string& defaultExtension,
-                             std::string& path) {
-    if (m_options.unattended)
-        return false;
-    QFileDialog dialog(this);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter(FileDialogFilter(filterId));
-    dialog.setDefaultSuffix(QString::fromStdString(defaultExtension));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return false;
-    path = dialog.selectedFiles().front().toStdString();
-    return true;
-}
-
-bool CMainFrame::AskFindFiles(const std::string& heading, FindFilesValues& values) {
-    return !m_options.unattended && RunFindFileDialog(this, heading, values);
-}
-
-bool CMainFrame::RunWorker(CSteppingWorker& worker) {
-    if (m_options.unattended) // nobody to press "Stop": the work runs to its end
-        return RunWorkerToEnd(worker);
-    const bool ok = RunWorkerDialog(this, worker);
-    UpdateCommands();
-    return ok;
-}
-
-bool CMainFrame::AskFolder(const std::string& title, std::string& folder) {
-    if (m_options.unattended)
-        return false;
-    const QString chosen = QFileDialog::getExistingDirectory(this, QString::fromStdString(title));
-    folder = chosen.toStdString();
-    return !chosen.isEmpty();
-}
-
-void CMainFrame::UpdateAllViews(int hint, CFTP_Node* object) {
-    if (m_tree)
-        m_tree->OnUpdate(hint, object);
-    if (m_list)
-        m_list->OnUpdate(hint, object);
-    // Without a site map the pane shows no folder of the one that went.
-    if (hint == HINT_NEW_SITE_MAP && m_doc->GetServer() == nullptr)
-        m_info->ShowLogoEntry();
-}
-
-void CMainFrame::PostCommand(unsigned commandId) {
-    QMetaObject::invokeMethod(
-        this,
-        [this, commandId] {
-            if (commandId == Cmd::kClose)
-                close();
-            else
-                OnCommand(commandId);
-        },
-        Qt::QueuedConnection);
-}
-
-void CMainFrame::SetTitle(const std::string& title) {
-    m_requestTitle = true;
-    setWindowTitle(QString::fromStdString(title));
-}
-
-void CMainFrame::ShowInfo(const std::string& heading, const std::string& text, int style) {
-    m_info->ShowTextEntry(heading, text, style);
-}
-
-void CMainFrame::BeginViewer(const std::string& heading, int style) {
-    m_info->BeginViewer(heading, style);
-}
-
-void CMainFrame::AppendToViewer(const std::string& piece, std::uint32_t fileSize) {
-    m_info->AppendToViewer(piece, fileSize);
-}
-
-void CMainFrame::SelectTreeItem(HTREEITEM item) {
-    if (m_tree)
-        m_tree->SelectItem(item);
-}
-
-bool CMainFrame::OpenWithDesktop(const std::string& path) {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
-}
-
-bool CMainFrame::StartProgram(const std::string& program,
-                              const std::vector<std::string>& arguments) {
-    QStringList list;
-    for (const std::string& argument : arguments)
-        list << QString::fromStdString(argument);
-    return QProcess::startDetached(QString::fromStdString(program), list);
-}
-
-// The engine's notifications: only queued work for this thread.
 
 void CMainFrame::StatusChanged(std::int32_t status) {
     QMetaObject::invokeMethod(
