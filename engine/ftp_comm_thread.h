@@ -115,6 +115,8 @@ private:
     // Whether `command` can go as one line: one holding CR, LF or NUL is refused (recorded as
     // the request's error) and never sent.
     bool SafeCommand(const std::string& command, CommMessage& request);
+    // Records the refusal of a command that cannot go as one line; false.
+    bool RefuseUnsafeCommand(CommMessage& request);
     // The same for every remote name the request carries, before anything is sent for it.
     bool SafeArguments(CommMessage& request);
     // Sends a command and reads its reply: the reply code, or -1 when none came (recorded).

@@ -1,6 +1,5 @@
 // The control connection: commands and replies, the login, and the one-command operations.
 
-#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <vector>
@@ -22,12 +21,22 @@ std::string Command(unsigned word, const std::string& argument) {
 
 } // namespace
 
+namespace {
+
+// A name from a listing, a server file or a macro may hold any byte but "/". A CR or LF would
+// end the command early and what follows would reach the server as a command of its own, under
+// the user's login; a NUL is cut off by many servers.
+bool BreaksCommandLine(std::string_view text) {
+    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+} // namespace
+
 bool CftpCommThread::SafeCommand(const std::string& command, CommMessage& request) {
-    // A name from a listing, a server file or a macro may hold any byte but "/". A CR or LF
-    // would end the command early and what follows would reach the server as a command of
-    // its own, under the user's login; a NUL is cut off by many servers. Nothing is sent.
-    if (command.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos)
-        return true;
+    return !BreaksCommandLine(command) || RefuseUnsafeCommand(request);
+}
+
+bool CftpCommThread::RefuseUnsafeCommand(CommMessage& request) {
     const std::string detail(LoadString(IDS_UNSAFE_COMMAND_DETAIL));
     ReportError(ErrorLocal, request, IDS_UNSAFE_COMMAND, &detail);
     Log(LOG_FAILURE, std::string(LoadString(IDS_UNSAFE_COMMAND)));
@@ -55,13 +64,12 @@ bool CftpCommThread::SafeArguments(CommMessage& request) {
         return true;
     }
     for (const ItemTag item : remote) {
-        // A text item ends at its first NUL, so one inside the name is looked for in the item
-        // itself: the name read back would quietly be another, shorter one.
+        // The item's own bytes, its closing NUL aside: read back as text, a name ends at its
+        // first NUL and would quietly be another, shorter one.
         const std::vector<std::uint8_t>* block = request.FindItem(item);
-        const bool innerNul = block && !block->empty() &&
-                              std::find(block->begin(), block->end() - 1, 0) != block->end() - 1;
-        if (!SafeCommand(innerNul ? std::string(1, '\0') : request.GetText(item), request))
-            return false;
+        if (block && !block->empty() &&
+            BreaksCommandLine({reinterpret_cast<const char*>(block->data()), block->size() - 1}))
+            return RefuseUnsafeCommand(request);
     }
     return true;
 }
@@ -177,13 +185,14 @@ void CftpCommThread::Login(CommMessage& request) {
     }
 
     // PASS goes out whatever USER answered, and is logged without its argument.
-    const std::string pass = Command(IDS_CMD_PASS, m_password) + "\r\n";
-    if (!SafeCommand(Command(IDS_CMD_PASS, m_password), request)) {
+    const std::string pass = Command(IDS_CMD_PASS, m_password);
+    if (!SafeCommand(pass, request)) {
         CloseControl();
         return;
     }
     Log(LOG_COMMAND, std::string(LoadString(IDS_CMD_PASS)));
-    if (!m_control->Send(pass.data(), pass.size())) {
+    const std::string passLine = pass + "\r\n";
+    if (!m_control->Send(passLine.data(), passLine.size())) {
         FailConnection(request, m_control->LastError());
         return;
     }

@@ -30,7 +30,6 @@ namespace {
 // Sizes the protocol of the comms thread is built around.
 constexpr std::size_t kListingChunk = 4095;
 constexpr std::size_t kWindowBuffer = 4096;
-constexpr std::int64_t kRestartUnit = 1024;
 
 std::int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -45,12 +44,6 @@ std::uint32_t Clamp32(std::int64_t value) {
 // A byte count as the progress carries it.
 std::uint64_t ClampSize(std::int64_t value) {
     return static_cast<std::uint64_t>(std::max<std::int64_t>(value, 0));
-}
-
-// A restart offset: whole kilobytes only, so a resumed retrieve rewrites the last, possibly
-// incomplete one.
-std::int64_t RestartOffsetFor(std::int64_t done) {
-    return done / kRestartUnit * kRestartUnit;
 }
 
 // Where a transfer resumes. An ASCII transfer always starts from the beginning: its line ends
@@ -262,21 +255,21 @@ CftpCommThread::FailLocalFile(CommMessage& request, const std::string& localPath
 
 std::unique_ptr<CCommSocket> CftpCommThread::AcceptData(DataChannel& channel, CommMessage& request,
                                                         DataOutcome& outcome) {
+    // The server's connection (active mode) and the handshake that follows the transfer
+    // command, whichever side opened the connection.
+    SetWaitingFor(IDS_WAITING_DATA_CONNECTION);
     std::unique_ptr<CCommSocket> data = std::move(channel.connection);
     if (!data) {
         if (!channel.listener || !m_control) {
             outcome = DataFailure(SOCKERR_NOTCONN, request);
             return nullptr;
         }
-        SetWaitingFor(IDS_WAITING_DATA_CONNECTION);
         data = channel.listener->Accept(m_control->Peer());
         if (!data) {
             outcome = DataFailure(channel.listener->LastError(), request);
             return nullptr;
         }
     }
-    // The handshake follows the transfer command, whichever side opened the connection.
-    SetWaitingFor(IDS_WAITING_DATA_CONNECTION);
     if (!SecureData(*data, request, outcome))
         return nullptr;
     return data;

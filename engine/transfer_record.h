@@ -4,6 +4,14 @@
 
 enum class TransferDirection : std::uint8_t { Retrieve, Send };
 
+// Restart offsets are whole kilobytes, so a resumed retrieve rewrites the last, possibly
+// incomplete one.
+inline constexpr std::int64_t kRestartUnit = 1024;
+// The restart offset for a transfer that came `done` bytes.
+inline constexpr std::int64_t RestartOffsetFor(std::int64_t done) {
+    return done / kRestartUnit * kRestartUnit;
+}
+
 // A retrieve or send request, carried on its message (CommMessage::transfer). The sender fills
 // it; the engine reads it and writes back only the restart fields, so the sender's own fields
 // (fileRef, tracking) come back on the reply as they were sent.

@@ -4,7 +4,6 @@
 // its local file and the transfer display, and the tracking table's answer.
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <unistd.h>
@@ -158,9 +157,9 @@ std::int64_t CnavloDoc::OfferToResume(const std::string& localPath, char type) {
     // What an earlier attempt kept: whole kilobytes of it, as a restart offset always is. Text
     // is never resumed (its line ends were changed on the way).
     const std::int64_t kept = FreePartialFileSize(localPath);
-    if (type == 'A' || kept < 1024 || Playing())
+    if (type == 'A' || kept < kRestartUnit || Playing())
         return 0;
-    const std::int64_t offset = kept / 1024 * 1024;
+    const std::int64_t offset = RestartOffsetFor(kept);
     const std::string question =
         FormatString(IDS_RESUME_PARTIAL_QUESTION, {localPath, std::to_string(offset / 1024)});
     if (m_services.host->ShowMessageText(question, MSG_OK_CANCEL | MSG_ICON_QUESTION, {}) !=
