@@ -16,6 +16,7 @@
 #include "sitemap/ftp_file_link.h"
 #include "sitemap/server_file.h"
 #include "tests/support/document_session.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/ftp_test_servers.h"
 
 namespace {
@@ -29,11 +30,6 @@ std::unique_ptr<CDocumentSession> Connect(const CFtpTestServer& server, const st
     EXPECT_TRUE(session->PumpUntilIdle());
     EXPECT_NE(session->doc->GetServer(), nullptr) << session->host.MessageTexts();
     return session;
-}
-
-std::string ReadLocal(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::string Package() {
@@ -107,7 +103,7 @@ TEST_P(DocumentLinks, ALinkToAFileIsShownRetrievedAndSavedAsAFile) {
     doc.RetrieveFileTo(latest, session->Scratch("latest.tar.gz"));
     ASSERT_TRUE(session->PumpUntilIdle());
     EXPECT_TRUE(session->host.messages.empty()) << session->host.MessageTexts();
-    EXPECT_EQ(ReadLocal(session->Scratch("latest.tar.gz")), Package());
+    EXPECT_EQ(ReadFile(session->Scratch("latest.tar.gz")), Package());
 
     // Listed again, the link stays a file link.
     doc.RefreshFolder(dist, dist->GetTreeItem());

@@ -11,26 +11,10 @@
 
 #include "engine/partial_file.h"
 #include "tests/support/document_session.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/ftp_test_servers.h"
 
 namespace {
-
-const ServerKind kServers[] = {
-    {"vsftpd", &CVsftpdServer::Unavailable,
-     [] { return std::unique_ptr<CFtpTestServer>(new CVsftpdServer()); }},
-    {"pyftpdlib", &CPyftpdlibServer::Unavailable,
-     [] {
-         PyftpdlibOptions options;
-         options.user = "tester";
-         options.password = "secret";
-         return std::unique_ptr<CFtpTestServer>(new CPyftpdlibServer(options));
-     }},
-};
-
-std::string ReadLocal(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class DocumentLocalNames : public ::testing::TestWithParam<ServerKind> {
 protected:
@@ -77,15 +61,15 @@ TEST_P(DocumentLocalNames, TaggedFilesOfOneNameEachKeepTheirOwnFile) {
     doc.RetrieveTagged();
     ASSERT_TRUE(session->PumpUntilIdle());
     const std::string downloads = session->Downloads();
-    EXPECT_EQ(ReadLocal(downloads + "/readme.bin"), "from folder b, longer");
-    EXPECT_EQ(ReadLocal(downloads + "/readme(1).bin"), "from folder a");
+    EXPECT_EQ(ReadFile(downloads + "/readme.bin"), "from folder b, longer");
+    EXPECT_EQ(ReadFile(downloads + "/readme(1).bin"), "from folder a");
     EXPECT_EQ(b->GetLocalPath(), downloads + "/readme.bin");
     EXPECT_EQ(a->GetLocalPath(), downloads + "/readme(1).bin");
     // Ended transfers hold no names: the next free one follows the files on disk.
     std::filesystem::remove(downloads + "/readme(1).bin");
     doc.RetrieveFileTo(a);
     ASSERT_TRUE(session->PumpUntilIdle());
-    EXPECT_EQ(ReadLocal(downloads + "/readme(1).bin"), "from folder a");
+    EXPECT_EQ(ReadFile(downloads + "/readme(1).bin"), "from folder a");
     EXPECT_TRUE(session->host.messages.empty()) << session->host.MessageTexts();
 }
 
@@ -107,7 +91,7 @@ TEST_P(DocumentLocalNames, ANameTooLongForTheDiskIsShortened) {
         const std::string name = std::filesystem::path(local).filename().string();
         EXPECT_LE(name.size() + PartialFilePath("").size(), 255u) << name;
         EXPECT_EQ(name.substr(name.size() - (i == 0 ? 4 : 7)), i == 0 ? ".bin" : "(1).bin");
-        EXPECT_EQ(ReadLocal(local), "long name's bytes");
+        EXPECT_EQ(ReadFile(local), "long name's bytes");
     }
     EXPECT_TRUE(session->host.messages.empty()) << session->host.MessageTexts();
 }
@@ -147,7 +131,8 @@ TEST_P(DocumentLocalNames, ADownloadFolderThatCannotBeUsedSaysSo) {
     std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, DocumentLocalNames, ::testing::ValuesIn(kServers),
+INSTANTIATE_TEST_SUITE_P(Servers, DocumentLocalNames,
+                         ::testing::ValuesIn(AnonymousAndUserServerKinds()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -19,6 +18,7 @@
 #include "sitemap/archive.h"
 #include "sitemap/save_temporary.h"
 #include "tests/macro/macro_bytes.h"
+#include "tests/support/killed_save.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 
@@ -311,23 +311,6 @@ std::vector<std::string> Temporaries(const std::string& folder) {
     return found;
 }
 
-// A save killed half way, in a child process: its temporary file stays beside the target.
-void KillSaveHalfWay(const std::string& path) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        WriteArchiveFile(path, [](CArchiveWriter& out) {
-            out.WriteText(std::string(10000, 'k'));
-            out.Flush();
-            ::raise(SIGKILL);
-        });
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
-}
-
 TEST(SaveLeftovers, AKilledSaveOfTheMacroFileIsClearedAtTheNextStart) {
     CTempDir dir;
     const std::string path = MacroFilePath(dir.Path().string());
@@ -335,7 +318,7 @@ TEST(SaveLeftovers, AKilledSaveOfTheMacroFileIsClearedAtTheNextStart) {
     start.push_back(ServerMacro("X", "x.svr"));
     ASSERT_TRUE(WriteMacroFile(start, path).ok());
     const auto before = ReadBytes(path);
-    KillSaveHalfWay(path);
+    ASSERT_NO_FATAL_FAILURE(KillSaveHalfWay(path));
     const std::vector<std::string> left = Temporaries(dir.Path().string());
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(std::filesystem::path(left[0]).filename().string().size(),

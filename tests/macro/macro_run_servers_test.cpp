@@ -16,18 +16,6 @@
 
 namespace {
 
-const ServerKind kServers[] = {
-    {"vsftpd", &CVsftpdServer::Unavailable,
-     [] { return std::unique_ptr<CFtpTestServer>(new CVsftpdServer()); }},
-    {"pyftpdlib", &CPyftpdlibServer::Unavailable,
-     [] {
-         PyftpdlibOptions options;
-         options.user = "tester";
-         options.password = "secret";
-         return std::unique_ptr<CFtpTestServer>(new CPyftpdlibServer(options));
-     }},
-};
-
 // Server files S, A, B and C, all of the test server, saved from one connection.
 class MacroRunServers : public ::testing::TestWithParam<ServerKind> {
 protected:
@@ -223,7 +211,8 @@ TEST_P(MacroRunServers, ADepthRefreshGoesPastALinkToAFile) {
     EXPECT_EQ(saved->FindFolderByPath("/pub/dist/pkg-1.0.tar.gz/"), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, MacroRunServers, ::testing::ValuesIn(kServers),
+INSTANTIATE_TEST_SUITE_P(Servers, MacroRunServers,
+                         ::testing::ValuesIn(AnonymousAndUserServerKinds()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 std::string Pattern(std::size_t size) {

@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <sys/resource.h>
-#include <sys/wait.h>
 
 #include "common/string_ids.h"
 #include "sitemap/archive.h"
@@ -19,6 +17,7 @@
 #include "sitemap/site_map_dump.h"
 #include "tests/support/byte_builder.h"
 #include "tests/support/fake_credential_store.h"
+#include "tests/support/killed_save.h"
 #include "tests/support/recording_message_host.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
@@ -430,19 +429,7 @@ TEST(ServerDocumentFile, TheNextSaveClearsWhatAKilledSaveLeft) {
     const std::string path = dir.File("site.svr");
     ASSERT_TRUE(WriteServerFile(*server, path, nullptr).ok());
     const auto before = ReadBytes(path);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        WriteArchiveFile(path, [](CArchiveWriter& out) {
-            out.WriteText(std::string(10000, 'k'));
-            out.Flush();
-            ::raise(SIGKILL);
-        });
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_NO_FATAL_FAILURE(KillSaveHalfWay(path));
     const auto names = [&dir] {
         std::vector<std::string> found;
         for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))

@@ -572,6 +572,21 @@ std::string CPyftpdlibServer::Unavailable() {
     return why;
 }
 
+const std::vector<ServerKind>& AnonymousAndUserServerKinds() {
+    static const std::vector<ServerKind> kinds = {
+        {"vsftpd", &CVsftpdServer::Unavailable,
+         [] { return std::unique_ptr<CFtpTestServer>(new CVsftpdServer()); }},
+        {"pyftpdlib", &CPyftpdlibServer::Unavailable,
+         [] {
+             PyftpdlibOptions options;
+             options.user = "tester";
+             options.password = "secret";
+             return std::unique_ptr<CFtpTestServer>(new CPyftpdlibServer(options));
+         }},
+    };
+    return kinds;
+}
+
 const std::vector<LoopbackServerKind>& PlainServerKinds() {
     static const std::vector<LoopbackServerKind> kinds = {
         {"vsftpd", &CVsftpdServer::Unavailable,

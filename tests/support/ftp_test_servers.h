@@ -112,6 +112,9 @@ inline void PrintTo(const LoopbackServerKind& kind, std::ostream* out) {
 }
 // vsftpd and pyftpdlib with their default options, plain FTP.
 const std::vector<LoopbackServerKind>& PlainServerKinds();
+// vsftpd with its anonymous login and pyftpdlib with the user login "tester" / "secret": both
+// ways a document logs in.
+const std::vector<ServerKind>& AnonymousAndUserServerKinds();
 
 // A server's TLS: its certificate and key (PEM files), and whether it refuses plain sessions.
 // No certificate: no TLS, AUTH is refused.
