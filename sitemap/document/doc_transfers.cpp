@@ -19,6 +19,15 @@
 #include "sitemap/ftp_file.h"
 #include "sitemap/local_names.h"
 
+namespace {
+
+// The file name of a local path: what follows its last "/".
+std::string LocalFileName(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
+
+} // namespace
+
 bool CnavloDoc::PostTransfer(std::int64_t displaySize, std::uint8_t completion,
                              const TransferRecord& record, const std::string& remote,
                              const std::string& local) {
@@ -350,17 +359,17 @@ void CnavloDoc::SendFilesTo(CFTP_FolderBase* folder, const std::vector<std::stri
     if (folder == nullptr)
         return;
     // Names asked for one by one are checked by the server alone: the user chose each.
-    std::vector<std::string> replacing;
+    std::vector<std::string> replacing; // the local paths whose names the folder already has
     if (!askName && m_server && m_server->Settings().confirmTransfers != 0 && !Recording() &&
         !Playing())
         for (const std::string& path : localPaths)
-            if (folder->FindFile(path.substr(path.rfind('/') + 1)) != nullptr)
-                replacing.push_back(path.substr(path.rfind('/') + 1));
+            if (folder->FindFile(LocalFileName(path)) != nullptr)
+                replacing.push_back(path);
     bool replace = true;
     if (!replacing.empty()) {
         std::string names;
         for (std::size_t i = 0; i < replacing.size() && i < 10; ++i)
-            names += (i == 0 ? "" : ", ") + NameForDisplay(replacing[i]);
+            names += (i == 0 ? "" : ", ") + NameForDisplay(LocalFileName(replacing[i]));
         if (replacing.size() > 10)
             names += ", ...";
         const std::string question = replacing.size() == 1
@@ -370,12 +379,9 @@ void CnavloDoc::SendFilesTo(CFTP_FolderBase* folder, const std::vector<std::stri
         replace = m_services.host->ShowMessageText(question, MSG_OK_CANCEL | MSG_ICON_QUESTION,
                                                    {}) == MSG_RESULT_OK;
     }
-    for (const std::string& path : localPaths) {
-        const std::string name = path.substr(path.rfind('/') + 1);
-        if (!replace && std::find(replacing.begin(), replacing.end(), name) != replacing.end())
-            continue;
-        SendFile(folder, path, askName);
-    }
+    for (const std::string& path : localPaths)
+        if (replace || std::find(replacing.begin(), replacing.end(), path) == replacing.end())
+            SendFile(folder, path, askName);
 }
 
 void CnavloDoc::SendFile(CFTP_FolderBase* folder, const std::string& localPath, bool askName) {
@@ -383,7 +389,7 @@ void CnavloDoc::SendFile(CFTP_FolderBase* folder, const std::string& localPath, 
         return;
     // The remote name is the local file's name as it is: on a case-sensitive server
     // README.TXT and readme.txt are two files, and lower-casing would send to the wrong one.
-    std::string name = localPath.substr(localPath.rfind('/') + 1);
+    std::string name = LocalFileName(localPath);
     if (askName && !m_services.host->AskText(std::string(LoadString(IDS_SEND_AS_PROMPT)), name))
         return;
     std::string remote;
