@@ -10,7 +10,7 @@
 #include "archie/archie_request.h"
 #include "archie/archie_result.h"
 #include "archie/archie_server.h"
-#include "engine/host_lookup.h"
+#include "net/host_lookup.h"
 
 // Where a search stands. The search button reads "Stop" in every state but Idle.
 enum class ArchieState { Idle, LookingUp, Waiting, Receiving };

@@ -13,9 +13,9 @@
 #include <string>
 
 #include "common/command_ids.h"
+#include "document/navlo_doc.h"
 #include "shell/views/file_list_model.h"
 #include "shell/views/navlov2.h"
-#include "sitemap/document/navlo_doc.h"
 #include "sitemap/ftp_server.h"
 #include "tests/support/scripted_host.h"
 

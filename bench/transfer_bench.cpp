@@ -57,8 +57,8 @@
 #include <unistd.h>
 
 #include "bench/run_quietly.h"
+#include "common/tls_mode.h"
 #include "engine/comm_message.h"
-#include "engine/tls_mode.h"
 #include "tests/support/comms_session.h"
 #include "tests/support/ftp_test_servers.h"
 #include "tests/support/temp_dir.h"

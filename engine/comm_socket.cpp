@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "engine/message_queue.h"
-#include "engine/socket_errors.h"
+#include "net/socket_errors.h"
 
 CCommSocket::CCommSocket(CMessageQueue* cancels, HostAddressResolver resolver)
     : m_cancels(cancels), m_resolver(std::move(resolver)) {}

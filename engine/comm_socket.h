@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/host_lookup.h"
-#include "engine/tls_channel.h"
+#include "net/host_lookup.h"
+#include "net/tls_channel.h"
 
 class CMessageQueue;
 

@@ -5,7 +5,7 @@
 #include <sys/socket.h>
 
 #include "common/string_table.h"
-#include "engine/socket_errors.h"
+#include "net/socket_errors.h"
 
 CftpCommThread::CftpCommThread(Options options)
     : m_options(std::move(options)), m_log(m_options.logWindow, m_options.logSettings) {}

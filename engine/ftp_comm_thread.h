@@ -9,19 +9,19 @@
 #include <string>
 #include <thread>
 
+#include "common/data_mode.h"
 #include "common/line_buffer.h"
 #include "common/string_ids.h"
+#include "common/tls_mode.h"
 #include "engine/comm_message.h"
 #include "engine/comm_socket.h"
-#include "engine/data_mode.h"
 #include "engine/dialogue_log.h"
 #include "engine/engine_status.h"
 #include "engine/message_queue.h"
 #include "engine/partial_file.h"
 #include "engine/server_features.h"
-#include "engine/tls_channel.h"
-#include "engine/tls_mode.h"
 #include "engine/transfer_record.h"
+#include "net/tls_channel.h"
 
 // The comms thread: owns every socket of navlo, serves the requests posted to Queue() one at
 // a time, writes the FTP dialogue to the log, keeps the engine status, and sends each finished

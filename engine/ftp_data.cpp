@@ -23,7 +23,7 @@
 #include "engine/partial_file.h"
 #include "engine/passive_reply.h"
 #include "engine/port_command.h"
-#include "engine/socket_errors.h"
+#include "net/socket_errors.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "common/string_table.h"
 #include "engine/ftp_comm_thread.h"
-#include "engine/socket_errors.h"
+#include "net/socket_errors.h"
 
 namespace {
 

@@ -4,9 +4,7 @@
 #include <string>
 #include <string_view>
 
-// The suffix of partial files. No remote name reaches a local path with it: SafeLocalFileName
-// gives such a name a trailing "_", so a listing can never ask for a partial file's name.
-inline constexpr std::string_view kPartialFileSuffix = ".navlo-part";
+#include "common/local_names.h"
 
 // Where a retrieve into `target` writes until the file is complete: beside the target (so the
 // finished file can be renamed over it), hidden, and always the same for the same target, so

@@ -4,7 +4,7 @@
 #include <netinet/in.h>
 #include <string>
 
-#include "engine/socket_address.h"
+#include "net/socket_address.h"
 
 // The PORT command that tells the server where to connect: the four bytes of the address and
 // the port's high and low bytes, as in "PORT 192,168,1,5,4,1" (one blank after the word).

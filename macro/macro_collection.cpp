@@ -7,11 +7,11 @@
 #include <unistd.h>
 
 #include "common/file_error.h"
+#include "common/save_temporary.h"
 #include "common/string_table.h"
 #include "macro/macro_file.h"
 #include "macro/text_message_host.h"
 #include "sitemap/message_host.h"
-#include "sitemap/save_temporary.h"
 
 namespace {
 

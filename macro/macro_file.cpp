@@ -4,11 +4,11 @@
 #include <new>
 #include <vector>
 
+#include "common/archive.h"
 #include "common/read_whole_file.h"
 #include "common/string_ids.h"
 #include "macro/macro_steps.h"
 #include "macro/object_archive.h"
-#include "sitemap/archive.h"
 
 namespace {
 

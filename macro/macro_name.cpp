@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <climits>
 
+#include "common/local_names.h"
 #include "common/string_table.h"
 #include "macro/macro_collection.h"
-#include "sitemap/local_names.h"
 
 namespace {
 

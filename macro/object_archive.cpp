@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "sitemap/archive.h"
+#include "common/archive.h"
 
 namespace {
 

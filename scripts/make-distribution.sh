@@ -12,7 +12,7 @@ fi
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build=$1
 out=$2
-apps="$build/shell/app"
+apps="$build/bin"
 for program in navlo solvane setup; do
     [ -x "$apps/$program" ] || { echo "$apps/$program is missing: build it first" >&2; exit 1; }
 done

@@ -9,7 +9,7 @@ bash scripts/install-deps.sh
 cmake --preset dev >/dev/null
 # solvane too: navlo's "Search the Internet" starts it from navlo's own folder.
 cmake --build --preset dev --target navlo solvane
-navlo=build/dev/shell/app/navlo
+navlo=build/dev/bin/navlo
 
 if [ "${1:-}" != --demo ]; then
     exec "$navlo" "$@"

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/data_mode.h"
-#include "engine/tls_mode.h"
+#include "common/data_mode.h"
+#include "common/tls_mode.h"
 
 class IProfile;
 

@@ -8,9 +8,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/archive.h"
 #include "common/read_whole_file.h"
 #include "platform/credential_store.h"
-#include "sitemap/archive.h"
 #include "sitemap/ftp_directory_link.h"
 #include "sitemap/ftp_file.h"
 #include "sitemap/ftp_file_link.h"

@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/local_names.h"
 #include "common/string_table.h"
-#include "sitemap/local_names.h"
 
 std::string MacroLogPath(const std::string& serverDirectory, const std::string& macroName) {
     return JoinLocalPath(serverDirectory, SafeLocalFileName(macroName) + ".log");

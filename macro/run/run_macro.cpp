@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "document/navlo_doc.h"
 #include "macro/macro.h"
 #include "macro/run/macro_player.h"
 #include "macro/run/macro_run_worker.h"
 #include "macro/run/run_log.h"
-#include "sitemap/document/navlo_doc.h"
 
 MacroRunResult RunMacro(CMacro& macro, CnavloDoc& document, CMacroPlayer& player,
                         const std::string& serverDirectory,

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "common/string_table.h"
+#include "document/navlo_doc.h"
 #include "macro/macro_steps.h"
-#include "sitemap/document/navlo_doc.h"
 #include "sitemap/ftp_server.h"
 
 namespace {

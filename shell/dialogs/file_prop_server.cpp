@@ -12,8 +12,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "document/navlo_doc.h"
 #include "shell/dialogs/dialog_support.h"
-#include "sitemap/document/navlo_doc.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 
 #include "common/name_text.h"
 #include "common/string_table.h"
+#include "document/navlo_doc.h"
 #include "shell/dialogs/dialog_support.h"
 #include "shell/dialogs/file_prop_general.h"
 #include "shell/dialogs/file_prop_server.h"
 #include "shell/dialogs/file_prop_statistics.h"
-#include "sitemap/document/navlo_doc.h"
 #include "sitemap/ftp_directory_link.h"
 
 namespace {

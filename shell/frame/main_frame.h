@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/settings.h"
+#include "document/navlo_doc.h"
 #include "engine/engine_status.h"
 #include "engine/ftp_comm_thread.h"
 #include "engine/message_queue.h"
@@ -19,7 +20,6 @@
 #include "macro/run/run_macro.h"
 #include "macro/text_message_host.h"
 #include "shell/help/help_window.h"
-#include "sitemap/document/navlo_doc.h"
 #include "sitemap/document_host.h"
 
 class QAction;

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "sitemap/local_names.h"
+#include "common/local_names.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <filesystem>
 
 #include "common/escape_field.h"
+#include "common/ftp_url.h"
+#include "common/local_names.h"
 #include "common/name_text.h"
 #include "platform/qt/xdnd_direct_save.h"
-#include "sitemap/ftp_url.h"
-#include "sitemap/local_names.h"
 
 namespace {
 

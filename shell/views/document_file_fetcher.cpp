@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "sitemap/document/navlo_doc.h"
-#include "sitemap/ftp_url.h"
+#include "common/ftp_url.h"
+#include "document/navlo_doc.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <QCursor>
 #include <QIcon>
 
+#include "common/ftp_url.h"
+#include "document/navlo_doc.h"
 #include "shell/shared/file_drag.h"
 #include "shell/shared/file_group_source.h"
-#include "sitemap/document/navlo_doc.h"
 #include "sitemap/ftp_directory.h"
-#include "sitemap/ftp_url.h"
 
 CFileListDrag::CFileListDrag(CnavloDoc& doc, std::function<bool()> isRecording, QObject* parent)
     : QObject(parent), m_doc(doc), m_isRecording(std::move(isRecording)), m_fetcher(doc, this) {}

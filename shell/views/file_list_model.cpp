@@ -6,8 +6,8 @@
 
 #include "common/name_text.h"
 #include "common/string_table.h"
+#include "document/navlo_doc.h"
 #include "shell/views/natural_name_order.h"
-#include "sitemap/document/navlo_doc.h"
 #include "sitemap/ftp_directory.h"
 #include "sitemap/ftp_directory_link.h"
 #include "sitemap/ftp_file_link.h"

@@ -12,9 +12,9 @@
 #include "common/command_ids.h"
 #include "common/name_text.h"
 #include "common/string_table.h"
+#include "document/navlo_doc.h"
 #include "shell/views/view_drop_target.h"
 #include "shell/views/view_menu.h"
-#include "sitemap/document/navlo_doc.h"
 #include "sitemap/ftp_folder_base.h"
 #include "sitemap/ftp_server.h"
 

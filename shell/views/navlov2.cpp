@@ -15,13 +15,13 @@
 #include "common/command_ids.h"
 #include "common/settings.h"
 #include "common/string_table.h"
+#include "document/navlo_doc.h"
 #include "platform/profile.h"
 #include "shell/views/file_list_drag.h"
 #include "shell/views/file_list_model.h"
 #include "shell/views/file_mark_delegate.h"
 #include "shell/views/view_drop_target.h"
 #include "shell/views/view_menu.h"
-#include "sitemap/document/navlo_doc.h"
 #include "sitemap/ftp_folder_base.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <QTimer>
 
 #include "common/command_ids.h"
+#include "document/navlo_doc.h"
 #include "shell/views/drop_contents.h"
 #include "shell/views/navlo_view.h"
-#include "sitemap/document/navlo_doc.h"
 
 CViewDropTarget::CViewDropTarget(CnavloDoc& doc, std::function<void(unsigned)> frameCommand,
                                  CnavloView* tree, QObject* parent)

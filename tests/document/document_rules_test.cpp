@@ -7,9 +7,9 @@
 #include <fstream>
 #include <unordered_set>
 
+#include "common/ftp_url.h"
+#include "common/local_names.h"
 #include "common/settings.h"
-#include "sitemap/ftp_url.h"
-#include "sitemap/local_names.h"
 #include "sitemap/transfer_type.h"
 #include "tests/support/temp_dir.h"
 

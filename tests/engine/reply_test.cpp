@@ -9,7 +9,7 @@
 #include "engine/port_command.h"
 #include "engine/remote_path.h"
 #include "engine/reply_assembler.h"
-#include "engine/socket_errors.h"
+#include "net/socket_errors.h"
 
 namespace {
 

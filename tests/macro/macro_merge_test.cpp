@@ -10,13 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "common/archive.h"
+#include "common/save_temporary.h"
 #include "common/string_table.h"
 #include "macro/macro_collection.h"
 #include "macro/macro_file.h"
 #include "macro/macro_steps.h"
 #include "macro/text_message_host.h"
-#include "sitemap/archive.h"
-#include "sitemap/save_temporary.h"
 #include "tests/macro/macro_bytes.h"
 #include "tests/support/killed_save.h"
 #include "tests/support/small_disk.h"

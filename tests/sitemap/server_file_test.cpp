@@ -7,11 +7,11 @@
 #include <sstream>
 #include <sys/resource.h>
 
+#include "common/archive.h"
+#include "common/save_temporary.h"
 #include "common/string_ids.h"
-#include "sitemap/archive.h"
 #include "sitemap/ftp_directory_link.h"
 #include "sitemap/message_host.h"
-#include "sitemap/save_temporary.h"
 #include "sitemap/server_document_file.h"
 #include "sitemap/server_file.h"
 #include "sitemap/site_map_dump.h"

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "common/settings.h"
-#include "sitemap/document/navlo_doc.h"
+#include "document/navlo_doc.h"
 #include "tests/support/comms_session.h"
 #include "tests/support/fake_credential_store.h"
 #include "tests/support/memory_tree.h"

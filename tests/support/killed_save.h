@@ -7,7 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "sitemap/archive.h"
+#include "common/archive.h"
 
 // A save of `path` killed half way, in a child process, as a crash or a power cut would end it:
 // its temporary file stays beside the target. Call it with ASSERT_NO_FATAL_FAILURE.

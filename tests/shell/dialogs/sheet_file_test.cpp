@@ -13,6 +13,7 @@
 #include <ctime>
 #include <memory>
 
+#include "document/navlo_doc.h"
 #include "engine/comm_message.h"
 #include "engine/engine_status.h"
 #include "engine/message_queue.h"
@@ -21,15 +22,14 @@
 #include "shell/dialogs/file_prop_statistics.h"
 #include "shell/dialogs/message_dialog.h"
 #include "shell/dialogs/sheet_file.h"
-#include "sitemap/document/navlo_doc.h"
 #include "sitemap/ftp_directory_link.h"
+#include "tests/apps/navlo-tool/tool_run.h"
 #include "tests/shell/dialogs/dialog_tests.h"
 #include "tests/shell/dialogs/modal_answer.h"
 #include "tests/support/fake_credential_store.h"
 #include "tests/support/memory_profile.h"
 #include "tests/support/scripted_host.h"
 #include "tests/support/temp_dir.h"
-#include "tests/tool/tool_run.h"
 
 namespace {
 

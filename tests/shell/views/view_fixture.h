@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "document/navlo_doc.h"
 #include "engine/engine_status.h"
 #include "platform/profile.h"
-#include "sitemap/document/navlo_doc.h"
 #include "sitemap/ftp_server.h"
 #include "tests/support/scripted_host.h"
 

@@ -1,0 +1,118 @@
+// navlo-tool: the core libraries from the command line, for scripts, support and tests.
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "apps/navlo-tool/tool_commands.h"
+#include "platform/qt/keychain_credential_store.h"
+#include "platform/qt/qsettings_profile.h"
+
+namespace {
+
+int Usage() {
+    std::cerr << "usage: navlo-tool dump-server FILE\n"
+                 "       navlo-tool copy-server IN OUT\n"
+                 "       navlo-tool parse-listing FILE\n"
+                 "       navlo-tool dump-macros FILE\n"
+                 "       navlo-tool copy-macros IN OUT\n"
+                 "       navlo-tool apply-index IN.svr FOLDER INDEXFILE OUT.svr [--master]\n"
+                 "       navlo-tool import-list IN.svr FOLDER LISTFILE OUT.svr\n"
+                 "       navlo-tool find IN.svr FOLDER NAMED DESCRIPTION [--no-subfolders]\n"
+                 "       navlo-tool archie SERVER PATTERN [--mode substring|case|exact|regex]\n"
+                 "                  [--timeout SECONDS]\n";
+    return 64;
+}
+
+// Takes `flag` out of the arguments; whether it was there.
+bool TakeFlag(std::vector<std::string>& arguments, const std::string& flag) {
+    const auto found = std::find(arguments.begin(), arguments.end(), flag);
+    if (found == arguments.end())
+        return false;
+    arguments.erase(found);
+    return true;
+}
+
+// Takes `option` and the value after it out of the arguments. False when the option is there
+// without a value; `value` keeps its default when the option is not there.
+bool TakeOption(std::vector<std::string>& arguments, const std::string& option,
+                std::string& value) {
+    const auto found = std::find(arguments.begin(), arguments.end(), option);
+    if (found == arguments.end())
+        return true;
+    if (found + 1 == arguments.end())
+        return false;
+    value = *(found + 1);
+    arguments.erase(found, found + 2);
+    return true;
+}
+
+int Archie(std::vector<std::string> arguments) {
+    std::string mode = "substring";
+    std::string timeout = "30";
+    if (!TakeOption(arguments, "--mode", mode) || !TakeOption(arguments, "--timeout", timeout) ||
+        arguments.size() != 2)
+        return Usage();
+    static const std::pair<const char*, ArchieMatchMode> kModes[] = {
+        {"substring", ArchieMatchMode::Substring},
+        {"case", ArchieMatchMode::CaseSensitive},
+        {"exact", ArchieMatchMode::Exact},
+        {"regex", ArchieMatchMode::Regex},
+    };
+    const auto chosen = std::find_if(std::begin(kModes), std::end(kModes),
+                                     [&mode](const auto& m) { return mode == m.first; });
+    const bool digits = !timeout.empty() && timeout.size() <= 6 &&
+                        timeout.find_first_not_of("0123456789") == std::string::npos;
+    if (chosen == std::end(kModes) || !digits || std::stoi(timeout) == 0)
+        return Usage();
+    return ArchieCommand(arguments[0], arguments[1], chosen->second, std::stoi(timeout), std::cout,
+                         std::cerr);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2)
+        return Usage();
+    const std::string command = argv[1];
+    if (command == "dump-server" && argc == 3) {
+        const CQSettingsProfile profile; // the program's own, only read
+        return DumpServerCommand(argv[2], std::cout, std::cerr, &profile);
+    }
+    if (command == "parse-listing" && argc == 3)
+        return ParseListingCommand(argv[2], std::cout, std::cerr);
+    if (command == "dump-macros" && argc == 3)
+        return DumpMacrosCommand(argv[2], std::cout, std::cerr);
+    if (command == "copy-macros" && argc == 4)
+        return CopyMacrosCommand(argv[2], argv[3], std::cerr);
+    std::vector<std::string> arguments(argv + 2, argv + argc);
+    if (command == "archie")
+        return Archie(arguments);
+    if (command == "find") {
+        const bool subfolders = !TakeFlag(arguments, "--no-subfolders");
+        if (arguments.size() != 4)
+            return Usage();
+        return FindCommand(arguments[0], arguments[1], arguments[2], arguments[3], subfolders,
+                           std::cout, std::cerr);
+    }
+    if (command == "apply-index" || command == "import-list") {
+        const bool master = command == "apply-index" && TakeFlag(arguments, "--master");
+        if (arguments.size() != 4)
+            return Usage();
+        QCoreApplication app(argc, argv); // the credential store answers through Qt's event loop
+        CKeychainCredentialStore store;
+        if (command == "import-list")
+            return ImportListCommand(arguments[0], arguments[1], arguments[2], arguments[3], &store,
+                                     std::cerr);
+        return ApplyIndexCommand(arguments[0], arguments[1], arguments[2], arguments[3], master,
+                                 &store, std::cerr);
+    }
+    if (command == "copy-server" && argc == 4) {
+        QCoreApplication app(argc, argv); // the credential store answers through Qt's event loop
+        CKeychainCredentialStore store;
+        return CopyServerCommand(argv[2], argv[3], &store, std::cerr);
+    }
+    return Usage();
+}
