@@ -43,6 +43,11 @@ public:
     void SetNumber(const std::string& name, int number) { values[name] = {true, {}, number}; }
     std::string Text(const std::string& name) const {
         auto it = values.find(name);
-        return it == values.end() ? "<absent>" : it->second.text;
+        return it == values.end() ? "<absent>" : it->second.isNumber ? "<number>" : it->second.text;
+    }
+    // -1 when absent or written as text.
+    int Number(const std::string& name) const {
+        auto it = values.find(name);
+        return it == values.end() || !it->second.isNumber ? -1 : it->second.number;
     }
 };

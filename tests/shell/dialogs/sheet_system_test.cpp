@@ -21,37 +21,9 @@
 #include "tests/shell/dialogs/dialog_tests.h"
 #include "tests/shell/dialogs/modal_answer.h"
 #include "tests/support/fake_credential_store.h"
+#include "tests/support/memory_profile.h"
 
 namespace {
-
-// A profile in memory; every value under "Section/Key".
-class CMemoryProfile : public IProfile {
-public:
-    std::map<std::string, std::string> texts;
-    std::map<std::string, int> numbers;
-
-    std::string GetString(const std::string& section, const std::string& key) const override {
-        auto it = texts.find(section + "/" + key);
-        return it == texts.end() ? std::string() : it->second;
-    }
-    void WriteString(const std::string& section, const std::string& key,
-                     const std::string& value) override {
-        texts[section + "/" + key] = value;
-    }
-    int GetInt(const std::string& section, const std::string& key,
-               int defaultValue) const override {
-        auto it = numbers.find(section + "/" + key);
-        return it == numbers.end() ? defaultValue : it->second;
-    }
-    void WriteInt(const std::string& section, const std::string& key, int value) override {
-        numbers[section + "/" + key] = value;
-    }
-    void Remove(const std::string& section, const std::string& key) override {
-        texts.erase(section + "/" + key);
-        numbers.erase(section + "/" + key);
-    }
-    bool Empty() const { return texts.empty() && numbers.empty(); }
-};
 
 template <class T = QLineEdit> T* Field(QWidget* sheet, const char* name) {
     T* field = sheet->findChild<T*>(QString::fromLatin1(name));
@@ -205,7 +177,7 @@ void TestSheetSystem::wrongNumberKeepsSheetOpenAndSavesNothing() {
     QVERIFY(answer.Answered());
     QCOMPARE(shown, message);
     QVERIFY(sheet->isVisible());
-    QVERIFY(m_profile.Empty());
+    QVERIFY(m_profile.values.empty());
     QCOMPARE(Settings().logWindowSize, before.logWindowSize);
     QCOMPARE(Settings().refreshDays, before.refreshDays);
     // The page holding the field is shown, with the field focused and selected.
@@ -241,7 +213,7 @@ void TestSheetSystem::emptyOtherFieldRefusesSilently() {
 
     QVERIFY(!unexpected.Answered());
     QVERIFY(sheet->isVisible());
-    QVERIFY(m_profile.Empty());
+    QVERIFY(m_profile.values.empty());
     QCOMPARE(sheet->focusWidget(), edit);
 }
 
@@ -281,18 +253,18 @@ void TestSheetSystem::okSavesEveryPage() {
 
     QVERIFY(!sheet->isVisible());
     QCOMPARE(sheet->result(), int(QDialog::Accepted));
-    QCOMPARE(m_profile.numbers["General/Log Window Size"], 200);
-    QCOMPARE(m_profile.numbers["General/Left Double Click Action"], 1);
-    QCOMPARE(m_profile.texts["Connection/Email Address"], "me@example.org");
-    QCOMPARE(m_profile.texts["Connection/Use Default Port"], "no");
-    QCOMPARE(m_profile.numbers["Connection/Use Port"], 2121);
-    QCOMPARE(m_profile.texts["Connection/Passive Mode"], "no");
-    QCOMPARE(m_profile.numbers["Transfer/Refresh Days"], 7);
-    QCOMPARE(m_profile.numbers["Transfer/Transfer Type"], 1);
+    QCOMPARE(m_profile.Number("General/Log Window Size"), 200);
+    QCOMPARE(m_profile.Number("General/Left Double Click Action"), 1);
+    QCOMPARE(m_profile.Text("Connection/Email Address"), "me@example.org");
+    QCOMPARE(m_profile.Text("Connection/Use Default Port"), "no");
+    QCOMPARE(m_profile.Number("Connection/Use Port"), 2121);
+    QCOMPARE(m_profile.Text("Connection/Passive Mode"), "no");
+    QCOMPARE(m_profile.Number("Transfer/Refresh Days"), 7);
+    QCOMPARE(m_profile.Number("Transfer/Transfer Type"), 1);
     // Values nobody touched pass through their pages too.
-    QCOMPARE(m_profile.texts["Transfer/Ascii Types"], ".HTM.HTML.TXT");
-    QCOMPARE(m_profile.texts["General/Show Log Window (v2)"], "no");
-    QCOMPARE(m_profile.texts["Connection/Other Password"], "");
+    QCOMPARE(m_profile.Text("Transfer/Ascii Types"), ".HTM.HTML.TXT");
+    QCOMPARE(m_profile.Text("General/Show Log Window (v2)"), "no");
+    QCOMPARE(m_profile.Text("Connection/Other Password"), "");
     QCOMPARE(Settings().logWindowSize, 200);
     QCOMPARE(Settings().usePort, 2121);
     QVERIFY(!Settings().passiveMode);
@@ -311,7 +283,7 @@ void TestSheetSystem::applyNowSavesAndStaysOpen() {
 
     QVERIFY(sheet->isVisible());
     QVERIFY(!applyNow->isEnabled());
-    QCOMPARE(m_profile.texts["General/Default Launch Executable"], "xdg-openx");
+    QCOMPARE(m_profile.Text("General/Default Launch Executable"), "xdg-openx");
     QCOMPARE(Settings().defaultLaunchExecutable, "xdg-openx");
     QVERIFY(!sheet->GeneralPage()->IsModified());
 }
@@ -325,13 +297,13 @@ void TestSheetSystem::cancelChangesNothing() {
     Field<QPushButton>(sheet.get(), "cancel")->click();
 
     QVERIFY(!sheet->isVisible());
-    QVERIFY(m_profile.Empty());
+    QVERIFY(m_profile.values.empty());
     QCOMPARE(Settings().emailAddress, before.emailAddress);
     QCOMPARE(Settings().transferType, before.transferType);
 }
 
 void TestSheetSystem::storedCapitalYesReadsAsOff() {
-    m_profile.texts["General/Show Log Window (v2)"] = "Yes";
+    m_profile.SetText("General/Show Log Window (v2)", "Yes");
     const std::string folder = m_folder->path().toStdString();
     LoadSettings(m_profile, &m_store, {folder, folder});
     auto sheet = OpenSheet();
@@ -341,7 +313,7 @@ void TestSheetSystem::storedCapitalYesReadsAsOff() {
     Field<QPushButton>(sheet.get(), "ok")->click();
 
     QVERIFY(!sheet->isVisible());
-    QCOMPARE(m_profile.texts["General/Show Log Window (v2)"], "no");
+    QCOMPARE(m_profile.Text("General/Show Log Window (v2)"), "no");
     QVERIFY(m_logWindowCalls.empty());
 }
 
@@ -375,8 +347,8 @@ void TestSheetSystem::passwordThatCannotBeStoredIsReported() {
     QVERIFY(answer.Answered());
     QCOMPARE(shown.toStdString(), std::string(LoadString(IDS_OTHER_PASSWORD_NOT_STORED)));
     QVERIFY(!sheet->isVisible());
-    QCOMPARE(m_profile.texts["Connection/Other Password"], "");
-    QCOMPARE(m_profile.numbers["Connection/Password Type"], 1);
+    QCOMPARE(m_profile.Text("Connection/Other Password"), "");
+    QCOMPARE(m_profile.Number("Connection/Password Type"), 1);
     QCOMPARE(Settings().otherPassword, "s3cret");
 }
 
@@ -414,8 +386,8 @@ void TestSheetSystem::passwordNotReadAtStartSurvivesOk() {
 
     QVERIFY(!sheet->isVisible());
     QCOMPARE(QString::fromStdString(m_store.secrets[kOtherPasswordCredentialKey]), stored);
-    QCOMPARE(m_profile.texts["Connection/Other Password"], "");
-    QCOMPARE(m_profile.numbers["Connection/Password Type"], 1);
+    QCOMPARE(m_profile.Text("Connection/Other Password"), "");
+    QCOMPARE(m_profile.Number("Connection/Password Type"), 1);
 }
 
 void TestSheetSystem::connectionFieldsFollowTheirChoices() {

@@ -14,30 +14,6 @@ std::string CTestRecorder::Property(const RecordedStep& step, const std::string&
     return {};
 }
 
-std::string CMemoryProfile::GetString(const std::string& section, const std::string& key) const {
-    auto it = values.find(section + "/" + key);
-    return it == values.end() ? std::string() : it->second;
-}
-
-void CMemoryProfile::WriteString(const std::string& section, const std::string& key,
-                                 const std::string& value) {
-    values[section + "/" + key] = value;
-}
-
-int CMemoryProfile::GetInt(const std::string& section, const std::string& key,
-                           int defaultValue) const {
-    auto it = values.find(section + "/" + key);
-    return it == values.end() ? defaultValue : std::stoi(it->second);
-}
-
-void CMemoryProfile::WriteInt(const std::string& section, const std::string& key, int value) {
-    values[section + "/" + key] = std::to_string(value);
-}
-
-void CMemoryProfile::Remove(const std::string& section, const std::string& key) {
-    values.erase(section + "/" + key);
-}
-
 CMemoryDocument::CMemoryDocument() {
     doc = std::make_unique<CnavloDoc>(
         CnavloDoc::Services{&host, &status, nullptr, nullptr, &recorder, nullptr});

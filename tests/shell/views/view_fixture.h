@@ -11,6 +11,7 @@
 #include "engine/engine_status.h"
 #include "platform/profile.h"
 #include "sitemap/ftp_server.h"
+#include "tests/support/memory_profile.h"
 #include "tests/support/scripted_host.h"
 
 // The recorder of a macro, in memory: the steps the document records show which of its commands
@@ -40,19 +41,6 @@ public:
         if (onUpdate)
             onUpdate(hint, object);
     }
-};
-
-// A profile in memory.
-class CMemoryProfile : public IProfile {
-public:
-    std::map<std::string, std::string> values; // "Section/Key"
-
-    std::string GetString(const std::string& section, const std::string& key) const override;
-    void WriteString(const std::string& section, const std::string& key,
-                     const std::string& value) override;
-    int GetInt(const std::string& section, const std::string& key, int defaultValue) const override;
-    void WriteInt(const std::string& section, const std::string& key, int value) override;
-    void Remove(const std::string& section, const std::string& key) override;
 };
 
 // A document with a site map built in memory and no connection: requests it would post go
