@@ -21,6 +21,21 @@ void DeleteShownItems(ITreeControl& tree, HTREEITEM item) {
     }
 }
 
+// Calls `call` on the folder `link` names, with the link guard held across the call so that a
+// chain of links cannot recurse without end; `otherwise` when the link names no folder.
+template <class Result, class Call>
+Result Forwarded(const CFTP_DirectoryLink& link, Result otherwise, Call call) {
+    const CLinkGuard guard;
+    CFTP_FolderBase* target = link.ResolveTarget();
+    return target ? call(*target) : otherwise;
+}
+
+template <class Call> void Forwarded(const CFTP_DirectoryLink& link, Call call) {
+    const CLinkGuard guard;
+    if (CFTP_FolderBase* target = link.ResolveTarget())
+        call(*target);
+}
+
 } // namespace
 
 CFTP_DirectoryLink::~CFTP_DirectoryLink() {
@@ -149,7 +164,7 @@ std::string CFTP_DirectoryLink::PlaceOf(const CFTP_FolderBase& folder) {
 }
 
 void CFTP_DirectoryLink::GetPath(std::string& path) const {
-    const CLinkGuard guard; // held across the forwarded call
+    const CLinkGuard guard;
     if (CFTP_FolderBase* target = ResolveTarget())
         target->GetPath(path);
     else
@@ -157,19 +172,15 @@ void CFTP_DirectoryLink::GetPath(std::string& path) const {
 }
 
 bool CFTP_DirectoryLink::HasFolder(const std::string& name) {
-    const CLinkGuard guard; // held across the forwarded call
-    CFTP_FolderBase* target = ResolveTarget();
-    return target && target->HasFolder(name);
+    return Forwarded(*this, false, [&](CFTP_FolderBase& folder) { return folder.HasFolder(name); });
 }
 
 bool CFTP_DirectoryLink::HasFile(const std::string& name) {
-    const CLinkGuard guard; // held across the forwarded call
-    CFTP_FolderBase* target = ResolveTarget();
-    return target && target->HasFile(name);
+    return Forwarded(*this, false, [&](CFTP_FolderBase& folder) { return folder.HasFile(name); });
 }
 
 bool CFTP_DirectoryLink::RemoveFolder(const std::string& name) {
-    const CLinkGuard guard; // held across the forwarded call
+    const CLinkGuard guard;
     CFTP_FolderBase* target = ResolveTarget();
     if (target == nullptr)
         return false;
@@ -186,13 +197,12 @@ bool CFTP_DirectoryLink::RemoveFolder(const std::string& name) {
 }
 
 bool CFTP_DirectoryLink::RemoveFile(const std::string& name) {
-    const CLinkGuard guard; // held across the forwarded call
-    CFTP_FolderBase* target = ResolveTarget();
-    return target && target->RemoveFile(name);
+    return Forwarded(*this, false,
+                     [&](CFTP_FolderBase& folder) { return folder.RemoveFile(name); });
 }
 
 CFTP_FolderBase* CFTP_DirectoryLink::AddFolder(const std::string& name, HTREEITEM item) {
-    const CLinkGuard guard; // held across the forwarded call
+    const CLinkGuard guard;
     CFTP_FolderBase* target = ResolveTarget();
     if (target == nullptr)
         target = CreateTargetPath();
@@ -206,7 +216,7 @@ CFTP_FolderBase* CFTP_DirectoryLink::AddFolder(const std::string& name, HTREEITE
 
 CFTP_FolderBase* CFTP_DirectoryLink::AddFolderLink(const std::string& name,
                                                    const std::string& target) {
-    const CLinkGuard guard; // held across the forwarded call
+    const CLinkGuard guard;
     CFTP_FolderBase* folder = ResolveTarget();
     if (folder == nullptr)
         return nullptr;
@@ -217,7 +227,7 @@ CFTP_FolderBase* CFTP_DirectoryLink::AddFolderLink(const std::string& name,
 }
 
 CFTP_Node* CFTP_DirectoryLink::AddListedLink(const std::string& name, const std::string& target) {
-    const CLinkGuard guard; // held across the forwarded call
+    const CLinkGuard guard;
     CFTP_FolderBase* folder = ResolveTarget();
     if (folder == nullptr)
         return nullptr;
@@ -228,67 +238,55 @@ CFTP_Node* CFTP_DirectoryLink::AddListedLink(const std::string& name, const std:
 }
 
 CFTP_FileBase* CFTP_DirectoryLink::AddFile(const std::string& name) {
-    const CLinkGuard guard; // held across the forwarded call
-    CFTP_FolderBase* target = ResolveTarget();
-    return target ? target->AddFile(name) : nullptr;
+    return Forwarded(*this, static_cast<CFTP_FileBase*>(nullptr),
+                     [&](CFTP_FolderBase& folder) { return folder.AddFile(name); });
 }
 
 CFTP_FileBase* CFTP_DirectoryLink::AddFileLink(const std::string& name, const std::string& target) {
-    const CLinkGuard guard; // held across the forwarded call
-    CFTP_FolderBase* folder = ResolveTarget();
-    return folder ? folder->AddFileLink(name, target) : nullptr;
+    return Forwarded(*this, static_cast<CFTP_FileBase*>(nullptr),
+                     [&](CFTP_FolderBase& folder) { return folder.AddFileLink(name, target); });
 }
 
 CFTP_FolderBase* CFTP_DirectoryLink::FindFolder(const std::string& name) {
-    const CLinkGuard guard; // held across the forwarded call
-    CFTP_FolderBase* target = ResolveTarget();
-    return target ? target->FindFolder(name) : nullptr;
+    return Forwarded(*this, static_cast<CFTP_FolderBase*>(nullptr),
+                     [&](CFTP_FolderBase& folder) { return folder.FindFolder(name); });
 }
 
 CFTP_FileBase* CFTP_DirectoryLink::FindFile(const std::string& name) {
-    const CLinkGuard guard; // held across the forwarded call
-    CFTP_FolderBase* target = ResolveTarget();
-    return target ? target->FindFile(name) : nullptr;
+    return Forwarded(*this, static_cast<CFTP_FileBase*>(nullptr),
+                     [&](CFTP_FolderBase& folder) { return folder.FindFile(name); });
 }
 
 void CFTP_DirectoryLink::ResetFolderIteration() {
-    const CLinkGuard guard; // held across the forwarded call
-    if (CFTP_FolderBase* target = ResolveTarget())
-        target->ResetFolderIteration();
+    Forwarded(*this, [&](CFTP_FolderBase& folder) { folder.ResetFolderIteration(); });
 }
 
 CFTP_FolderBase* CFTP_DirectoryLink::GetNextFolder(std::string& name, bool sorted) {
-    const CLinkGuard guard; // held across the forwarded call
-    CFTP_FolderBase* target = ResolveTarget();
-    return target ? target->GetNextFolder(name, sorted) : nullptr;
+    return Forwarded(*this, static_cast<CFTP_FolderBase*>(nullptr),
+                     [&](CFTP_FolderBase& folder) { return folder.GetNextFolder(name, sorted); });
 }
 
 void CFTP_DirectoryLink::ResetFileIteration() {
-    const CLinkGuard guard; // held across the forwarded call
-    if (CFTP_FolderBase* target = ResolveTarget())
-        target->ResetFileIteration();
+    Forwarded(*this, [&](CFTP_FolderBase& folder) { folder.ResetFileIteration(); });
 }
 
 CFTP_FileBase* CFTP_DirectoryLink::GetNextFile(std::string& name, bool sorted) {
-    const CLinkGuard guard; // held across the forwarded call
-    CFTP_FolderBase* target = ResolveTarget();
-    return target ? target->GetNextFile(name, sorted) : nullptr;
+    return Forwarded(*this, static_cast<CFTP_FileBase*>(nullptr),
+                     [&](CFTP_FolderBase& folder) { return folder.GetNextFile(name, sorted); });
 }
 
 std::size_t CFTP_DirectoryLink::GetFolderCount() {
-    const CLinkGuard guard; // held across the forwarded call
-    CFTP_FolderBase* target = ResolveTarget();
-    return target ? target->GetFolderCount() : 0;
+    return Forwarded(*this, std::size_t{0},
+                     [&](CFTP_FolderBase& folder) { return folder.GetFolderCount(); });
 }
 
 std::size_t CFTP_DirectoryLink::GetFileCount() {
-    const CLinkGuard guard; // held across the forwarded call
-    CFTP_FolderBase* target = ResolveTarget();
-    return target ? target->GetFileCount() : 0;
+    return Forwarded(*this, std::size_t{0},
+                     [&](CFTP_FolderBase& folder) { return folder.GetFileCount(); });
 }
 
 void CFTP_DirectoryLink::BeginRefresh() {
-    const CLinkGuard guard;                 // held across the forwarded call
+    const CLinkGuard guard;
     const CRefreshingLink refreshing(this); // its target may hold it
     m_refreshing.clear();
     CFTP_FolderBase* target = ResolveTarget();
@@ -302,7 +300,7 @@ void CFTP_DirectoryLink::BeginRefresh() {
 }
 
 void CFTP_DirectoryLink::EndRefresh() {
-    const CLinkGuard guard;                 // held across the forwarded call
+    const CLinkGuard guard;
     const CRefreshingLink refreshing(this); // its target may hold it
     if (CFTP_FolderBase* target = ResolveTarget())
         target->EndRefresh();
@@ -311,7 +309,7 @@ void CFTP_DirectoryLink::EndRefresh() {
 }
 
 void CFTP_DirectoryLink::CancelRefresh() {
-    const CLinkGuard guard;                 // held across the forwarded call
+    const CLinkGuard guard;
     const CRefreshingLink refreshing(this); // its target may hold it
     if (CFTP_FolderBase* target = ResolveTarget())
         target->CancelRefresh();
@@ -327,7 +325,7 @@ void CFTP_DirectoryLink::ShowTargetFolders(CFTP_FolderBase* target, HTREEITEM it
 }
 
 int CFTP_DirectoryLink::GetDaysSinceRefresh(HTREEITEM item) {
-    const CLinkGuard guard; // held across the forwarded call
+    const CLinkGuard guard;
     CFTP_FolderBase* target = ResolveTarget();
     if (target == nullptr) {
         CreateTargetPath();

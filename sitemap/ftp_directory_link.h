@@ -6,7 +6,8 @@ class CFTP_Directory;
 
 // A symbolic link to a folder. It keeps the absolute path of its target ("/pub/win/") and
 // forwards every folder operation to the folder found there; with no such folder, operations
-// give 0 or nothing, except those that create the missing folders first.
+// give 0 or nothing, except those that create the missing folders first. Each forwarded call
+// holds a CLinkGuard across itself, so that links that lead to each other end.
 class CFTP_DirectoryLink : public CFTP_FolderBase {
 public:
     using CFTP_FolderBase::CFTP_FolderBase;
