@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 class CFTP_Node;
@@ -45,8 +46,11 @@ public:
     void Stop();
 
     // True while the running phase only waits for something outside the worker (a reply from
-    // the server): a dialog then steps it again after a short pause instead of at once.
+    // the server): a dialog then leaves it alone until it wakes up.
     virtual bool IsWaiting() const { return false; }
+    // Called when a waiting worker has work again (the reply it waited for came), at once: the
+    // next step starts on the reply, with no interval between.
+    void SetWakeUp(std::function<void()> wakeUp) { m_wakeUp = std::move(wakeUp); }
 
     // A node of the site map is about to be deleted: forget every reference to it.
     virtual void NodeDeleted(CFTP_Node* /*node*/) {}
@@ -58,8 +62,13 @@ protected:
     // Undoes what a failed or stopped worker had begun.
     virtual void CleanUp() {}
     void SetStatus(std::string text) { m_status = std::move(text); }
+    void WakeUp() {
+        if (m_wakeUp)
+            m_wakeUp();
+    }
 
 private:
+    std::function<void()> m_wakeUp;
     unsigned m_titleId;
     unsigned m_headings[3];
     Phase m_phase = Phase::A;

@@ -55,13 +55,18 @@ bool CMacroPlayer::OfferRestart(std::uint32_t token, std::int64_t restartOffset)
 }
 
 void CMacroPlayer::StepSucceeded(std::uint32_t token) {
-    if (CMacroStep* step = WaitingStep(token))
+    if (CMacroStep* step = WaitingStep(token)) {
         step->SetState(STEP_SUCCEEDED);
+        if (m_outcomeHeard)
+            m_outcomeHeard();
+    }
 }
 
 void CMacroPlayer::StepFailed(std::uint32_t token, const std::string& errorText) {
     if (CMacroStep* step = WaitingStep(token)) {
         step->SetErrorText(errorText);
         step->SetState(STEP_FAILED);
+        if (m_outcomeHeard)
+            m_outcomeHeard();
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "sitemap/macro_hooks.h"
@@ -24,6 +25,10 @@ public:
     void SetUnnamedMayGo(bool mayGo) { m_unnamedMayGo = mayGo; }
     // No step is running any more (the run was stopped): its outcomes are ignored from now on.
     void ForgetStep();
+    // Called once the running step's outcome has come (null: nobody listens).
+    void SetOutcomeListener(std::function<void()> listener) {
+        m_outcomeHeard = std::move(listener);
+    }
 
     // Starts `step` on `document` as the running step, going on from `restartOffset` bytes of
     // a transfer. State 3 while it waits for its request, 2 when it is done at once; false,
@@ -41,6 +46,7 @@ private:
     // The running step, when `token` is its token and it still waits for an outcome.
     CMacroStep* WaitingStep(std::uint32_t token) const;
 
+    std::function<void()> m_outcomeHeard;
     bool m_running = false;
     bool m_unnamedMayGo = false;
     CMacroStep* m_step = nullptr;

@@ -10,7 +10,14 @@
 CMacroRunWorker::CMacroRunWorker(CMacro& macro, CnavloDoc& document, CMacroPlayer& player,
                                  CMacroLog& log, IMacroRunListener* listener)
     : CSteppingWorker(IDS_RUNNING_MACRO, 0, 0, 0), m_macro(macro), m_document(document),
-      m_player(player), m_log(log), m_listener(listener) {}
+      m_player(player), m_log(log), m_listener(listener) {
+    // A step that waits for its request goes on as soon as the outcome comes.
+    m_player.SetOutcomeListener([this] { WakeUp(); });
+}
+
+CMacroRunWorker::~CMacroRunWorker() {
+    m_player.SetOutcomeListener(nullptr);
+}
 
 bool CMacroRunWorker::IsWaiting() const {
     switch (CurrentPhase()) {

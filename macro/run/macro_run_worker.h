@@ -39,6 +39,7 @@ class CMacroRunWorker : public CSteppingWorker {
 public:
     CMacroRunWorker(CMacro& macro, CnavloDoc& document, CMacroPlayer& player, CMacroLog& log,
                     IMacroRunListener* listener = nullptr);
+    ~CMacroRunWorker() override;
 
     // The run window attaches itself before the run starts.
     void SetListener(IMacroRunListener* listener) { m_listener = listener; }

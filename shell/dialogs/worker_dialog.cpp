@@ -15,8 +15,6 @@ namespace {
 
 // How long one run of steps may hold the event loop.
 constexpr qint64 kSliceMilliseconds = 15;
-// How long a waiting worker rests between steps.
-constexpr int kWaitMilliseconds = 20;
 
 } // namespace
 
@@ -41,6 +39,10 @@ CWorkerDialog::CWorkerDialog(QWidget* parent, CSteppingWorker& worker)
     m_stop->setObjectName(QStringLiteral("stop"));
     m_stop->setDefault(true);
     connect(m_stop, &QPushButton::clicked, this, &CWorkerDialog::reject);
+    m_worker.SetWakeUp([this] {
+        if (m_started)
+            ScheduleSteps();
+    });
 
     m_layout = new QVBoxLayout(this);
     m_layout->addWidget(m_heading);
@@ -54,8 +56,21 @@ void CWorkerDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!m_started) {
         m_started = true;
-        QTimer::singleShot(0, this, &CWorkerDialog::RunSteps);
+        ScheduleSteps();
     }
+}
+
+CWorkerDialog::~CWorkerDialog() {
+    m_worker.SetWakeUp(nullptr);
+}
+
+void CWorkerDialog::ScheduleSteps() {
+    // Queued: the events that came meanwhile, "Stop" among them, are handled first. One run
+    // at a time is ever queued, however often the worker wakes.
+    if (m_stepsQueued)
+        return;
+    m_stepsQueued = true;
+    QTimer::singleShot(0, this, &CWorkerDialog::RunSteps);
 }
 
 void CWorkerDialog::ShowHeading() {
@@ -76,6 +91,7 @@ void CWorkerDialog::ShowProgress(int value) {
 }
 
 void CWorkerDialog::RunSteps() {
+    m_stepsQueued = false;
     if (m_worker.CurrentPhase() == CSteppingWorker::Phase::Ended) {
         Finish(); // stopped before this run came
         return;
@@ -100,10 +116,9 @@ void CWorkerDialog::RunSteps() {
         ShowProgress(value);
     else
         ShowProgress(m_progress->value());
-    // Queued: the events that came meanwhile, "Stop" among them, are handled first. A worker
-    // that waits for a reply is asked again a little later rather than in a busy loop.
-    QTimer::singleShot(m_worker.IsWaiting() ? kWaitMilliseconds : 0, this,
-                       &CWorkerDialog::RunSteps);
+    // A worker that waits for a reply is left alone until it wakes up.
+    if (!m_worker.IsWaiting())
+        ScheduleSteps();
 }
 
 void CWorkerDialog::Finish() {

@@ -79,6 +79,15 @@ protected:
     }
     void CleanUp() override { ++cleanUps; }
 
+public:
+    bool waiting = false;
+    bool IsWaiting() const override { return waiting; }
+    // What the reply a waiting worker waits for does when it comes.
+    void ReplyCame() {
+        waiting = false;
+        WakeUp();
+    }
+
 private:
     void Record() {
         if (cleanUps != 0)
@@ -114,6 +123,7 @@ private slots:
     void runsEveryPhaseToAccepted();
     void failingStepEndsRejectedAfterCleanUp();
     void stopWhileRunningEndsRejected();
+    void aWaitingWorkerGoesOnWhenItsReplyComes();
     void findDialogReturnsItsValues();
     void findDialogTextLength_data();
     void findDialogTextLength();
@@ -175,6 +185,28 @@ void TestWorkerDialogs::stopWhileRunningEndsRejected() {
     QCOMPARE(worker.stepsAfterCleanUp, 0);
     QCOMPARE(worker.cleanUps, 1);
     QCOMPARE(worker.steps[1], 0);
+}
+
+void TestWorkerDialogs::aWaitingWorkerGoesOnWhenItsReplyComes() {
+    CTestWorker worker;
+    int stepsWhileWaiting = -1;
+    worker.onStepA = [&worker, &stepsWhileWaiting](int n) {
+        if (n != 1)
+            return;
+        worker.waiting = true;
+        // The reply comes a while later; until then the dialog leaves the worker alone.
+        QTimer::singleShot(100, [&worker, &stepsWhileWaiting] {
+            stepsWhileWaiting = worker.steps[0];
+            worker.ReplyCame();
+            worker.ReplyCame(); // a second wake queues no second run of steps
+        });
+    };
+
+    QVERIFY(RunWorkerDialog(nullptr, worker));
+    QCOMPARE(stepsWhileWaiting, 2);
+    QCOMPARE(worker.steps[0], 3);
+    QCOMPARE(worker.steps[1], 3);
+    QCOMPARE(worker.steps[2], 1);
 }
 
 void TestWorkerDialogs::findDialogReturnsItsValues() {
