@@ -8,6 +8,7 @@
 
 // Runs a program with its input and output on /dev/null; the wall time from spawn to exit, or
 // a negative duration when it could not run or failed. For timing other clients beside ours.
+// With BENCH_SHOW_ERRORS set, its standard error stays on ours, to see why a run failed.
 std::chrono::steady_clock::duration RunQuietly(const std::vector<std::string>& arguments);
 
 // The middle sample (0 for none): it resists the odd slow process start better than a mean.
