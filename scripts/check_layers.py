@@ -18,6 +18,7 @@ LAYERS = {
     "engine": (["net"], False),
     "sitemap": (["common"], False),
     "index": (["sitemap", "engine"], False),
+    "catalogue": (["index"], False),  # the catalogue of every site map: SQLite, PostgreSQL
     "document": (["index"], False),
     "macro": (["sitemap"], False),
     "macro/run": (["macro", "document"], False),
@@ -27,15 +28,15 @@ LAYERS = {
     "shell": (["common"], True),  # the headers shared by all of navlo's windows
     "shell/shared": (["shell", "platform/qt"], True),
     "shell/help": (["shell"], True),
-    "shell/dialogs": (["shell", "macro/run", "platform/qt"], True),
+    "shell/dialogs": (["shell", "macro/run", "catalogue", "platform/qt"], True),
     "shell/views": (["shell/shared", "document"], True),
     "shell/panes": (["shell/dialogs"], True),
     "shell/frame": (["shell/dialogs", "shell/help", "shell/panes", "shell/views"], True),
-    "archie/window": (["archie", "shell/shared"], True),
+    "archie/window": (["archie", "catalogue", "shell/shared"], True),
     "setup/window": (["setup", "shell/panes"], True),
     "apps": ([], True),  # the folder the programs land in
     "apps/navlo": (["shell/frame"], True),
-    "apps/navlo-tool": (["document", "macro", "archie", "platform/qt"], True),
+    "apps/navlo-tool": (["document", "catalogue", "macro", "archie", "platform/qt"], True),
     "apps/solvane": (["archie/window"], True),
     "apps/setup": (["setup/window"], True),
 }

@@ -11,6 +11,7 @@ packages=(
     gnome-keyring dbus
     vsftpd python3-pyftpdlib python3-openssl openssl curl lftp
     libxcb1-dev xvfb openbox xdotool imagemagick pcmanfm
+    libsqlite3-dev libpq-dev postgresql postgresql-contrib plocate
 )
 
 missing=()
@@ -30,3 +31,13 @@ echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
+
+# The tests and benchmarks start PostgreSQL servers of their own: the cluster Debian makes and
+# starts when it installs postgresql is stopped again, so nothing comes to depend on it.
+if [[ " ${missing[*]} " == *" postgresql "* ]] && command -v pg_lsclusters >/dev/null; then
+    pg_lsclusters -h | while read -r version name _port status _rest; do
+        if [ "$status" = online ]; then
+            $sudo pg_ctlcluster "$version" "$name" stop || true
+        fi
+    done
+fi
