@@ -3,26 +3,37 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "apps/navlo-tool/tool_commands.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/catalogue_location.h"
 #include "platform/qt/keychain_credential_store.h"
 #include "platform/qt/qsettings_profile.h"
 
 namespace {
 
 int Usage() {
-    std::cerr << "usage: navlo-tool dump-server FILE\n"
-                 "       navlo-tool copy-server IN OUT\n"
-                 "       navlo-tool parse-listing FILE\n"
-                 "       navlo-tool dump-macros FILE\n"
-                 "       navlo-tool copy-macros IN OUT\n"
-                 "       navlo-tool apply-index IN.svr FOLDER INDEXFILE OUT.svr [--master]\n"
-                 "       navlo-tool import-list IN.svr FOLDER LISTFILE OUT.svr\n"
-                 "       navlo-tool find IN.svr FOLDER NAMED DESCRIPTION [--no-subfolders]\n"
-                 "       navlo-tool archie SERVER PATTERN [--mode substring|case|exact|regex]\n"
-                 "                  [--timeout SECONDS]\n";
+    std::cerr
+        << "usage: navlo-tool dump-server FILE\n"
+           "       navlo-tool copy-server IN OUT\n"
+           "       navlo-tool parse-listing FILE\n"
+           "       navlo-tool dump-macros FILE\n"
+           "       navlo-tool copy-macros IN OUT\n"
+           "       navlo-tool apply-index IN.svr FOLDER INDEXFILE OUT.svr [--master]\n"
+           "       navlo-tool import-list IN.svr FOLDER LISTFILE OUT.svr\n"
+           "       navlo-tool find IN.svr FOLDER NAMED DESCRIPTION [--no-subfolders]\n"
+           "       navlo-tool archie SERVER PATTERN [--mode substring|case|exact|regex]\n"
+           "                  [--timeout SECONDS]\n"
+           "       navlo-tool catalogue add FILE.svr...\n"
+           "       navlo-tool catalogue find PATTERN [--description WORDS] [--server SERVER]\n"
+           "                  [--limit N]\n"
+           "       navlo-tool catalogue servers\n"
+           "       navlo-tool catalogue remove SERVER\n"
+           "       navlo-tool catalogue rename SERVER NEWSERVER\n"
+           "       (catalogue commands take --sqlite FILE or --postgres CONNECTION)\n";
     return 64;
 }
 
@@ -35,25 +46,11 @@ bool TakeFlag(std::vector<std::string>& arguments, const std::string& flag) {
     return true;
 }
 
-// Takes `option` and the value after it out of the arguments. False when the option is there
-// without a value; `value` keeps its default when the option is not there.
-bool TakeOption(std::vector<std::string>& arguments, const std::string& option,
-                std::string& value) {
-    const auto found = std::find(arguments.begin(), arguments.end(), option);
-    if (found == arguments.end())
-        return true;
-    if (found + 1 == arguments.end())
-        return false;
-    value = *(found + 1);
-    arguments.erase(found, found + 2);
-    return true;
-}
-
 int Archie(std::vector<std::string> arguments) {
     std::string mode = "substring";
     std::string timeout = "30";
-    if (!TakeOption(arguments, "--mode", mode) || !TakeOption(arguments, "--timeout", timeout) ||
-        arguments.size() != 2)
+    if (!TakeToolOption(arguments, "--mode", mode) ||
+        !TakeToolOption(arguments, "--timeout", timeout) || arguments.size() != 2)
         return Usage();
     static const std::pair<const char*, ArchieMatchMode> kModes[] = {
         {"substring", ArchieMatchMode::Substring},
@@ -71,7 +68,41 @@ int Archie(std::vector<std::string> arguments) {
                          std::cerr);
 }
 
+// Opens the catalogue the arguments name (--sqlite FILE, --postgres CONNECTION), else the one
+// the profile chooses; takes those options out.
+std::unique_ptr<CCatalogue> OpenToolCatalogue(std::vector<std::string>& arguments, int argc,
+                                              char** argv, std::string& error) {
+    std::string sqlite, postgres;
+    if (!TakeToolOption(arguments, "--sqlite", sqlite) ||
+        !TakeToolOption(arguments, "--postgres", postgres)) {
+        error = "an option without its value";
+        return nullptr;
+    }
+    if (!sqlite.empty())
+        return OpenLocalCatalogue(error, sqlite);
+    if (!postgres.empty())
+        return OpenSharedCatalogue(postgres, nullptr, error);
+    const CQSettingsProfile profile; // the program's own, only read
+    if (SharedCatalogueConnection(profile).empty())
+        return OpenLocalCatalogue(error);
+    QCoreApplication app(argc, argv); // the credential store answers through Qt's event loop
+    CKeychainCredentialStore store;
+    return OpenConfiguredCatalogue(profile, &store, error);
+}
+
 } // namespace
+
+bool TakeToolOption(std::vector<std::string>& arguments, const std::string& option,
+                    std::string& value) {
+    const auto found = std::find(arguments.begin(), arguments.end(), option);
+    if (found == arguments.end())
+        return true;
+    if (found + 1 == arguments.end())
+        return false;
+    value = *(found + 1);
+    arguments.erase(found, found + 2);
+    return true;
+}
 
 int main(int argc, char** argv) {
     if (argc < 2)
@@ -90,6 +121,17 @@ int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 2, argv + argc);
     if (command == "archie")
         return Archie(arguments);
+    if (command == "catalogue") {
+        std::string error;
+        const std::unique_ptr<CCatalogue> catalogue =
+            OpenToolCatalogue(arguments, argc, argv, error);
+        if (!catalogue) {
+            std::cerr << "Cannot open the catalogue: " << error << "\n";
+            return 2;
+        }
+        const int status = CatalogueCommand(*catalogue, arguments, std::cout, std::cerr);
+        return status == 64 ? Usage() : status;
+    }
     if (command == "find") {
         const bool subfolders = !TakeFlag(arguments, "--no-subfolders");
         if (arguments.size() != 4)

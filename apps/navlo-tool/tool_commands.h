@@ -2,9 +2,11 @@
 
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "archie/archie_request.h"
 
+class CCatalogue;
 class ICredentialStore;
 class IProfile;
 
@@ -60,3 +62,16 @@ int FindCommand(const std::string& in, const std::string& folder, const std::str
 // sent, 2 when no complete reply came within `timeoutSeconds`.
 int ArchieCommand(const std::string& server, const std::string& pattern, ArchieMatchMode mode,
                   int timeoutSeconds, std::ostream& out, std::ostream& err);
+
+// Takes `option` and the value after it out of the arguments. False when the option is there
+// without a value; `value` keeps its default when the option is not there.
+bool TakeToolOption(std::vector<std::string>& arguments, const std::string& option,
+                    std::string& value);
+
+// The catalogue commands on `catalogue`: add FILE.svr..., find PATTERN [--description WORDS]
+// [--server SERVER] [--limit N], servers, remove SERVER, rename SERVER NEWSERVER (a SERVER is
+// HOST[:PORT] or a server file of it). find: 0 with hits, 1 without; add: 0, 1 when a file
+// could not be read (the others are added); remove and rename: 0, 1 when the server is not in
+// the catalogue; 2 when the catalogue failed; 64 for bad arguments.
+int CatalogueCommand(CCatalogue& catalogue, const std::vector<std::string>& arguments,
+                     std::ostream& out, std::ostream& err);
