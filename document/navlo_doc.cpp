@@ -393,6 +393,8 @@ bool CnavloDoc::SaveTo(const std::string& path) {
         return false;
     m_path = path;
     m_modified = false;
+    if (m_services.saved)
+        m_services.saved(*m_server, path);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <iosfwd>
 #include <list>
 #include <map>
@@ -76,6 +77,9 @@ public:
         // (unattended, or started hidden to fetch one file) a certificate nobody vouches for is
         // refused.
         bool canAsk = true;
+        // Told after each save that succeeded, with the site map and the file it went to (the
+        // catalogue of every site map listens); empty: nobody is told.
+        std::function<void(const CFTP_Server& server, const std::string& path)> saved = {};
     };
 
     explicit CnavloDoc(Services services);

@@ -6,7 +6,8 @@
 #include "engine/engine_status.h"
 #include "tests/support/test_settings.h"
 
-CDocumentSession::CDocumentSession(IMacroPlayer* player) {
+CDocumentSession::CDocumentSession(
+    IMacroPlayer* player, std::function<void(const CFTP_Server&, const std::string&)> saved) {
     m_settings = TestSettings(m_dir);
     m_settings.userNameType = 0;
     m_settings.viewFilesAsAscii = true;
@@ -14,8 +15,9 @@ CDocumentSession::CDocumentSession(IMacroPlayer* player) {
     ApplySettings(m_settings);
     m_liveAtStart = CommMessage::LiveCount();
     comms = std::make_unique<CCommsSession>();
-    doc = std::make_unique<CnavloDoc>(CnavloDoc::Services{
-        &host, &comms->Status(), comms->Thread().Queue(), &credentials, nullptr, player});
+    doc = std::make_unique<CnavloDoc>(
+        CnavloDoc::Services{&host, &comms->Status(), comms->Thread().Queue(), &credentials, nullptr,
+                            player, nullptr, true, std::move(saved)});
     doc->ShowSiteMapIn(&tree);
     doc->OnNewDocument(); // the empty document of start-up
 }

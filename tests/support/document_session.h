@@ -17,7 +17,10 @@
 class CDocumentSession {
 public:
     // `player`: a macro player the document hands its outcomes to; null, never playing.
-    explicit CDocumentSession(IMacroPlayer* player = nullptr);
+    // `saved`: told after each save, as the document's Services say.
+    explicit CDocumentSession(
+        IMacroPlayer* player = nullptr,
+        std::function<void(const CFTP_Server&, const std::string&)> saved = {});
     ~CDocumentSession();
 
     // Hands replies to the document until `done` holds; false when they stopped coming first.
