@@ -129,6 +129,7 @@ bool CCatalogue::Find(const CatalogueQuery& query, std::vector<CatalogueHit>& hi
     candidates.nameTrigrams = CatalogueNameTrigrams(matcher.NamePattern());
     candidates.likePattern = CatalogueLikePattern(matcher.NamePattern());
     candidates.words = matcher.Words();
+    candidates.limited = query.limit != 0;
     FindContext context{&matcher, query.limit, &hits};
     if (!Scan(candidates, &context, TakeMatching)) {
         hits.clear();

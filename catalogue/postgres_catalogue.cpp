@@ -269,6 +269,30 @@ bool CPostgresCatalogue::Scan(const Candidates& candidates, void* context, TakeH
         parameters.push_back(ArrayLiteral(candidates.words));
         sql += " AND e.words @> $" + std::to_string(parameters.size()) + "::text[]";
     }
+    return candidates.limited ? ScanByCursor(sql, parameters, context, take)
+                              : ScanStreaming(sql, parameters, context, take);
+}
+
+namespace {
+
+CatalogueHit HitOf(const PGresult* result, int row) {
+    auto cell = [result, row](int c) {
+        return std::string(PQgetvalue(result, row, c), PQgetlength(result, row, c));
+    };
+    CatalogueHit hit;
+    hit.server = {cell(0), static_cast<std::uint32_t>(std::stoul(cell(1)))};
+    hit.serverFile = cell(2);
+    hit.path = cell(3);
+    hit.row = {cell(4), static_cast<char>(std::stoi(cell(5))), std::stoll(cell(6)),
+               static_cast<CTime>(std::stol(cell(7))), cell(8)};
+    return hit;
+}
+
+} // namespace
+
+bool CPostgresCatalogue::ScanStreaming(const std::string& sql,
+                                       const std::vector<std::string>& parameters, void* context,
+                                       TakeHit take) {
     std::vector<const char*> values;
     for (const std::string& p : parameters)
         values.push_back(p.c_str());
@@ -281,16 +305,7 @@ bool CPostgresCatalogue::Scan(const Candidates& candidates, void* context, TakeH
         Result result(raw);
         const ExecStatusType status = PQresultStatus(raw);
         if (status == PGRES_SINGLE_TUPLE && taking) {
-            auto cell = [raw](int c) {
-                return std::string(PQgetvalue(raw, 0, c), PQgetlength(raw, 0, c));
-            };
-            CatalogueHit hit;
-            hit.server = {cell(0), static_cast<std::uint32_t>(std::stoul(cell(1)))};
-            hit.serverFile = cell(2);
-            hit.path = cell(3);
-            hit.row = {cell(4), static_cast<char>(std::stoi(cell(5))), std::stoll(cell(6)),
-                       static_cast<CTime>(std::stol(cell(7))), cell(8)};
-            if (!take(context, std::move(hit))) {
+            if (!take(context, HitOf(raw, 0))) {
                 // Enough: the server stops the query, and what it still sends is read away.
                 taking = false;
                 if (PGcancel* cancel = PQgetCancel(m_connection)) {
@@ -303,5 +318,28 @@ bool CPostgresCatalogue::Scan(const Candidates& candidates, void* context, TakeH
             ok = Fail(Trimmed(PQerrorMessage(m_connection)));
         }
     }
+    return ok;
+}
+
+bool CPostgresCatalogue::ScanByCursor(const std::string& sql,
+                                      const std::vector<std::string>& parameters, void* context,
+                                      TakeHit take) {
+    // A cursor is planned for its first rows, so a common pattern reads the table from the
+    // start instead of gathering every match from the index first.
+    if (!Run("BEGIN", {}))
+        return false;
+    bool ok = Run(("DECLARE catalogue_hits NO SCROLL CURSOR FOR " + sql).c_str(), parameters);
+    for (bool more = ok; more;) {
+        Result batch(PQexec(m_connection, "FETCH 500 FROM catalogue_hits"));
+        if (PQresultStatus(batch.get()) != PGRES_TUPLES_OK) {
+            ok = Fail(Trimmed(PQerrorMessage(m_connection)));
+            break;
+        }
+        const int rows = PQntuples(batch.get());
+        for (int r = 0; r < rows && more; ++r)
+            more = take(context, HitOf(batch.get(), r));
+        more = more && rows == 500;
+    }
+    Result end(PQexec(m_connection, ok ? "COMMIT" : "ROLLBACK"));
     return ok;
 }

@@ -46,6 +46,12 @@ private:
     bool DropServer(std::int64_t server) override;
     bool MoveServer(std::int64_t server, const CatalogueServer& to) override;
     bool Scan(const Candidates& candidates, void* context, TakeHit take) override;
+    // Every row of the query, as it comes; a search that stops early cancels the rest.
+    bool ScanStreaming(const std::string& sql, const std::vector<std::string>& parameters,
+                       void* context, TakeHit take);
+    // The rows through a cursor, a batch at a time, for searches with a limit.
+    bool ScanByCursor(const std::string& sql, const std::vector<std::string>& parameters,
+                      void* context, TakeHit take);
 
     pg_conn* m_connection;
     std::string m_copy; // rows written but not yet sent, in COPY's text form

@@ -257,16 +257,23 @@ bool CSqliteCatalogue::Servers(std::vector<CatalogueServer>& servers) {
 }
 
 bool CSqliteCatalogue::Scan(const Candidates& candidates, void* context, TakeHit take) {
-    // Only fixed fragments go into the text; the tokens are bound. CROSS JOIN keeps the rows
-    // outermost, so the indexes narrow them and the folder and server come by their keys.
-    std::string sql =
-        "SELECT s.address, s.port, s.server_file, f.path, e.name, e.kind, e.size, e.date, "
-        "e.description FROM entries e CROSS JOIN folders f CROSS JOIN servers s "
-        "WHERE f.id = e.folder AND s.id = f.server";
-    if (!candidates.nameTrigrams.empty())
-        sql += " AND e.id IN (SELECT rowid FROM entry_names WHERE entry_names MATCH ?1)";
-    if (!candidates.words.empty())
+    // Only fixed fragments go into the text; the tokens are bound. The most selective index
+    // drives (the names', else the words'): its rows stream in order, so a limit stops early;
+    // CROSS JOIN keeps that order, and the folder and server come by their keys.
+    const bool byName = !candidates.nameTrigrams.empty();
+    const bool byWords = !candidates.words.empty();
+    std::string sql = "SELECT s.address, s.port, s.server_file, f.path, e.name, e.kind, e.size, "
+                      "e.date, e.description FROM ";
+    sql += byName    ? "entry_names CROSS JOIN entries e ON e.id = entry_names.rowid"
+           : byWords ? "entry_words CROSS JOIN entries e ON e.id = entry_words.rowid"
+                     : "entries e";
+    sql += " CROSS JOIN folders f ON f.id = e.folder CROSS JOIN servers s ON s.id = f.server";
+    if (byName)
+        sql += " WHERE entry_names MATCH ?1";
+    if (byName && byWords)
         sql += " AND e.id IN (SELECT rowid FROM entry_words WHERE entry_words MATCH ?2)";
+    else if (byWords)
+        sql += " WHERE entry_words MATCH ?2";
     CSqliteStatement query(m_db, sql.c_str());
     if (!query.Ready())
         return Failed();
