@@ -33,6 +33,8 @@ inline constexpr unsigned kFind = 32029;
 inline constexpr unsigned kListFile = 32034;
 inline constexpr unsigned kAutoRefresh = 32035;
 inline constexpr unsigned kFindNext = 32036;
+// Search > Find in All Servers: the catalogue of every site map.
+inline constexpr unsigned kFindAll = 65150;
 inline constexpr unsigned kView = 32037;
 inline constexpr unsigned kMasterIndexFile = 32038;
 inline constexpr unsigned kLargeIcons = 32040;

@@ -5,8 +5,11 @@
 #include <algorithm>
 
 #include "archie/window/archie_search_dlg.h"
+#include "catalogue/catalogue_location.h"
 #include "common/settings.h"
+#include "common/string_ids.h"
 #include "platform/program_folder.h"
+#include "platform/qt/keychain_credential_store.h"
 #include "platform/qt/qsettings_profile.h"
 
 int main(int argc, char** argv) {
@@ -21,11 +24,22 @@ int main(int argc, char** argv) {
     // A search waits for its reply as long as navlo waits for a server.
     const int timeoutSeconds = std::clamp(CQSettingsProfile().GetInt("Connection", "Timeout", 60),
                                           kMinTimeoutSeconds, kMaxTimeoutSeconds);
+    // The catalogue of every site map navlo saved, and the shared one when System Options
+    // name one.
+    std::vector<CArchieSearchDlg::Options::Catalogue> catalogues = {
+        {IDS_CATALOGUE_LOCAL, [](std::string& error) { return OpenLocalCatalogue(error); }}};
+    const std::string shared = SharedCatalogueConnection(CQSettingsProfile());
+    if (!shared.empty())
+        catalogues.push_back({IDS_CATALOGUE_SHARED, [shared](std::string& error) {
+                                  CKeychainCredentialStore credentials;
+                                  return OpenSharedCatalogue(shared, &credentials, error);
+                              }});
     // The hosts file in the start-up directory, else where the installer put it.
     CArchieSearchDlg window({.hostsFolders = {QDir::currentPath().toStdString(), programFolder},
                              .navloPath = programFolder + "/navlo",
                              .showMessage = {},
-                             .replyTimeoutSeconds = timeoutSeconds});
+                             .replyTimeoutSeconds = timeoutSeconds,
+                             .catalogues = std::move(catalogues)});
     QObject::connect(&window, &CArchieSearchDlg::Finished, &application, &QApplication::quit);
     window.show();
     return application.exec();

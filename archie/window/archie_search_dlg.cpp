@@ -24,8 +24,10 @@
 #include "archie/archie_hosts_file.h"
 #include "archie/archie_server.h"
 #include "archie/result_order.h"
+#include "archie/window/catalogue_results.h"
 #include "archie/window/navlo_start.h"
 #include "archie/window/results_list.h"
+#include "catalogue/catalogue.h"
 #include "common/string_table.h"
 #include "shell/shared/file_drag.h"
 #include "shell/shared/file_group_source.h"
@@ -148,7 +150,14 @@ void CArchieSearchDlg::BuildControls() {
 }
 
 void CArchieSearchDlg::Initialise() {
-    if (!LoadHosts())
+    const bool hostsRead = LoadHosts();
+    // The catalogues come first, always in the same order; their entries carry their index.
+    for (std::size_t i = 0; i < m_options.catalogues.size(); ++i)
+        m_server->insertItem(static_cast<int>(i), Text(m_options.catalogues[i].nameId),
+                             static_cast<int>(i));
+    m_server->setCurrentIndex(-1);
+    m_server->setEditText(QString());
+    if (!hostsRead)
         return;
     if (m_query->SocketFd() < 0) {
         ShowMessage(IDS_SOLVANE_SOCKET_FAILED);
@@ -206,6 +215,8 @@ void CArchieSearchDlg::SearchOrStop() {
     if (m_query->IsSearching()) {
         m_query->Stop();
         m_status->setText(Text(IDS_ARCHIE_STOPPED));
+    } else if (const int catalogue = ChosenCatalogue(); catalogue >= 0) {
+        SearchCatalogue(catalogue);
     } else {
         const std::string serverText = m_server->currentText().toStdString();
         m_query->Start(serverText, m_pattern->text().toStdString(),
@@ -218,6 +229,41 @@ void CArchieSearchDlg::SearchOrStop() {
         }
     }
     WatchLookup();
+}
+
+int CArchieSearchDlg::ChosenCatalogue() const {
+    const int index = m_server->currentIndex();
+    if (index < 0 || m_server->currentText() != m_server->itemText(index))
+        return -1;
+    const QVariant data = m_server->itemData(index);
+    return data.isValid() ? data.toInt() : -1;
+}
+
+void CArchieSearchDlg::SearchCatalogue(int index) {
+    ClearResults();
+    m_status->setText(Text(IDS_CATALOGUE_SEARCHING));
+    std::string error;
+    const std::unique_ptr<CCatalogue> catalogue = m_options.catalogues[index].open(error);
+    if (!catalogue) {
+        m_status->setText(QString::fromStdString(FormatString(IDS_CATALOGUE_CANNOT_OPEN, {error})));
+        return;
+    }
+    CatalogueQuery query;
+    query.named = m_pattern->text().toStdString();
+    query.limit = kCatalogueLimit;
+    std::vector<CatalogueHit> hits;
+    if (!catalogue->Find(query, hits)) {
+        m_status->setText(QString::fromStdString(
+            FormatString(IDS_CATALOGUE_CANNOT_SEARCH, {catalogue->Error()})));
+        return;
+    }
+    int count = 0;
+    for (const ArchieResult& result : CatalogueResults(hits))
+        m_results->AddResult(result, ++count, m_types.ForName(result.name).icon);
+    m_status->setText(
+        QString::fromStdString(FormatString(IDS_CATALOGUE_FILES_FOUND, {std::to_string(count)})));
+    m_count->setText(QString::fromStdString(DistinctFilesText(count)));
+    EnableResultButtons(count > 0);
 }
 
 void CArchieSearchDlg::OnReplyTimeout() {

@@ -10,6 +10,7 @@
 #include "archie/window/file_type_icons.h"
 #include "archie/window/navlo_file_fetcher.h"
 
+class CCatalogue;
 class CFileGroupSource;
 class CResultsList;
 class QButtonGroup;
@@ -36,7 +37,17 @@ public:
         // from the request and again from each word of the server that it is still at work
         // (with its wait estimate added); 0 waits until Stop.
         int replyTimeoutSeconds = 60;
+        // Catalogues of site maps the server box offers before the Archie servers, each under
+        // the text of its string id; `open` gives it (null, with the reason, when it cannot).
+        struct Catalogue {
+            unsigned nameId = 0;
+            std::function<std::unique_ptr<CCatalogue>(std::string& error)> open;
+        };
+        std::vector<Catalogue> catalogues = {};
     };
+
+    // At most this many files come from one catalogue search.
+    static constexpr std::size_t kCatalogueLimit = 10000;
 
     explicit CArchieSearchDlg(Options options, QWidget* parent = nullptr);
     ~CArchieSearchDlg() override;
@@ -85,6 +96,10 @@ private:
     void OnReadable();
     void OnReplyTimeout();
     void EnableResultButtons(bool enable);
+    // The catalogue the server box names (its index in the options), or -1 for a server.
+    int ChosenCatalogue() const;
+    // Searches that catalogue for the pattern by Find's rules and fills the results list.
+    void SearchCatalogue(int catalogue);
 
     void OnArchieStatus(const std::string& text) override;
     void OnArchieState(ArchieState state) override;

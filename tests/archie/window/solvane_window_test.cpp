@@ -21,6 +21,9 @@
 #include "archie/window/archie_search_dlg.h"
 #include "archie/window/navlo_start.h"
 #include "archie/window/results_list.h"
+#include "catalogue/sqlite_catalogue.h"
+#include "common/string_ids.h"
+#include "sitemap/ftp_server.h"
 #include "shell/shared/file_group_source.h"
 #include "tests/archie/fake_ardp_server.h"
 #include "tests/support/ftp_test_servers.h"
@@ -101,6 +104,7 @@ private slots:
     void navloArguments_data();
     void navloArguments();
     void getFileStartsNavlo();
+    void localCatalogueSearchFillsTheList();
     void dragOutFetchesThroughNavlo();
     void closingDuringADragHidesTheWindow();
     void screenshot();
@@ -542,6 +546,74 @@ void SolvaneWindowTest::getFileStartsNavlo() {
     window->GetFileButton()->click();
     const std::string arrived = m_home.File("Downloads/Ostrello FTP/tool.bin");
     QTRY_VERIFY_WITH_TIMEOUT(ReadLocal(arrived) == contents, 60000);
+}
+
+// "Local catalogue" in the server box searches the catalogue instead of an Archie server, by
+// Find's rules; its rows are files of the site maps, and Get File fetches one through navlo.
+void SolvaneWindowTest::localCatalogueSearchFillsTheList() {
+    if (const std::string why = CPyftpdlibServer::Unavailable(); !why.empty())
+        QSKIP(why.c_str());
+    CPyftpdlibServer server;
+    const std::string contents(50000, 'c');
+    server.PutFile("/pub/plotter.zip", contents);
+    CTempDir folder;
+    const std::string file = folder.File("catalogue.sqlite");
+    {
+        CFTP_Server map;
+        map.Settings().address = "127.0.0.1";
+        map.Settings().port = server.Port();
+        CFTP_FolderBase* pub = map.AddFolder("pub", 0);
+        CFTP_FileBase* plotter = pub->AddFile("plotter.zip");
+        plotter->SetSize(static_cast<std::int64_t>(contents.size()));
+        plotter->SetDate(763732800); // 1994-03-15
+        pub->AddFile("readme.txt");
+        pub->AddFolder("plots", 0);
+        std::string error;
+        std::unique_ptr<CSqliteCatalogue> catalogue = CSqliteCatalogue::Open(file, error);
+        QVERIFY2(catalogue && catalogue->SaveSiteMap(map, ""), error.c_str());
+    }
+    QStringList messages;
+    CArchieSearchDlg window(CArchieSearchDlg::Options{
+        .hostsFolders = {},
+        .navloPath = m_navlo,
+        .showMessage = [&messages](const QString& text) { messages.append(text); },
+        .replyTimeoutSeconds = 60,
+        .catalogues = {{IDS_CATALOGUE_LOCAL, [file](std::string& error) {
+                            return std::unique_ptr<CCatalogue>(CSqliteCatalogue::Open(file, error));
+                        }}}});
+    QCOMPARE(window.ServerBox()->itemText(0), QStringLiteral("Local catalogue"));
+    QCOMPARE(window.ServerBox()->currentText(), QString());
+
+    window.ServerBox()->setCurrentIndex(0);
+    window.PatternEdit()->setText(QStringLiteral("plot*"));
+    window.SearchButton()->click();
+    QVERIFY(!window.Query().IsSearching()); // no Archie request
+    const std::string host = "127.0.0.1:" + std::to_string(server.Port());
+    const std::string url = "ftp://" + host + "/pub/plotter.zip";
+    QCOMPARE(Column(window.Results(), CResultsList::kName), std::vector<std::string>{"plotter.zip"});
+    QCOMPARE(Column(window.Results(), CResultsList::kServer), std::vector<std::string>{host});
+    QCOMPARE(CResultsList::Url(window.Results()->topLevelItem(0)), url);
+    QCOMPARE(CResultsList::SizeText(window.Results()->topLevelItem(0)), std::to_string(contents.size()));
+    QCOMPARE(window.StatusLine()->text(), QStringLiteral("1 Files Found"));
+    QVERIFY(window.CopyButton()->isEnabled());
+
+    window.Results()->setCurrentItem(window.Results()->topLevelItem(0));
+    window.GetFileButton()->click();
+    const std::string arrived = m_home.File("Downloads/Ostrello FTP/plotter.zip");
+    QTRY_VERIFY_WITH_TIMEOUT(ReadLocal(arrived) == contents, 60000);
+
+    // A pattern with no match empties the list; a catalogue that cannot be opened says so.
+    window.PatternEdit()->setText(QStringLiteral("*.rar"));
+    window.SearchButton()->click();
+    QCOMPARE(window.Results()->topLevelItemCount(), 0);
+    QCOMPARE(window.StatusLine()->text(), QStringLiteral("0 Files Found"));
+    std::filesystem::remove(file);
+    std::filesystem::create_directory(file); // a folder where the file was
+    window.PatternEdit()->setText(QStringLiteral("plot*"));
+    window.SearchButton()->click();
+    QCOMPARE(window.Results()->topLevelItemCount(), 0);
+    QVERIFY(window.StatusLine()->text().startsWith(QStringLiteral("The catalogue cannot be opened: ")));
+    QVERIFY(messages.isEmpty() || messages.size() == 1); // only the missing hosts file, if any
 }
 
 // A drag's files are fetched by a hidden navlo each when the drop target asks for them; a
