@@ -309,6 +309,9 @@ int main(int argc, char** argv) {
         entries = 1;
     const CTempDir folder;
     Sqlite(entries, folder, plocate);
+    if (const char* keep = std::getenv("OSTRELLO_BENCH_KEEP"))
+        std::filesystem::copy_file(folder.File("catalogue.sqlite"), keep,
+                                   std::filesystem::copy_options::overwrite_existing);
     if (plocate)
         Plocate(folder);
     if (postgres)

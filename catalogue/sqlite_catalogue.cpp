@@ -7,6 +7,8 @@ namespace {
 constexpr const char* kSchema = R"(
 PRAGMA journal_mode = WAL;
 PRAGMA synchronous = NORMAL;
+PRAGMA mmap_size = 4294967296;
+PRAGMA cache_size = -32768;
 CREATE TABLE IF NOT EXISTS servers(
     id INTEGER PRIMARY KEY, address TEXT NOT NULL, port INTEGER NOT NULL,
     server_file TEXT NOT NULL DEFAULT '', UNIQUE(address, port));
@@ -107,6 +109,8 @@ bool CSqliteCatalogue::Prepare() {
         {&m_dropServer, "DELETE FROM servers WHERE id = ?1"},
         {&m_moveServer, "UPDATE servers SET address = ?2, port = ?3 WHERE id = ?1"},
         {&m_servers, "SELECT address, port FROM servers ORDER BY address, port"},
+        {&m_trigramRows, "SELECT count(*) FROM (SELECT rowid FROM entry_names "
+                         "WHERE entry_names MATCH ?1 LIMIT ?2)"},
     };
     for (const auto& s : statements) {
         *s.statement = CSqliteStatement(m_db, s.sql);
@@ -256,6 +260,31 @@ bool CSqliteCatalogue::Servers(std::vector<CatalogueServer>& servers) {
     return rc == SQLITE_DONE || Failed();
 }
 
+std::vector<std::string>
+CSqliteCatalogue::SelectiveTrigrams(const std::vector<std::string>& trigrams) {
+    // Asking for the rows of a trigram that a third of all names hold (".zi" of every .zip)
+    // costs more than checking those rows' names: only the rare trigrams go into the query,
+    // or the rarest one when none is rare. A look at the first rows of each tells them apart.
+    constexpr std::int64_t kRare = 5000;
+    std::vector<std::string> rare;
+    std::string rarest;
+    std::int64_t rarestCount = kRare + 1;
+    for (const std::string& trigram : trigrams) {
+        m_trigramRows.Reset().Bind(1, MatchText({trigram})).Bind(2, kRare);
+        const std::int64_t count = m_trigramRows.Step() == SQLITE_ROW ? m_trigramRows.Int(0) : 0;
+        m_trigramRows.Reset();
+        if (count < kRare)
+            rare.push_back(trigram);
+        if (count < rarestCount) {
+            rarestCount = count;
+            rarest = trigram;
+        }
+    }
+    if (rare.empty() && !trigrams.empty())
+        rare.push_back(rarest.empty() ? trigrams.front() : rarest);
+    return rare;
+}
+
 bool CSqliteCatalogue::Scan(const Candidates& candidates, void* context, TakeHit take) {
     // Only fixed fragments go into the text; the tokens are bound. The most selective index
     // drives (the names', else the words'): its rows stream in order, so a limit stops early;
@@ -277,8 +306,8 @@ bool CSqliteCatalogue::Scan(const Candidates& candidates, void* context, TakeHit
     CSqliteStatement query(m_db, sql.c_str());
     if (!query.Ready())
         return Failed();
-    if (!candidates.nameTrigrams.empty())
-        query.Bind(1, MatchText(candidates.nameTrigrams));
+    if (byName)
+        query.Bind(1, MatchText(SelectiveTrigrams(candidates.nameTrigrams)));
     if (!candidates.words.empty())
         query.Bind(2, MatchText(candidates.words));
     int rc;

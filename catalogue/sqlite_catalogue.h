@@ -39,9 +39,12 @@ private:
     bool MoveServer(std::int64_t server, const CatalogueServer& to) override;
     bool Scan(const Candidates& candidates, void* context, TakeHit take) override;
     bool DropRows(std::int64_t id);
+    // The trigrams worth asking the index for.
+    std::vector<std::string> SelectiveTrigrams(const std::vector<std::string>& trigrams);
 
     sqlite3* m_db;
     CSqliteStatement m_addServer, m_setServerFile, m_findServer, m_folders, m_addFolder,
         m_setFolder, m_folderRows, m_unindexNames, m_unindexWords, m_dropRows, m_dropFolder,
-        m_addRow, m_indexName, m_indexWords, m_serverFolders, m_dropServer, m_moveServer, m_servers;
+        m_addRow, m_indexName, m_indexWords, m_serverFolders, m_dropServer, m_moveServer, m_servers,
+        m_trigramRows;
 };

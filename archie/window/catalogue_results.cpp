@@ -13,7 +13,8 @@ ArchieResult CatalogueResult(const CatalogueHit& hit) {
     result.size = std::to_string(hit.row.size);
     if (hit.row.date != kUnknownTime) {
         const std::int64_t seconds = hit.row.date;
-        const CivilDate date = CivilFromDays(seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400);
+        const CivilDate date =
+            CivilFromDays(seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400);
         result.modified = {date.year, date.month, date.day};
     }
     result.url = CatalogueHitUrl(hit);

@@ -23,8 +23,8 @@
 #include "archie/window/results_list.h"
 #include "catalogue/sqlite_catalogue.h"
 #include "common/string_ids.h"
-#include "sitemap/ftp_server.h"
 #include "shell/shared/file_group_source.h"
+#include "sitemap/ftp_server.h"
 #include "tests/archie/fake_ardp_server.h"
 #include "tests/support/ftp_test_servers.h"
 #include "tests/support/temp_dir.h"
@@ -590,10 +590,12 @@ void SolvaneWindowTest::localCatalogueSearchFillsTheList() {
     QVERIFY(!window.Query().IsSearching()); // no Archie request
     const std::string host = "127.0.0.1:" + std::to_string(server.Port());
     const std::string url = "ftp://" + host + "/pub/plotter.zip";
-    QCOMPARE(Column(window.Results(), CResultsList::kName), std::vector<std::string>{"plotter.zip"});
+    QCOMPARE(Column(window.Results(), CResultsList::kName),
+             std::vector<std::string>{"plotter.zip"});
     QCOMPARE(Column(window.Results(), CResultsList::kServer), std::vector<std::string>{host});
     QCOMPARE(CResultsList::Url(window.Results()->topLevelItem(0)), url);
-    QCOMPARE(CResultsList::SizeText(window.Results()->topLevelItem(0)), std::to_string(contents.size()));
+    QCOMPARE(CResultsList::SizeText(window.Results()->topLevelItem(0)),
+             std::to_string(contents.size()));
     QCOMPARE(window.StatusLine()->text(), QStringLiteral("1 Files Found"));
     QVERIFY(window.CopyButton()->isEnabled());
 
@@ -612,7 +614,8 @@ void SolvaneWindowTest::localCatalogueSearchFillsTheList() {
     window.PatternEdit()->setText(QStringLiteral("plot*"));
     window.SearchButton()->click();
     QCOMPARE(window.Results()->topLevelItemCount(), 0);
-    QVERIFY(window.StatusLine()->text().startsWith(QStringLiteral("The catalogue cannot be opened: ")));
+    QVERIFY(
+        window.StatusLine()->text().startsWith(QStringLiteral("The catalogue cannot be opened: ")));
     QVERIFY(messages.isEmpty() || messages.size() == 1); // only the missing hosts file, if any
 }
 
