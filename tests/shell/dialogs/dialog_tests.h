@@ -7,3 +7,4 @@ int RunSheetFileTests(int argc, char** argv);
 int RunDocumentDialogsTests(int argc, char** argv);
 int RunWorkerDialogsTests(int argc, char** argv);
 int RunMacroDialogsTests(int argc, char** argv);
+int RunFindAllServersDialogTests(int argc, char** argv);

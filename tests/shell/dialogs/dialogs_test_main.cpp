@@ -13,5 +13,6 @@ int main(int argc, char** argv) {
     failures += RunDocumentDialogsTests(argc, argv);
     failures += RunWorkerDialogsTests(argc, argv);
     failures += RunMacroDialogsTests(argc, argv);
+    failures += RunFindAllServersDialogTests(argc, argv);
     return failures == 0 ? 0 : 1;
 }
