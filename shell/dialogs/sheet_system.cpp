@@ -5,6 +5,7 @@
 #include "common/settings.h"
 #include "shell/dialogs/dialog_support.h"
 #include "shell/dialogs/message_dialog.h"
+#include "shell/dialogs/page_system_catalogue.h"
 #include "shell/dialogs/page_system_connection.h"
 #include "shell/dialogs/page_system_general.h"
 #include "shell/dialogs/page_system_transfer.h"
@@ -20,6 +21,8 @@ CSheetSystem::CSheetSystem(QWidget* parent, IProfile& profile, ICredentialStore*
     AddPage(m_general, IDS_OPT_TAB_GENERAL);
     AddPage(m_connection, IDS_OPT_TAB_CONNECTION);
     AddPage(m_transfer, IDS_OPT_TAB_TRANSFER);
+    m_catalogue = new CPageSystemCatalogue(Tabs(), profile, store);
+    AddPage(m_catalogue, IDS_OPT_TAB_CATALOGUE);
 }
 
 void CSheetSystem::TakePages() {
@@ -38,6 +41,11 @@ void CSheetSystem::TakePages() {
     if (saved.password == SettingsResult::Password::NotStored)
         ShowMessageDialog(this, IDS_OTHER_PASSWORD_NOT_STORED, MSG_OK | MSG_ICON_EXCLAMATION,
                           saved.detail);
+    std::string detail;
+    if (!m_catalogue->Save(m_profile, m_store, detail))
+        ShowMessageDialog(this, IDS_OPT_CATALOGUE_NOT_STORED, MSG_OK | MSG_ICON_EXCLAMATION,
+                          detail);
+    m_catalogue->SetModified(false);
 }
 
 bool RunSystemOptions(QWidget* parent, IProfile& profile, ICredentialStore* store,

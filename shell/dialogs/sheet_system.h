@@ -4,6 +4,7 @@
 
 #include "shell/dialogs/property_sheet.h"
 
+class CPageSystemCatalogue;
 class CPageSystemConnection;
 class CPageSystemGeneral;
 class CPageSystemTransfer;
@@ -11,7 +12,7 @@ class ICredentialStore;
 class IProfile;
 
 // The System Options sheet ("System Properties"): pages General, Connection and Transfer, each
-// starting from the current Settings().
+// starting from the current Settings(), and Catalogue, from the profile.
 //
 // OK and Apply Now copy every page into the process-wide settings (ApplySettings) and write them
 // with SaveSettings(profile, store); a password that could not be stored is reported with the
@@ -28,6 +29,7 @@ public:
     CPageSystemGeneral* GeneralPage() const { return m_general; }
     CPageSystemConnection* ConnectionPage() const { return m_connection; }
     CPageSystemTransfer* TransferPage() const { return m_transfer; }
+    CPageSystemCatalogue* CataloguePage() const { return m_catalogue; }
 
 private:
     void TakePages() override;
@@ -38,6 +40,7 @@ private:
     CPageSystemGeneral* m_general = nullptr;
     CPageSystemConnection* m_connection = nullptr;
     CPageSystemTransfer* m_transfer = nullptr;
+    CPageSystemCatalogue* m_catalogue = nullptr;
 };
 
 // Shows the sheet modally; true when it was closed with OK.

@@ -1,4 +1,5 @@
-// Search > Find in All Servers: the dialog over a real SQLite catalogue of two site maps.
+// Search > Find in All Servers: the dialog over a real SQLite catalogue of two site maps; and
+// the Catalogue page of System Options that chooses the catalogue.
 
 #include <QLabel>
 #include <QLineEdit>
@@ -7,10 +8,15 @@
 #include <QtTest>
 #include <memory>
 
+#include "catalogue/catalogue_location.h"
 #include "catalogue/sqlite_catalogue.h"
 #include "shell/dialogs/find_all_servers_dialog.h"
+#include "shell/dialogs/page_system_catalogue.h"
+#include "shell/dialogs/sheet_system.h"
 #include "sitemap/ftp_server.h"
 #include "tests/shell/dialogs/dialog_tests.h"
+#include "tests/support/fake_credential_store.h"
+#include "tests/support/memory_profile.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -32,6 +38,7 @@ private slots:
     void findsAcrossServersAndOpensAtTheFile();
     void serverWithoutFileCannotBeOpened();
     void catalogueThatCannotBeOpenedSaysWhy();
+    void systemOptionsChooseTheSharedCatalogue();
 
 private:
     CFindAllServersDialog::Actions Actions();
@@ -133,6 +140,34 @@ void FindAllServersDialogTest::catalogueThatCannotBeOpenedSaysWhy() {
     dialog.FindNow();
     QCOMPARE(dialog.Results()->topLevelItemCount(), 0);
     QVERIFY(dialog.Status()->text().startsWith(QStringLiteral("The catalogue cannot be opened: ")));
+}
+
+// The connection string goes to the profile, the password to the credential store; emptied,
+// both go and the local catalogue is used again.
+void FindAllServersDialogTest::systemOptionsChooseTheSharedCatalogue() {
+    CMemoryProfile profile;
+    CFakeCredentialStore store;
+    {
+        CSheetSystem sheet(nullptr, profile, &store, {});
+        CPageSystemCatalogue* page = sheet.CataloguePage();
+        QCOMPARE(page->ConnectionEdit()->text(), QString());
+        page->ConnectionEdit()->setText(QStringLiteral(" host=db.example.org dbname=catalogue "));
+        page->PasswordEdit()->setText(QStringLiteral("s3cret"));
+        sheet.findChild<QPushButton*>(QStringLiteral("ok"))->click();
+    }
+    QCOMPARE(SharedCatalogueConnection(profile),
+             std::string("host=db.example.org dbname=catalogue"));
+    QCOMPARE(store.secrets[kCatalogueCredentialKey], std::string("s3cret"));
+    {
+        CSheetSystem sheet(nullptr, profile, &store, {});
+        CPageSystemCatalogue* page = sheet.CataloguePage();
+        QCOMPARE(page->PasswordEdit()->text(), QStringLiteral("s3cret"));
+        page->ConnectionEdit()->clear();
+        page->PasswordEdit()->clear();
+        sheet.findChild<QPushButton*>(QStringLiteral("ok"))->click();
+    }
+    QCOMPARE(SharedCatalogueConnection(profile), std::string());
+    QVERIFY(store.secrets.count(kCatalogueCredentialKey) == 0);
 }
 
 int RunFindAllServersDialogTests(int argc, char** argv) {
