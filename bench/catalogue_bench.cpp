@@ -10,7 +10,7 @@
 // The yardstick for names is plocate (Debian's), on the same names written as paths:
 // plocate-build --plaintext, then plocate -i -b -c 'plot*.zip' (its whole process timed).
 //
-//   build/ci/bench/catalogue_bench [ENTRIES] [--no-postgres] [--no-plocate]
+//   build/ci/bench/catalogue_bench [ENTRIES] [--no-sqlite] [--no-postgres] [--no-plocate]
 //
 // ENTRIES defaults to 10,000,000; a smaller count gives a quick run. Goals: under 120 bytes per
 // entry with descriptions, a selective pattern under 20 ms, building at least 200,000 entries a
@@ -289,27 +289,32 @@ void Plocate(const CTempDir& folder) {
 
 int main(int argc, char** argv) {
     std::size_t entries = 10'000'000;
-    bool postgres = true, plocate = true;
+    bool postgres = true, plocate = true, sqlite = true;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--no-postgres")
             postgres = false;
         else if (argument == "--no-plocate")
             plocate = false;
+        else if (argument == "--no-sqlite")
+            sqlite = false;
         else if (argument.find_first_not_of("0123456789") == std::string::npos &&
                  !argument.empty() && argument.size() < 12)
             entries = std::stoull(argument);
         else {
-            std::fprintf(stderr,
-                         "usage: catalogue_bench [ENTRIES] [--no-postgres] [--no-plocate]\n");
+            std::fprintf(
+                stderr,
+                "usage: catalogue_bench [ENTRIES] [--no-sqlite] [--no-postgres] [--no-plocate]\n");
             return 2;
         }
     }
     if (entries == 0)
         entries = 1;
     const CTempDir folder;
-    Sqlite(entries, folder, plocate);
-    if (const char* keep = std::getenv("OSTRELLO_BENCH_KEEP"))
+    plocate = plocate && sqlite; // its names are written while SQLite's catalogue is built
+    if (sqlite)
+        Sqlite(entries, folder, plocate);
+    if (const char* keep = std::getenv("OSTRELLO_BENCH_KEEP"); keep && sqlite)
         std::filesystem::copy_file(folder.File("catalogue.sqlite"), keep,
                                    std::filesystem::copy_options::overwrite_existing);
     if (plocate)

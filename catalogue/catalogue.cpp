@@ -128,6 +128,7 @@ bool CCatalogue::Find(const CatalogueQuery& query, std::vector<CatalogueHit>& hi
     Candidates candidates;
     candidates.nameTrigrams = CatalogueNameTrigrams(matcher.NamePattern());
     candidates.likePattern = CatalogueLikePattern(matcher.NamePattern());
+    candidates.nameRuns = CatalogueNameRuns(matcher.NamePattern());
     candidates.words = matcher.Words();
     candidates.limited = query.limit != 0;
     FindContext context{&matcher, query.limit, &hits};

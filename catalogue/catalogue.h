@@ -51,6 +51,7 @@ protected:
     struct Candidates {
         std::vector<std::string> nameTrigrams; // ASCII trigrams every name found must hold
         std::string likePattern;               // the name pattern in SQL LIKE form, \ escapes
+        std::vector<std::string> nameRuns;     // its texts between wildcards, 3 bytes or more
         std::vector<std::string> words;        // every one a word of the description
         bool limited = false;                  // the search stops early: rows soon beat all rows
     };

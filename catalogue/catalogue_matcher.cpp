@@ -53,6 +53,19 @@ std::vector<std::string> CatalogueNameTrigrams(std::string_view pattern) {
     return trigrams;
 }
 
+std::vector<std::string> CatalogueNameRuns(std::string_view pattern) {
+    std::vector<std::string> runs;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= pattern.size(); ++i) {
+        if (i == pattern.size() || pattern[i] == '*' || pattern[i] == '?') {
+            if (i - start >= 3)
+                runs.emplace_back(pattern.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    return runs;
+}
+
 std::string CatalogueLikePattern(std::string_view pattern) {
     std::string like;
     bool wildcard = false; // the last thing written was a "%" of our own

@@ -34,6 +34,9 @@ std::vector<std::string> CatalogueWords(std::string_view text);
 // the runs of ASCII characters between its wildcards.
 std::vector<std::string> CatalogueNameTrigrams(std::string_view pattern);
 
+// The texts between the wildcards of `pattern` that are 3 bytes or longer, in order.
+std::vector<std::string> CatalogueNameRuns(std::string_view pattern);
+
 // The pattern as an SQL LIKE pattern that every matching name also matches: "*" and "?" become
 // "%" (a "?" may be a byte of a longer character), "%", "_" and "\" are escaped with "\".
 std::string CatalogueLikePattern(std::string_view pattern);

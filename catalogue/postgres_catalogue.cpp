@@ -254,6 +254,26 @@ bool CPostgresCatalogue::Servers(std::vector<CatalogueServer>& servers) {
     return true;
 }
 
+std::string CPostgresCatalogue::SelectiveLikePattern(const Candidates& candidates) {
+    // As in the embedded store: a text of the pattern that a third of all names hold (".zip")
+    // would have the index gather all those rows first. Only the rare texts are asked for, when
+    // there are any; a look at the first rows of each tells them apart.
+    constexpr int kRare = 5000;
+    std::string rare;
+    for (const std::string& run : candidates.nameRuns) {
+        const std::string like = "%" + CatalogueLikePattern(run) + "%";
+        std::vector<std::vector<std::string>> rows;
+        if (!Run("SELECT count(*) FROM (SELECT 1 FROM catalogue_entries WHERE name ILIKE $1 "
+                 "LIMIT $2) AS probe",
+                 {like, std::to_string(kRare)}, &rows) ||
+            rows.empty())
+            return candidates.likePattern;
+        if (std::stoi(rows[0][0]) < kRare)
+            rare += like.substr(rare.empty() ? 0 : 1); // "%a%" then "b%": "%a%b%"
+    }
+    return rare.empty() ? candidates.likePattern : rare;
+}
+
 bool CPostgresCatalogue::Scan(const Candidates& candidates, void* context, TakeHit take) {
     // Only fixed fragments go into the text; the pattern and the words are bound.
     std::string sql =
@@ -262,7 +282,7 @@ bool CPostgresCatalogue::Scan(const Candidates& candidates, void* context, TakeH
         "JOIN catalogue_servers s ON s.id = f.server WHERE true";
     std::vector<std::string> parameters;
     if (!candidates.likePattern.empty() && candidates.likePattern != "%") {
-        parameters.push_back(candidates.likePattern);
+        parameters.push_back(SelectiveLikePattern(candidates));
         sql += " AND e.name ILIKE $" + std::to_string(parameters.size());
     }
     if (!candidates.words.empty()) {

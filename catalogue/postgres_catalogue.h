@@ -46,6 +46,8 @@ private:
     bool DropServer(std::int64_t server) override;
     bool MoveServer(std::int64_t server, const CatalogueServer& to) override;
     bool Scan(const Candidates& candidates, void* context, TakeHit take) override;
+    // The LIKE pattern worth asking the index for: the rare texts of the name pattern.
+    std::string SelectiveLikePattern(const Candidates& candidates);
     // Every row of the query, as it comes; a search that stops early cancels the rest.
     bool ScanStreaming(const std::string& sql, const std::vector<std::string>& parameters,
                        void* context, TakeHit take);
