@@ -159,3 +159,18 @@ void CnavloDoc::FindNext() {
     if (CFTP_Node* found = NodeOfRef(ref))
         m_services.host->UpdateAllViews(HINT_SHOW_FOUND, found);
 }
+
+bool CnavloDoc::ShowFileAt(const std::string& path) {
+    CFTP_FileBase* file = m_server ? m_server->FindFileByPath(path) : nullptr;
+    if (file == nullptr)
+        return false;
+    CFTP_FolderBase* folder = file->GetParent();
+    const std::uint32_t ref = RefOf(file);
+    if (!SelectFolder(0, folder, folder->GetTreeItem(), false))
+        return false;
+    // Selecting the folder may have refreshed it: show the file only if it is still there.
+    CFTP_Node* shown = NodeOfRef(ref);
+    if (shown != nullptr)
+        m_services.host->UpdateAllViews(HINT_SHOW_FOUND, shown);
+    return shown != nullptr;
+}

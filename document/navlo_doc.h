@@ -216,6 +216,10 @@ public:
     void FindFiles(CFTP_FolderBase* folder, const std::string& namePattern,
                    const std::string& description, bool includeSubfolders);
     void FindNext();
+    // Makes the folder of the file at site-map path `path` current and shows the file, as Find
+    // Next shows a match (a catalogue's hit in the server file just opened). False when the
+    // site map has no such file, or its folder cannot be shown now.
+    bool ShowFileAt(const std::string& path);
     bool IsFindActive() const { return m_findActive; }
     const std::list<CFTP_FileBase*>& FoundFiles() const { return m_found.Files(); }
 

@@ -68,6 +68,17 @@ TEST(CatalogueDocument, EachSaveWritesWhatChangedSinceTheLast) {
     EXPECT_EQ(hits[1].row.name, "plotter2.zip");
     EXPECT_EQ(hits[1].row.size, 10);
     EXPECT_EQ(hits[1].serverFile, file);
+
+    // Opening the hit's server file shows the file, as Find Next would.
+    ASSERT_TRUE(doc.OnOpenDocument(hits[1].serverFile));
+    session.host.hints.clear();
+    EXPECT_TRUE(doc.ShowFileAt(hits[1].path + hits[1].row.name));
+    ASSERT_FALSE(session.host.hints.empty());
+    EXPECT_EQ(session.host.hints.back().first, HINT_SHOW_FOUND);
+    EXPECT_EQ(session.host.hints.back().second,
+              doc.GetServer()->FindFileByPath("/pub/a/plotter2.zip"));
+    EXPECT_EQ(doc.GetCurrentFolder(), doc.GetServer()->FindFolderByPath("/pub/a/"));
+    EXPECT_FALSE(doc.ShowFileAt("/pub/a/nothing.zip"));
 }
 
 } // namespace
