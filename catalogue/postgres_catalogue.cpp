@@ -254,12 +254,14 @@ bool CPostgresCatalogue::Servers(std::vector<CatalogueServer>& servers) {
     return true;
 }
 
-std::string CPostgresCatalogue::SelectiveLikePattern(const Candidates& candidates) {
+std::string CPostgresCatalogue::SelectiveLikePattern(const Candidates& candidates, bool& indexed) {
     // As in the embedded store: a text of the pattern that a third of all names hold (".zip")
-    // would have the index gather all those rows first. Only the rare texts are asked for, when
-    // there are any; a look at the first rows of each tells them apart.
+    // would have the index gather all those rows first. Only the rare texts are asked of the
+    // index, when there are any; a look at the first rows of each tells them apart. With none,
+    // the rows are read in order and the pattern checked on each, so a limit stops early.
     constexpr int kRare = 5000;
     std::string rare;
+    indexed = false;
     for (const std::string& run : candidates.nameRuns) {
         const std::string like = "%" + CatalogueLikePattern(run) + "%";
         std::vector<std::vector<std::string>> rows;
@@ -271,7 +273,8 @@ std::string CPostgresCatalogue::SelectiveLikePattern(const Candidates& candidate
         if (std::stoi(rows[0][0]) < kRare)
             rare += like.substr(rare.empty() ? 0 : 1); // "%a%" then "b%": "%a%b%"
     }
-    return rare.empty() ? candidates.likePattern : rare;
+    indexed = !rare.empty();
+    return indexed ? rare : candidates.likePattern;
 }
 
 bool CPostgresCatalogue::Scan(const Candidates& candidates, void* context, TakeHit take) {
@@ -282,15 +285,17 @@ bool CPostgresCatalogue::Scan(const Candidates& candidates, void* context, TakeH
         "JOIN catalogue_servers s ON s.id = f.server WHERE true";
     std::vector<std::string> parameters;
     if (!candidates.likePattern.empty() && candidates.likePattern != "%") {
-        parameters.push_back(SelectiveLikePattern(candidates));
-        sql += " AND e.name ILIKE $" + std::to_string(parameters.size());
+        bool indexed = false;
+        parameters.push_back(SelectiveLikePattern(candidates, indexed));
+        // "name || ''" is not what the index holds: the planner reads the table instead.
+        sql += indexed ? " AND e.name ILIKE $" : " AND (e.name || '') ILIKE $";
+        sql += std::to_string(parameters.size());
     }
     if (!candidates.words.empty()) {
         parameters.push_back(ArrayLiteral(candidates.words));
         sql += " AND e.words @> $" + std::to_string(parameters.size()) + "::text[]";
     }
-    return candidates.limited ? ScanByCursor(sql, parameters, context, take)
-                              : ScanStreaming(sql, parameters, context, take);
+    return ScanRows(sql, parameters, candidates.limited, context, take);
 }
 
 namespace {
@@ -310,56 +315,39 @@ CatalogueHit HitOf(const PGresult* result, int row) {
 
 } // namespace
 
-bool CPostgresCatalogue::ScanStreaming(const std::string& sql,
-                                       const std::vector<std::string>& parameters, void* context,
-                                       TakeHit take) {
+bool CPostgresCatalogue::ScanRows(const std::string& sql,
+                                  const std::vector<std::string>& parameters, bool limited,
+                                  void* context, TakeHit take) {
+    // Sent as one statement with its values, so that it is planned for them (the trigram index
+    // is of use only for a pattern it can see). A search with a limit takes the rows one by one
+    // and stops the query when it has enough; one without takes them all at once.
     std::vector<const char*> values;
     for (const std::string& p : parameters)
         values.push_back(p.c_str());
     if (!PQsendQueryParams(m_connection, sql.c_str(), static_cast<int>(values.size()), nullptr,
                            values.data(), nullptr, nullptr, 0) ||
-        !PQsetSingleRowMode(m_connection))
+        (limited && !PQsetSingleRowMode(m_connection)))
         return Fail(Trimmed(PQerrorMessage(m_connection)));
     bool taking = true, ok = true;
     while (PGresult* raw = PQgetResult(m_connection)) {
         Result result(raw);
         const ExecStatusType status = PQresultStatus(raw);
-        if (status == PGRES_SINGLE_TUPLE && taking) {
-            if (!take(context, HitOf(raw, 0))) {
-                // Enough: the server stops the query, and what it still sends is read away.
-                taking = false;
-                if (PGcancel* cancel = PQgetCancel(m_connection)) {
-                    char message[256];
-                    PQcancel(cancel, message, sizeof message);
-                    PQfreeCancel(cancel);
-                }
+        if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK) {
+            if (taking)
+                ok = Fail(Trimmed(PQerrorMessage(m_connection)));
+            continue;
+        }
+        for (int r = 0; taking && r < PQntuples(raw); ++r) {
+            if (take(context, HitOf(raw, r)))
+                continue;
+            // Enough: the server stops the query, and what it still sends is read away.
+            taking = false;
+            if (PGcancel* cancel = PQgetCancel(m_connection)) {
+                char message[256];
+                PQcancel(cancel, message, sizeof message);
+                PQfreeCancel(cancel);
             }
-        } else if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK && taking) {
-            ok = Fail(Trimmed(PQerrorMessage(m_connection)));
         }
     }
-    return ok;
-}
-
-bool CPostgresCatalogue::ScanByCursor(const std::string& sql,
-                                      const std::vector<std::string>& parameters, void* context,
-                                      TakeHit take) {
-    // A cursor is planned for its first rows, so a common pattern reads the table from the
-    // start instead of gathering every match from the index first.
-    if (!Run("BEGIN", {}))
-        return false;
-    bool ok = Run(("DECLARE catalogue_hits NO SCROLL CURSOR FOR " + sql).c_str(), parameters);
-    for (bool more = ok; more;) {
-        Result batch(PQexec(m_connection, "FETCH 500 FROM catalogue_hits"));
-        if (PQresultStatus(batch.get()) != PGRES_TUPLES_OK) {
-            ok = Fail(Trimmed(PQerrorMessage(m_connection)));
-            break;
-        }
-        const int rows = PQntuples(batch.get());
-        for (int r = 0; r < rows && more; ++r)
-            more = take(context, HitOf(batch.get(), r));
-        more = more && rows == 500;
-    }
-    Result end(PQexec(m_connection, ok ? "COMMIT" : "ROLLBACK"));
     return ok;
 }

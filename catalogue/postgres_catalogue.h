@@ -46,14 +46,12 @@ private:
     bool DropServer(std::int64_t server) override;
     bool MoveServer(std::int64_t server, const CatalogueServer& to) override;
     bool Scan(const Candidates& candidates, void* context, TakeHit take) override;
-    // The LIKE pattern worth asking the index for: the rare texts of the name pattern.
-    std::string SelectiveLikePattern(const Candidates& candidates);
-    // Every row of the query, as it comes; a search that stops early cancels the rest.
-    bool ScanStreaming(const std::string& sql, const std::vector<std::string>& parameters,
-                       void* context, TakeHit take);
-    // The rows through a cursor, a batch at a time, for searches with a limit.
-    bool ScanByCursor(const std::string& sql, const std::vector<std::string>& parameters,
-                      void* context, TakeHit take);
+    // The LIKE pattern worth asking the index for: the rare texts of the name pattern
+    // (`indexed`), else the whole pattern, to be checked on every row.
+    std::string SelectiveLikePattern(const Candidates& candidates, bool& indexed);
+    // The rows of the query, handed to `take` until it says enough.
+    bool ScanRows(const std::string& sql, const std::vector<std::string>& parameters, bool limited,
+                  void* context, TakeHit take);
 
     pg_conn* m_connection;
     std::string m_copy; // rows written but not yet sent, in COPY's text form
