@@ -10,6 +10,7 @@
 
 #include "catalogue/catalogue_location.h"
 #include "catalogue/sqlite_catalogue.h"
+#include "shell/dialogs/catalogue_commands.h"
 #include "shell/dialogs/find_all_servers_dialog.h"
 #include "shell/dialogs/page_system_catalogue.h"
 #include "shell/dialogs/sheet_system.h"
@@ -39,6 +40,7 @@ private slots:
     void serverWithoutFileCannotBeOpened();
     void catalogueThatCannotBeOpenedSaysWhy();
     void systemOptionsChooseTheSharedCatalogue();
+    void saveListenerFillsTheLocalCatalogue();
 
 private:
     CFindAllServersDialog::Actions Actions();
@@ -168,6 +170,28 @@ void FindAllServersDialogTest::systemOptionsChooseTheSharedCatalogue() {
     }
     QCOMPARE(SharedCatalogueConnection(profile), std::string());
     QVERIFY(store.secrets.count(kCatalogueCredentialKey) == 0);
+}
+
+// With nothing chosen the listener saves into the embedded catalogue in the data folder.
+void FindAllServersDialogTest::saveListenerFillsTheLocalCatalogue() {
+    CTempDir data;
+    const QByteArray before = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data.Path().string()));
+    CMemoryProfile profile;
+    CFTP_Server server;
+    server.Settings().address = "ftp.example.org";
+    server.AddFile("saved.zip");
+    CatalogueSaveListener(&profile, nullptr)(server, "/maps/saved.svr");
+    std::string error;
+    auto catalogue = OpenLocalCatalogue(error);
+    qputenv("XDG_DATA_HOME", before);
+    QVERIFY2(catalogue, error.c_str());
+    CatalogueQuery query;
+    query.named = "saved.zip";
+    std::vector<CatalogueHit> hits;
+    QVERIFY(catalogue->Find(query, hits));
+    QCOMPARE(hits.size(), std::size_t{1});
+    QCOMPARE(hits[0].serverFile, std::string("/maps/saved.svr"));
 }
 
 int RunFindAllServersDialogTests(int argc, char** argv) {

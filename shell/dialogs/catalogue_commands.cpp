@@ -1,0 +1,40 @@
+#include "shell/dialogs/catalogue_commands.h"
+
+#include <memory>
+
+#include "catalogue/catalogue.h"
+#include "catalogue/catalogue_location.h"
+#include "document/navlo_doc.h"
+#include "shell/dialogs/find_all_servers_dialog.h"
+
+namespace {
+
+std::unique_ptr<CCatalogue> OpenUsersCatalogue(const IProfile* profile, ICredentialStore* store,
+                                               std::string& error) {
+    return profile ? OpenConfiguredCatalogue(*profile, store, error) : OpenLocalCatalogue(error);
+}
+
+} // namespace
+
+std::function<void(const CFTP_Server&, const std::string&)>
+CatalogueSaveListener(const IProfile* profile, ICredentialStore* store) {
+    return [profile, store](const CFTP_Server& server, const std::string& path) {
+        std::string error;
+        if (const std::unique_ptr<CCatalogue> catalogue = OpenUsersCatalogue(profile, store, error))
+            catalogue->SaveSiteMap(server, path);
+    };
+}
+
+void RunFindInAllServers(QWidget* parent, CnavloDoc& doc, const IProfile* profile,
+                         ICredentialStore* store,
+                         const std::function<bool(const std::string& path)>& openDocument) {
+    CFindAllServersDialog dialog(parent, {[profile, store](std::string& error) {
+                                              return OpenUsersCatalogue(profile, store, error);
+                                          },
+                                          [&doc, &openDocument](const CatalogueHit& hit) {
+                                              if (openDocument(hit.serverFile))
+                                                  doc.ShowFileAt(hit.path + hit.row.name);
+                                          },
+                                          {}});
+    dialog.exec();
+}
