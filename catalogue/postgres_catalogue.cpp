@@ -9,8 +9,12 @@
 
 namespace {
 
+// A search's rows find their folder and server by key: a hash of every folder, built before
+// the first row comes, would cost more than the rows themselves.
 constexpr const char* kSchema = R"(
 SET client_min_messages = warning;
+SET enable_hashjoin = off;
+SET enable_mergejoin = off;
 CREATE EXTENSION IF NOT EXISTS pg_trgm;
 CREATE TABLE IF NOT EXISTS catalogue_servers(
     id bigserial PRIMARY KEY, address text NOT NULL, port integer NOT NULL,
