@@ -101,6 +101,7 @@ bool CnavloDoc::IsCommandEnabled(unsigned command) const {
     switch (command) {
     case Cmd::kNewConnection:
     case Cmd::kOpen:
+    case Cmd::kFindAll: // its hits open server files
         return idle;
     case Cmd::kSave:
     case Cmd::kSaveAs:
