@@ -208,7 +208,8 @@ void Sqlite(std::size_t entries, const CTempDir& folder, bool plocate) {
 }
 
 void Postgres(std::size_t entries) {
-    CPostgresServer server;
+    // Tuned as a server holding a shared catalogue would be: its tables in memory.
+    CPostgresServer server("-c shared_buffers=2GB -c effective_cache_size=4GB");
     if (!server.Running()) {
         std::printf("PostgreSQL: not run: %s\n", server.Why().c_str());
         return;

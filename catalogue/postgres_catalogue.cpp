@@ -10,11 +10,13 @@
 namespace {
 
 // A search's rows find their folder and server by key: a hash of every folder, built before
-// the first row comes, would cost more than the rows themselves.
+// the first row comes, would cost more than the rows themselves. Nor are workers started for
+// a search, which mostly wants its first rows soon.
 constexpr const char* kSchema = R"(
 SET client_min_messages = warning;
 SET enable_hashjoin = off;
 SET enable_mergejoin = off;
+SET max_parallel_workers_per_gather = 0;
 CREATE EXTENSION IF NOT EXISTS pg_trgm;
 CREATE TABLE IF NOT EXISTS catalogue_servers(
     id bigserial PRIMARY KEY, address text NOT NULL, port integer NOT NULL,

@@ -33,7 +33,7 @@ std::string ServerBinFolder() {
 
 } // namespace
 
-CPostgresServer::CPostgresServer() {
+CPostgresServer::CPostgresServer(const std::string& extraOptions) {
     m_bin = ServerBinFolder();
     if (m_bin.empty()) {
         m_why = "PostgreSQL is not installed (Debian's postgresql package)";
@@ -66,7 +66,8 @@ CPostgresServer::CPostgresServer() {
     }
     const std::string options = "-k " + m_folder.string() + " -p " + kPort +
                                 " -c listen_addresses='' -c fsync=off -c synchronous_commit=off"
-                                " -c full_page_writes=off";
+                                " -c full_page_writes=off " +
+                                extraOptions;
     if (!Tool("pg_ctl", {"-D", data, "-o", options, "-l", (m_folder / "server.log").string(), "-w",
                          "start"})) {
         m_why = "pg_ctl start failed; see " + (m_folder / "server.log").string();

@@ -12,7 +12,8 @@
 // for the test's skip message.
 class CPostgresServer {
 public:
-    CPostgresServer();
+    // `options`: more server settings, as "-c shared_buffers=1GB".
+    explicit CPostgresServer(const std::string& options = {});
     ~CPostgresServer();
     CPostgresServer(const CPostgresServer&) = delete;
     CPostgresServer& operator=(const CPostgresServer&) = delete;
