@@ -43,6 +43,11 @@ class Cnavlov2;
 class IProfile;
 class ICredentialStore;
 
+// How the runs of a named macro went: none ran (not found, or its log could not be made), all
+// ran without a failed step, or some step failed.
+// SiteMapNotSaved: the steps ran, but the site map could not be saved at the end.
+enum class MacroRunOutcome { NotRun, AllSucceeded, SomeFailed, SiteMapNotSaved };
+
 // navlo's one top-level window: menus, tool bar, status bar with the transfer panes, the log
 // window, and the four panes (comms status, information, folder tree, file list). It holds the
 // engine status store and hands every reply of the comms thread to the document in order. Its
@@ -51,11 +56,6 @@ class ICredentialStore;
 //
 // Threads: everything runs on the user-interface thread except the IEngineStatusListener calls,
 // which the comms thread makes; those only queue work for this thread.
-// How the runs of a named macro went: none ran (not found, or its log could not be made), all
-// ran without a failed step, or some step failed.
-// SiteMapNotSaved: the steps ran, but the site map could not be saved at the end.
-enum class MacroRunOutcome { NotRun, AllSucceeded, SomeFailed, SiteMapNotSaved };
-
 class CMainFrame : public QMainWindow, public IEngineStatusListener, private IRecordingHost {
     Q_OBJECT
 public:
