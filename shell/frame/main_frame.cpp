@@ -28,19 +28,10 @@
 #include "shell/views/navlov2.h"
 
 CMainFrame::CMainFrame(Options options)
-    : m_options(options), m_host(std::make_unique<CFrameDocumentHost>(
-                              *this, m_options.unattended, m_options.compactMode,
-                              CFrameDocumentHost::WindowCalls{
-                                  .commandsChanged = [this] { UpdateCommands(); },
-                                  .runCommand = [this](unsigned id) { OnCommand(id); },
-                                  .close = [this] { close(); },
-                                  .offerSaveChanges = [this] { return SaveModified(); },
-                              })),
+    : m_options(options), m_host(MakeDocumentHost()),
       m_placement(m_options.profile, m_options.compactMode),
-      m_recentFiles(m_options.profile, m_actions, [this](const QString& file) {
-          if (m_doc->IsCommandEnabled(Cmd::kRecentFileFirst) && SaveModified())
-              OpenDocument(file.toStdString());
-      }) {
+      m_recentFiles(m_options.profile, m_actions,
+                    [this](const QString& file) { OpenRecentFile(file.toStdString()); }) {
     CMessageQueue::SetCurrent(&m_replies, &m_replies);
     BuildPanes();
     m_comms = std::make_unique<CftpCommThread>(
@@ -81,6 +72,17 @@ CMainFrame::CMainFrame(Options options)
     m_info->ShowLogoEntry();
     connect(qApp, &QGuiApplication::focusWindowChanged, this,
             [this](QWindow* now) { m_keyboardElsewhere = now == nullptr; });
+}
+
+std::unique_ptr<CFrameDocumentHost> CMainFrame::MakeDocumentHost() {
+    return std::make_unique<CFrameDocumentHost>(
+        *this, m_options.unattended, m_options.compactMode,
+        CFrameDocumentHost::WindowCalls{
+            .commandsChanged = [this] { UpdateCommands(); },
+            .runCommand = [this](unsigned id) { OnCommand(id); },
+            .close = [this] { close(); },
+            .offerSaveChanges = [this] { return SaveModified(); },
+        });
 }
 
 void CMainFrame::RegainKeyboard() {
@@ -473,6 +475,11 @@ bool CMainFrame::OpenDocument(const std::string& path) {
     else
         m_recentFiles.Remove(path); // a file that no longer opens leaves the list
     return opened;
+}
+
+void CMainFrame::OpenRecentFile(const std::string& path) {
+    if (m_doc->IsCommandEnabled(Cmd::kRecentFileFirst) && SaveModified())
+        OpenDocument(path);
 }
 
 void CMainFrame::SetLabelEditing(bool editing) {

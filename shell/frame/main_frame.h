@@ -146,7 +146,11 @@ private:
     void FitCompactWindow();
     void DrainReplies();
     void UpdateStatusPanes();
+    // The document is made with its host, which is therefore made first.
+    std::unique_ptr<CFrameDocumentHost> MakeDocumentHost();
     void OpenServerFile();
+    // A recent server file chosen in the Server menu.
+    void OpenRecentFile(const std::string& path);
     // Offers to save a changed site map; false when the user cancels.
     bool SaveModified();
     // Asks before a running transfer is broken off by quitting; true to quit.
