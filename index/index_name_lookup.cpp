@@ -109,14 +109,13 @@ void CIndexNameLookup::Build(std::vector<std::string> upperNames) {
 }
 
 template <class TextOf>
-CIndexNameLookup::Range CIndexNameLookup::StartingWith(const std::vector<Key>& keys,
-                                                       std::string_view text, TextOf textOf) {
+CIndexNameLookup::Range CIndexNameLookup::StartingWith(Range within, std::string_view text,
+                                                       TextOf textOf) {
     const Packed packed = Pack(text);
-    const Key* const begin = keys.data();
-    const Key* const end = begin + keys.size();
-    const Key* const first = std::partition_point(
-        begin, end, [&](const Key& key) { return CompareKey(key, text, packed, textOf) < 0; });
-    return {first, std::partition_point(first, end, [&](const Key& key) {
+    const Key* const first = std::partition_point(within.first, within.second, [&](const Key& key) {
+        return CompareKey(key, text, packed, textOf) < 0;
+    });
+    return {first, std::partition_point(first, within.second, [&](const Key& key) {
                 return KeyStartsWith(key, text, packed, textOf);
             })};
 }
@@ -130,11 +129,7 @@ CIndexNameLookup::Range CIndexNameLookup::BaseEquals(std::string_view text) cons
 }
 
 CIndexNameLookup::Range CIndexNameLookup::BaseStartsWith(std::string_view text) const {
-    return StartingWith(m_byBase, text, [this](std::size_t i) { return Base(i); });
-}
-
-CIndexNameLookup::Range CIndexNameLookup::ReversedBaseStartsWith(std::string_view text) const {
-    return StartingWith(m_byReversedBase, text, [this](std::size_t i) { return ReversedBase(i); });
+    return StartingWith(All(m_byBase), text, [this](std::size_t i) { return Base(i); });
 }
 
 void CIndexNameLookup::Add(Range range, std::vector<std::size_t>& out) {
@@ -178,14 +173,26 @@ void CIndexNameLookup::Collect(const IndexEntryName& entry, std::vector<std::siz
     }
     // F is N: then G is N without its extension.
     Add(BaseEquals(full.substr(0, full.rfind('.'))), out);
-    // G is B, or G is what follows the folders' names at the start of B (an empty G too).
-    for (std::size_t skip = 0; skip <= b.size(); ++skip)
-        Add(BaseEquals(b.substr(skip)), out);
-    // B begins or ends G; an empty B begins every G.
+    // B begins G; an empty B begins every G.
     AddLonger(BaseStartsWith(b), b.size(), out);
-    if (!b.empty()) {
-        const std::string reversed(b.rbegin(), b.rend());
-        AddLonger(ReversedBaseStartsWith(reversed), b.size(), out);
+    // G is B, or G is what follows the folders' names at the start of B (an empty G too): G ends
+    // B. Among the reversed bases, those that begin with the last `length` bytes of B (reversed)
+    // narrow as `length` grows, the one as long as that first; the walk ends where none is left.
+    const std::string reversed(b.rbegin(), b.rend());
+    const auto reversedBase = [this](std::size_t i) { return ReversedBase(i); };
+    Range ending = All(m_byReversedBase);
+    for (std::size_t length = 0;; ++length) {
+        Add({ending.first,
+             std::partition_point(ending.first, ending.second,
+                                  [&](const Key& key) { return key.length == length; })},
+            out);
+        if (length == b.size() || ending.first == ending.second)
+            break;
+        ending =
+            StartingWith(ending, std::string_view(reversed).substr(0, length + 1), reversedBase);
     }
+    // B ends G: the last range holds the bases that end with the whole of B.
+    if (!b.empty() && ending.first != ending.second)
+        AddLonger(ending, b.size(), out);
     std::sort(out.begin(), out.end());
 }

@@ -45,11 +45,14 @@ private:
         return std::string_view(m_names[i]).substr(0, m_baseLength[i]);
     }
     std::string_view ReversedBase(std::size_t i) const { return m_reversedBases[i]; }
+    // Those of `within` (sorted) whose text begins with `text`.
     template <class TextOf>
-    static Range StartingWith(const std::vector<Key>& keys, std::string_view text, TextOf textOf);
+    static Range StartingWith(Range within, std::string_view text, TextOf textOf);
+    static Range All(const std::vector<Key>& keys) {
+        return {keys.data(), keys.data() + keys.size()};
+    }
     Range BaseEquals(std::string_view text) const;
     Range BaseStartsWith(std::string_view text) const;
-    Range ReversedBaseStartsWith(std::string_view text) const;
     void Add(Range range, std::vector<std::size_t>& out);
     // Adds those of the range whose base is longer than `length` by less than 60 characters.
     void AddLonger(Range range, std::size_t length, std::vector<std::size_t>& out);
