@@ -28,6 +28,7 @@
 
 #include <stdlib.h>
 
+#include "bench/find_site_map.h"
 #include "index/find_worker.h"
 #include "index/index_worker.h"
 #include "index/list_file_worker.h"
@@ -317,52 +318,10 @@ BENCHMARK(BM_ListImport)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManua
 
 // ---- Find ------------------------------------------------------------------------------
 
-constexpr int kFindTopFolders = 10;
-constexpr int kFindSubfolders = 100;
-constexpr int kFindFilesPerFolder = 1000;
-constexpr std::int64_t kFindFiles =
-    std::int64_t{kFindTopFolders} * kFindSubfolders * kFindFilesPerFolder;
-
-// /pub0/dir000/file-0000000.zip ...: 10 folders of 100 folders of 1,000 files; one file in
-// four is a .tar.gz, and one in ten has a description that names a beta.
-void BuildFindSiteMap(CFTP_Server& server) {
-    char name[32];
-    std::int64_t number = 0;
-    server.BeginRefresh();
-    for (int top = 0; top < kFindTopFolders; ++top) {
-        std::snprintf(name, sizeof name, "pub%d", top);
-        server.AddFolder(name, 0);
-    }
-    server.EndRefresh();
-    for (int top = 0; top < kFindTopFolders; ++top) {
-        std::snprintf(name, sizeof name, "pub%d", top);
-        CFTP_FolderBase* pub = server.FindFolder(name);
-        pub->BeginRefresh();
-        for (int sub = 0; sub < kFindSubfolders; ++sub) {
-            std::snprintf(name, sizeof name, "dir%03d", sub);
-            pub->AddFolder(name, 0);
-        }
-        pub->EndRefresh();
-        for (int sub = 0; sub < kFindSubfolders; ++sub) {
-            std::snprintf(name, sizeof name, "dir%03d", sub);
-            CFTP_FolderBase* folder = pub->FindFolder(name);
-            folder->BeginRefresh();
-            for (int f = 0; f < kFindFilesPerFolder; ++f, ++number) {
-                std::snprintf(name, sizeof name, "file-%07lld.%s", static_cast<long long>(number),
-                              number % 4 == 0 ? "tar.gz" : "zip");
-                CFTP_FileBase* file = folder->AddFile(name);
-                file->SetDescription(number % 10 == 0 ? "Graphics toolkit, public Beta release"
-                                                      : "Graphics toolkit, stable release");
-            }
-            folder->EndRefresh();
-        }
-    }
-}
-
 CFTP_Server& FindSiteMap() {
     static CFTP_Server* const server = [] {
         auto* built = new CFTP_Server;
-        BuildFindSiteMap(*built);
+        BuildFindSiteMap(*built, [](const char*) {});
         return built;
     }();
     return *server;
