@@ -63,6 +63,19 @@ bool KeyStartsWith(const Key& key, std::string_view text, const Packed& packed, 
     return text.size() <= kPackedBytes || textOf(key.candidate).starts_with(text);
 }
 
+// The end of the leading run of [first, last) for which `holds` is true, found by steps that
+// double from `first`: the runs searched are mostly short, and the search then stays near them.
+template <class Holds> const Key* EndOfRun(const Key* first, const Key* last, Holds holds) {
+    std::size_t step = 1;
+    while (static_cast<std::size_t>(last - first) >= step && holds(first[step - 1])) {
+        first += step;
+        step *= 2;
+    }
+    const Key* const bound =
+        static_cast<std::size_t>(last - first) >= step ? first + (step - 1) : last;
+    return std::partition_point(first, bound, holds);
+}
+
 template <class TextOf> void SortKeys(std::vector<Key>& keys, TextOf textOf) {
     std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
         if (const int order = ComparePacked(a.packed, b.packed))
@@ -115,7 +128,7 @@ CIndexNameLookup::Range CIndexNameLookup::StartingWith(Range within, std::string
     const Key* const first = std::partition_point(within.first, within.second, [&](const Key& key) {
         return CompareKey(key, text, packed, textOf) < 0;
     });
-    return {first, std::partition_point(first, within.second, [&](const Key& key) {
+    return {first, EndOfRun(first, within.second, [&](const Key& key) {
                 return KeyStartsWith(key, text, packed, textOf);
             })};
 }
@@ -123,9 +136,8 @@ CIndexNameLookup::Range CIndexNameLookup::StartingWith(Range within, std::string
 CIndexNameLookup::Range CIndexNameLookup::BaseEquals(std::string_view text) const {
     const Range starting = BaseStartsWith(text);
     // Within those beginning with the text, the ones equal to it are the shortest and sort first.
-    return {starting.first,
-            std::partition_point(starting.first, starting.second,
-                                 [&](const Key& key) { return key.length == text.size(); })};
+    return {starting.first, EndOfRun(starting.first, starting.second,
+                                     [&](const Key& key) { return key.length == text.size(); })};
 }
 
 CIndexNameLookup::Range CIndexNameLookup::BaseStartsWith(std::string_view text) const {
@@ -171,10 +183,17 @@ void CIndexNameLookup::Collect(const IndexEntryName& entry, std::vector<std::siz
         }
         Add(BaseStartsWith(literal), out);
     }
-    // F is N: then G is N without its extension.
-    Add(BaseEquals(full.substr(0, full.rfind('.'))), out);
-    // B begins G; an empty B begins every G.
-    AddLonger(BaseStartsWith(b), b.size(), out);
+    // F is N: then G is N without its extension. B begins G; an empty B begins every G. An
+    // entry without a path has B for N's base, and one search serves both.
+    const std::string_view fullBase = full.substr(0, full.rfind('.'));
+    const Range starting = BaseStartsWith(b);
+    if (fullBase == b)
+        Add({starting.first, EndOfRun(starting.first, starting.second,
+                                      [&](const Key& key) { return key.length == b.size(); })},
+            out);
+    else
+        Add(BaseEquals(fullBase), out);
+    AddLonger(starting, b.size(), out);
     // G is B, or G is what follows the folders' names at the start of B (an empty G too): G ends
     // B. Among the reversed bases, those that begin with the last `length` bytes of B (reversed)
     // narrow as `length` grows, the one as long as that first; the walk ends where none is left.
@@ -182,9 +201,8 @@ void CIndexNameLookup::Collect(const IndexEntryName& entry, std::vector<std::siz
     const auto reversedBase = [this](std::size_t i) { return ReversedBase(i); };
     Range ending = All(m_byReversedBase);
     for (std::size_t length = 0;; ++length) {
-        Add({ending.first,
-             std::partition_point(ending.first, ending.second,
-                                  [&](const Key& key) { return key.length == length; })},
+        Add({ending.first, EndOfRun(ending.first, ending.second,
+                                    [&](const Key& key) { return key.length == length; })},
             out);
         if (length == b.size() || ending.first == ending.second)
             break;
