@@ -80,7 +80,7 @@ bool CnavloApp::Start(const Options& options) {
     m_profile = std::make_unique<CQSettingsProfile>();
     m_credentials = std::make_unique<CKeychainCredentialStore>();
     const SettingsResult settings =
-        LoadSettings(*m_profile, m_credentials.get(),
+        LoadSettings(*m_profile, SettingsStore(options.headless),
                      SettingsFolders{OstrelloUserDataFolder(), UserDownloadFolder()});
     m_profile->Sync();
     if (!options.headless)
@@ -155,6 +155,17 @@ bool CnavloApp::Start(const Options& options) {
         break;
     }
     return true;
+}
+
+ICredentialStore* CnavloApp::SettingsStore(bool headless) const {
+    // The settings keep one password in the store, "Other Password", used only by logins whose
+    // password type names it. A run without a window never saves the settings, so when the type
+    // is another and no password waits in the profile to move to the store, the store's session
+    // (the dearest part of a script's start after loading the program) is not opened for it.
+    if (headless && m_profile->GetInt("Connection", "Password Type", 0) != 1 &&
+        m_profile->GetString("Connection", "Other Password").empty())
+        return nullptr;
+    return m_credentials.get();
 }
 
 void CnavloApp::StartHeadless(const StartRequest& request, const SettingsResult& settings) {

@@ -12,6 +12,7 @@ class CMainFrame;
 struct SettingsResult;
 class CQSettingsProfile;
 class CKeychainCredentialStore;
+class ICredentialStore;
 
 // navlo's start-up and end: settings, macros, the main window with its document (or, for a
 // hidden unattended "-get", the document alone), the comms thread, and what the command line
@@ -44,6 +45,8 @@ public:
 
 private:
     void StartHeadless(const StartRequest& request, const SettingsResult& settings);
+    // The store LoadSettings reads "Other Password" from; null when the run has no use for it.
+    ICredentialStore* SettingsStore(bool headless) const;
 
     std::unique_ptr<CQSettingsProfile> m_profile;
     std::unique_ptr<CKeychainCredentialStore> m_credentials;
