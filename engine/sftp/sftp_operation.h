@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+
+#include "engine/sftp/sftp_connection.h"
+#include "engine/sftp/sftp_result.h"
+
+// One request on a ready CSftpConnection, as a small state machine. Step() does all it can
+// without waiting and returns WouldBlock (poll the connection's socket for the events, then
+// step again), Done or Failed (Error() says why). It returns WouldBlock only when libssh2 has
+// nothing buffered left to work on, so waiting on the socket then is always right. One
+// operation at a time per connection; an operation that failed with a Connection error leaves
+// a connection that is of no further use.
+class CSftpOperation {
+public:
+    virtual ~CSftpOperation() = default;
+    virtual SftpStep Step(CSftpConnection& connection) = 0;
+    const SftpError& Error() const { return m_error; }
+
+protected:
+    SftpStep Failed(CSftpConnection& connection, SftpError error);
+    // The step for a libssh2 result: nothing when rc >= 0, so the caller goes on.
+    std::optional<SftpStep> Check(CSftpConnection& connection, int rc);
+    // The same for a call that returned null: EAGAIN or the session's failure.
+    SftpStep Pending(CSftpConnection& connection);
+
+    SftpError m_error;
+};
