@@ -34,6 +34,8 @@ SftpStatus RunSftpLogin(CSftpConnection& connection, const SftpAnswerer& answer,
         case SftpStatus::Done:
         case SftpStatus::Failed:
             return step.status;
+        case SftpStatus::Continue:
+            break;
         case SftpStatus::Question: {
             const SftpAnswer reply = answer ? answer(connection.Question()) : SftpAnswer{};
             connection.Answer(reply.yes, reply.text);
@@ -50,6 +52,8 @@ SftpStatus RunSftpLogin(CSftpConnection& connection, const SftpAnswerer& answer,
 SftpStatus RunSftpOperation(CSftpConnection& connection, CSftpOperation& operation, int timeoutMs) {
     for (;;) {
         const SftpStep step = operation.Step(connection);
+        if (step.status == SftpStatus::Continue)
+            continue;
         if (step.status != SftpStatus::WouldBlock)
             return step.status;
         if (!Wait(connection.Socket(), step, timeoutMs))

@@ -7,7 +7,8 @@
 
 // One request on a ready CSftpConnection, as a small state machine. Step() does all it can
 // without waiting and returns WouldBlock (poll the connection's socket for the events, then
-// step again), Done or Failed (Error() says why). It returns WouldBlock only when libssh2 has
+// step again), Continue (step again without waiting, once other sessions had their turn), Done
+// or Failed (Error() says why). It returns WouldBlock only when libssh2 has
 // nothing buffered left to work on, so waiting on the socket then is always right. One
 // operation at a time per connection; an operation that failed with a Connection error leaves
 // a connection that is of no further use.

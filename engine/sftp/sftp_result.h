@@ -21,6 +21,7 @@ struct SftpError {
 // Where a step left its work.
 enum class SftpStatus {
     WouldBlock, // waiting on the socket: poll it for `events`, then step again
+    Continue,   // more is ready at once: step again soon, after giving other sessions a turn
     Question,   // waiting for an answer from the user (CSftpConnection::Question)
     Done,
     Failed, // the operation's Error() says why

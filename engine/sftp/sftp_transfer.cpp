@@ -25,7 +25,9 @@ CSftpRetrieve::~CSftpRetrieve() {
 }
 
 SftpStep CSftpRetrieve::Step(CSftpConnection& connection) {
-    for (;;) {
+    for (std::size_t moved = 0;;) {
+        if (moved >= kSftpStepBudget)
+            return {SftpStatus::Continue, 0};
         switch (m_state) {
         case State::Start:
             connection.Log(SftpLogKind::Command,
@@ -55,6 +57,7 @@ SftpStep CSftpRetrieve::Step(CSftpConnection& connection) {
                 break;
             }
             m_transferred += static_cast<std::uint64_t>(rc);
+            moved += static_cast<std::size_t>(rc);
             break;
         }
         case State::Close: {
@@ -109,7 +112,9 @@ bool CSftpSend::Fill() {
 }
 
 SftpStep CSftpSend::Step(CSftpConnection& connection) {
-    for (;;) {
+    for (std::size_t moved = 0;;) {
+        if (moved >= kSftpStepBudget)
+            return {SftpStatus::Continue, 0};
         switch (m_state) {
         case State::Start:
             connection.Log(SftpLogKind::Command,
@@ -148,6 +153,7 @@ SftpStep CSftpSend::Step(CSftpConnection& connection) {
                 return connection.WouldBlock();
             m_start += static_cast<std::size_t>(rc);
             m_transferred += static_cast<std::uint64_t>(rc);
+            moved += static_cast<std::size_t>(rc);
             break;
         }
         case State::Close: {

@@ -13,6 +13,10 @@
 // and as many writes as the bytes handed to it, in packets of about 30 000 bytes each.
 inline constexpr std::size_t kSftpWindow = 2 * 1024 * 1024;
 
+// Bytes a transfer moves in one step before it returns Continue, so that a fast session
+// cannot keep the others on the same thread waiting.
+inline constexpr std::size_t kSftpStepBudget = 1024 * 1024;
+
 // Takes the retrieved bytes in order; false stops the retrieve as a local failure.
 using SftpSink = std::function<bool(std::string_view bytes)>;
 // Fills up to `capacity` bytes at `into` with what comes next; returns how many, 0 at the end,
