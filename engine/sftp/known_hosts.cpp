@@ -106,13 +106,19 @@ std::string KnownHostName(std::string_view host, std::uint16_t port) {
     return port == 22 ? name : "[" + name + "]:" + std::to_string(port);
 }
 
-HostKeyCheck CheckHostKey(const std::vector<std::string>& files, std::string_view host,
-                          std::uint16_t port, std::string_view keyBlob) {
-    const std::string name = KnownHostName(host, port);
-    const std::string type = KeyBlobType(keyBlob);
-    HostKeyCheck result;
-    bool known = false;
-    bool changed = false;
+namespace {
+
+// A host-key line: its key, whether it is revoked, and whether its host field names `name`.
+struct KeyLine {
+    std::string key;
+    bool revoked;
+    bool forHost;
+};
+
+// Calls `visit(line, file, number)` for each host-key line of the files that can be read;
+// false from it stops.
+template <typename Visit>
+void ForEachKeyLine(const std::vector<std::string>& files, const std::string& name, Visit visit) {
     for (const auto& file : files) {
         std::ifstream in(file, std::ios::binary);
         std::string text;
@@ -131,32 +137,62 @@ HostKeyCheck CheckHostKey(const std::vector<std::string>& files, std::string_vie
             }
             if (fields.size() < 3)
                 continue;
-            const auto lineKey = Base64Decode(fields[2]);
+            auto lineKey = Base64Decode(fields[2]);
             if (!lineKey)
                 continue;
-            if (revokedLine) {
-                // A revoked key is refused for every host, whatever the host field says.
-                if (*lineKey == keyBlob) {
-                    result = {HostKeyStatus::Revoked, "", file, number};
-                    return result;
-                }
-                continue;
-            }
-            const bool hostMatches = fields[0].starts_with("|1|")
-                                         ? MatchesHashed(fields[0], name)
-                                         : MatchesPatternList(fields[0], name);
-            if (!hostMatches)
-                continue;
-            if (*lineKey == keyBlob) {
-                known = true;
-            } else if (!changed && KeyBlobType(*lineKey) == type) {
-                changed = true;
-                result.oldFingerprint = Sha256Fingerprint(*lineKey);
-                result.file = file;
-                result.line = number;
-            }
+            const bool forHost = fields[0].starts_with("|1|") ? MatchesHashed(fields[0], name)
+                                                              : MatchesPatternList(fields[0], name);
+            if (!visit(KeyLine{std::move(*lineKey), revokedLine, forHost}, file, number))
+                return;
         }
     }
+}
+
+} // namespace
+
+std::vector<std::string> KnownHostKeyTypes(const std::vector<std::string>& files,
+                                           std::string_view host, std::uint16_t port) {
+    std::vector<std::string> types;
+    ForEachKeyLine(files, KnownHostName(host, port),
+                   [&](const KeyLine& line, const std::string&, int) {
+                       const std::string type = KeyBlobType(line.key);
+                       if (line.forHost && !line.revoked && !type.empty() &&
+                           std::find(types.begin(), types.end(), type) == types.end())
+                           types.push_back(type);
+                       return true;
+                   });
+    return types;
+}
+
+HostKeyCheck CheckHostKey(const std::vector<std::string>& files, std::string_view host,
+                          std::uint16_t port, std::string_view keyBlob) {
+    const std::string type = KeyBlobType(keyBlob);
+    HostKeyCheck result;
+    bool known = false;
+    bool changed = false;
+    bool revoked = false;
+    ForEachKeyLine(files, KnownHostName(host, port),
+                   [&](const KeyLine& line, const std::string& file, int number) {
+                       if (line.revoked) {
+                           // A revoked key is refused for every host, whatever the host field
+                           // says.
+                           if (line.key == keyBlob) {
+                               result = {HostKeyStatus::Revoked, "", file, number};
+                               revoked = true;
+                               return false;
+                           }
+                       } else if (line.forHost && line.key == keyBlob) {
+                           known = true;
+                       } else if (line.forHost && !changed && KeyBlobType(line.key) == type) {
+                           changed = true;
+                           result.oldFingerprint = Sha256Fingerprint(line.key);
+                           result.file = file;
+                           result.line = number;
+                       }
+                       return true;
+                   });
+    if (revoked)
+        return result;
     if (known)
         return {HostKeyStatus::Known, "", "", 0};
     if (changed)

@@ -34,6 +34,11 @@ std::string KnownHostName(std::string_view host, std::uint16_t port);
 HostKeyCheck CheckHostKey(const std::vector<std::string>& files, std::string_view host,
                           std::uint16_t port, std::string_view keyBlob);
 
+// The key types ("ssh-ed25519", "ssh-rsa", ...) the files hold for host and port, in the order
+// first seen, so that the handshake can ask the server for a key that is on record.
+std::vector<std::string> KnownHostKeyTypes(const std::vector<std::string>& files,
+                                           std::string_view host, std::uint16_t port);
+
 // Adds a line for host and port with `keyBlob` to the known-hosts file `file` (created with its
 // folder when missing). The file is written whole beside itself and renamed over, so it is never
 // left half written. Returns false with the reason in `why`.

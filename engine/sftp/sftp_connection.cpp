@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -38,8 +39,44 @@ CSftpConnection::CSftpConnection(int socketFd, SftpLoginOptions options, SftpLog
     : m_fd(socketFd), m_options(std::move(options)), m_log(std::move(log)) {
     InitLibrary();
     m_session = libssh2_session_init_ex(nullptr, nullptr, nullptr, this);
-    if (m_session != nullptr)
+    if (m_session != nullptr) {
         libssh2_session_set_blocking(m_session, 0);
+        PreferKnownKeyTypes();
+    }
+}
+
+std::vector<std::string> CSftpConnection::KnownHostsFiles() const {
+    std::vector<std::string> files = {SshFolder() + "/known_hosts"};
+    if (!m_options.ownKnownHosts.empty())
+        files.push_back(m_options.ownKnownHosts);
+    return files;
+}
+
+// Asks the server first for a kind of host key that is on record for it, as OpenSSH does, so a
+// server with several keys is not met as unknown just because it offers another kind first.
+void CSftpConnection::PreferKnownKeyTypes() {
+    const auto known = KnownHostKeyTypes(KnownHostsFiles(), m_options.host, m_options.port);
+    if (known.empty())
+        return;
+    const char** supported = nullptr;
+    const int count = libssh2_session_supported_algs(m_session, LIBSSH2_METHOD_HOSTKEY, &supported);
+    if (count <= 0)
+        return;
+    std::vector<std::string> first, rest;
+    for (int i = 0; i < count; ++i) {
+        const std::string algorithm = supported[i];
+        // An RSA key is signed under the names of its hashes.
+        const std::string keyType =
+            algorithm.starts_with("rsa-sha2-") ? std::string("ssh-rsa") : algorithm;
+        const bool onRecord = std::find(known.begin(), known.end(), keyType) != known.end();
+        (onRecord ? first : rest).push_back(algorithm);
+    }
+    libssh2_free(m_session, supported);
+    std::string preference;
+    for (const auto* list : {&first, &rest})
+        for (const auto& algorithm : *list)
+            preference += (preference.empty() ? "" : ",") + algorithm;
+    libssh2_session_method_pref(m_session, LIBSSH2_METHOD_HOSTKEY, preference.c_str());
 }
 
 CSftpConnection::~CSftpConnection() {
@@ -246,10 +283,8 @@ std::optional<SftpStep> CSftpConnection::CheckHostKey() {
     const std::string name = KnownHostName(m_options.host, m_options.port);
     const std::string keyType = KeyBlobType(m_hostKey);
     const std::string fingerprint = Sha256Fingerprint(m_hostKey);
-    std::vector<std::string> files = {SshFolder() + "/known_hosts"};
-    if (!m_options.ownKnownHosts.empty())
-        files.push_back(m_options.ownKnownHosts);
-    const HostKeyCheck check = ::CheckHostKey(files, m_options.host, m_options.port, m_hostKey);
+    const HostKeyCheck check =
+        ::CheckHostKey(KnownHostsFiles(), m_options.host, m_options.port, m_hostKey);
     switch (check.status) {
     case HostKeyStatus::Known:
         Log(SftpLogKind::Status, FormatString(IDS_SFTP_LOG_HOST_KEY_KNOWN, {keyType, fingerprint}));

@@ -112,6 +112,8 @@ private:
     void Authenticated(const std::string& method);
     bool Offers(const char* method) const;
     std::string SshFolder() const;
+    std::vector<std::string> KnownHostsFiles() const;
+    void PreferKnownKeyTypes();
     static void KeyboardCallback(const char* name, int nameLength, const char* instruction,
                                  int instructionLength, int promptCount,
                                  const LIBSSH2_USERAUTH_KBDINT_PROMPT* prompts,

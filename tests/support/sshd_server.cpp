@@ -111,9 +111,10 @@ std::uint16_t FreePort() {
 }
 
 // A key pair made by ssh-keygen; returns the public key line.
-std::string MakeKey(const fs::path& file, const std::string& passphrase) {
+std::string MakeKey(const fs::path& file, const std::string& passphrase,
+                    const char* type = "ed25519") {
     std::string output;
-    if (RunProgram({kKeygen, "-q", "-t", "ed25519", "-N", passphrase, "-C", "ostrello-test", "-f",
+    if (RunProgram({kKeygen, "-q", "-t", type, "-N", passphrase, "-C", "ostrello-test", "-f",
                     file.string()},
                    &output) != 0)
         throw std::runtime_error("ssh-keygen failed: " + output);
@@ -197,6 +198,9 @@ void CSshdServer::Start(const SshdOptions& options) {
     const fs::path hostKey = m_scratch / "ssh_host_ed25519_key";
     m_hostKeyLine = MakeKey(hostKey, "");
     m_otherHostKeyLine = MakeKey(m_scratch / "other_host_key", "");
+    const fs::path ecdsaKey = m_scratch / "ssh_host_ecdsa_key";
+    if (options.ecdsaHostKey)
+        m_ecdsaHostKeyLine = MakeKey(ecdsaKey, "", "ecdsa");
     m_clientKey = m_scratch / "client_ed25519";
     m_protectedKey = m_scratch / "client_protected";
     const std::string authorized =
@@ -212,7 +216,8 @@ void CSshdServer::Start(const SshdOptions& options) {
         std::ostringstream config;
         config << "Port " << m_port << "\nListenAddress 127.0.0.1\n"
                << "HostKey " << hostKey.string() << "\n"
-               << "PidFile " << (m_scratch / "sshd.pid").string() << "\n"
+               << (options.ecdsaHostKey ? "HostKey " + ecdsaKey.string() + "\n" : "") << "PidFile "
+               << (m_scratch / "sshd.pid").string() << "\n"
                << "AuthorizedKeysFile " << (m_scratch / "authorized_keys").string() << "\n"
                << "StrictModes no\nPubkeyAuthentication yes\n"
                << "AllowUsers " << m_user << "\n"

@@ -12,6 +12,8 @@ struct SshdOptions {
     // Keyboard-interactive through PAM (one "Password:" prompt) in place of the plain password
     // method. Needs root.
     bool keyboardInteractive = false;
+    // An ECDSA host key beside the ed25519 one: a server that can show either.
+    bool ecdsaHostKey = false;
 };
 
 // Debian's OpenSSH server in a child process, on 127.0.0.1 on a free port, with a
@@ -46,6 +48,8 @@ public:
     // different ed25519 key line of the same kind, as a changed key would be.
     const std::string& HostKeyLine() const { return m_hostKeyLine; }
     const std::string& OtherHostKeyLine() const { return m_otherHostKeyLine; }
+    // With SshdOptions::ecdsaHostKey, that key's line.
+    const std::string& EcdsaHostKeyLine() const { return m_ecdsaHostKeyLine; }
     // A private key file (no passphrase) the server accepts, and one protected by
     // ClientKeyPassphrase(); both OpenSSH's own format.
     const std::filesystem::path& ClientKey() const { return m_clientKey; }
@@ -83,6 +87,7 @@ private:
     std::string m_password;
     std::string m_hostKeyLine;
     std::string m_otherHostKeyLine;
+    std::string m_ecdsaHostKeyLine;
     bool m_madeUser = false;
     uid_t m_uid = 0;
     gid_t m_gid = 0;

@@ -262,3 +262,13 @@ TEST(SshKeyText, Base64) {
     EXPECT_FALSE(Base64Decode("Zm$v"));
     EXPECT_EQ(KeyBlobType(std::string("\0\0\0\x09", 4)), "");
 }
+
+TEST_F(KnownHostsTest, KeyTypesOnRecordForAHost) {
+    const std::string file = m_files.File("known_hosts");
+    WriteAll(file, Line("example.net", *s_a) + Line("example.org", *s_c) + "@revoked " +
+                       Line("example.org", *s_b) + "@cert-authority " + Line("*", *s_a) +
+                       Line("*.org", *s_b) + Line("example.org", *s_c));
+    EXPECT_EQ(KnownHostKeyTypes({file}, "example.org", 22),
+              (std::vector<std::string>{s_c->type, s_b->type}));
+    EXPECT_TRUE(KnownHostKeyTypes({file}, "example.org", 2222).empty());
+}

@@ -285,3 +285,27 @@ TEST_F(SftpServerTest, HashedKnownHostsEntry) {
         std::string::npos)
         << Log();
 }
+
+// A server with two kinds of host key is asked for the kind on record, whichever it offers
+// first; with nothing on record it shows its own first choice, which must then be asked about.
+TEST_F(SftpServerTest, HostKeyOfTheKindOnRecord) {
+    CSshdServer server({.ecdsaHostKey = true});
+    for (const std::string* line : {&server.HostKeyLine(), &server.EcdsaHostKeyLine()}) {
+        SCOPED_TRACE(*line);
+        SftpLoginOptions options = Options(false);
+        WriteBytes(m_sshFolder / "known_hosts", KnownHostsLine(server, *line));
+        options.port = server.Port();
+        options.user = server.User();
+        options.keyFiles = {server.ClientKey().string()};
+        options.canAsk = false;
+        m_log.clear();
+        auto connection = Open(options);
+        ASSERT_EQ(RunSftpLogin(*connection), SftpStatus::Done) << connection->Error().text << "\n"
+                                                               << Log();
+        EXPECT_EQ(connection->HostKey(), KeyBlobOf(*line));
+        EXPECT_NE(Log().find("Host key " + line->substr(0, line->find(' ')) + " " +
+                             FingerprintOf(*line) + " is known"),
+                  std::string::npos)
+            << Log();
+    }
+}
