@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -13,7 +14,11 @@
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string file = "/tmp/known_hosts_fuzz." + std::to_string(::getpid());
+    static const std::string file = [] {
+        std::atexit(
+            [] { ::unlink(("/tmp/known_hosts_fuzz." + std::to_string(::getpid())).c_str()); });
+        return "/tmp/known_hosts_fuzz." + std::to_string(::getpid());
+    }();
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
 
