@@ -27,6 +27,8 @@ SftpStep CSftpList::Step(CSftpConnection& connection) {
     for (;;) {
         switch (m_state) {
         case State::Start:
+            if (m_cancelled)
+                return FailCancelled(connection);
             connection.Log(SftpLogKind::Command, FormatString(IDS_SFTP_LOG_LIST, {m_folder}));
             m_state = State::Open;
             break;
@@ -39,9 +41,14 @@ SftpStep CSftpList::Step(CSftpConnection& connection) {
             m_state = State::Read;
             break;
         case State::Read: {
+            if (m_cancelled && !m_midCall) {
+                m_state = State::Close;
+                break;
+            }
             LIBSSH2_SFTP_ATTRIBUTES attributes{};
             const int rc = libssh2_sftp_readdir_ex(m_handle, m_buffer.data(), m_buffer.size(),
                                                    nullptr, 0, &attributes);
+            m_midCall = rc == LIBSSH2_ERROR_EAGAIN;
             if (auto step = Check(connection, rc))
                 return *step;
             if (rc == 0) {
@@ -61,6 +68,8 @@ SftpStep CSftpList::Step(CSftpConnection& connection) {
             if (rc == LIBSSH2_ERROR_EAGAIN)
                 return connection.WouldBlock();
             m_handle = nullptr;
+            if (m_cancelled)
+                return FailCancelled(connection);
             if (auto step = Check(connection, rc))
                 return *step;
             m_link = 0;
@@ -68,6 +77,8 @@ SftpStep CSftpList::Step(CSftpConnection& connection) {
             break;
         }
         case State::Stat: {
+            if (m_cancelled && !m_midCall)
+                return FailCancelled(connection);
             while (m_link < m_entries.size() && m_entries[m_link].kind != SftpEntryKind::BrokenLink)
                 ++m_link;
             if (m_link == m_entries.size()) {
@@ -80,7 +91,8 @@ SftpStep CSftpList::Step(CSftpConnection& connection) {
             const int rc = libssh2_sftp_stat_ex(connection.Sftp(), path.data(),
                                                 static_cast<unsigned>(path.size()),
                                                 LIBSSH2_SFTP_STAT, &attributes);
-            if (rc == LIBSSH2_ERROR_EAGAIN)
+            m_midCall = rc == LIBSSH2_ERROR_EAGAIN;
+            if (m_midCall)
                 return connection.WouldBlock();
             if (rc == 0) {
                 SftpEntry target;
@@ -103,7 +115,8 @@ SftpStep CSftpList::Step(CSftpConnection& connection) {
             const int rc = libssh2_sftp_symlink_ex(
                 connection.Sftp(), path.data(), static_cast<unsigned>(path.size()), m_buffer.data(),
                 static_cast<unsigned>(m_buffer.size()), LIBSSH2_SFTP_READLINK);
-            if (rc == LIBSSH2_ERROR_EAGAIN)
+            m_midCall = rc == LIBSSH2_ERROR_EAGAIN;
+            if (m_midCall)
                 return connection.WouldBlock();
             if (rc > 0)
                 link.linkTarget.assign(m_buffer.data(), static_cast<std::size_t>(rc));

@@ -25,3 +25,7 @@ SftpStep CSftpOperation::Pending(CSftpConnection& connection) {
     const int rc = libssh2_session_last_errno(connection.Session());
     return *Check(connection, rc < 0 ? rc : LIBSSH2_ERROR_SOCKET_NONE);
 }
+
+SftpStep CSftpOperation::FailCancelled(CSftpConnection& connection) {
+    return Failed(connection, MakeSftpError(SftpErrorClass::Cancelled, IDS_SFTP_CANCELLED));
+}

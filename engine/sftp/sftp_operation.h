@@ -12,13 +12,21 @@
 // nothing buffered left to work on, so waiting on the socket then is always right. One
 // operation at a time per connection; an operation that failed with a Connection error leaves
 // a connection that is of no further use.
+//
+// libssh2 keeps the state of a request that would block until it is called again, so an
+// operation must not be dropped half way on a connection that goes on: to stop one early, call
+// Cancel() and step it on until it ends (it finishes what libssh2 has begun, closes the remote
+// file and fails as Cancelled). Dropping it is fine when the connection goes too.
 class CSftpOperation {
 public:
     virtual ~CSftpOperation() = default;
     virtual SftpStep Step(CSftpConnection& connection) = 0;
     const SftpError& Error() const { return m_error; }
+    void Cancel() { m_cancelled = true; }
 
 protected:
+    SftpStep FailCancelled(CSftpConnection& connection);
+
     SftpStep Failed(CSftpConnection& connection, SftpError error);
     // The step for a libssh2 result: nothing when rc >= 0, so the caller goes on.
     std::optional<SftpStep> Check(CSftpConnection& connection, int rc);
@@ -26,4 +34,8 @@ protected:
     SftpStep Pending(CSftpConnection& connection);
 
     SftpError m_error;
+    bool m_cancelled = false;
+    // The last libssh2 call would have blocked: the next call must be the same one, or libssh2
+    // refuses it, so a cancel waits until that call went through.
+    bool m_midCall = false;
 };

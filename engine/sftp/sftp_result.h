@@ -9,6 +9,7 @@ enum class SftpErrorClass : std::int32_t {
     Local = 1,      // a local file could not be read or written
     Refused = 2,    // the server answered the request with a failure status
     Connection = 3, // the session failed, or the login or the host key was refused
+    Cancelled = 4,  // stopped by Cancel(); not one of the comms thread's classes
 };
 
 struct SftpError {

@@ -30,6 +30,8 @@ SftpStep CSftpRetrieve::Step(CSftpConnection& connection) {
             return {SftpStatus::Continue, 0};
         switch (m_state) {
         case State::Start:
+            if (m_cancelled)
+                return FailCancelled(connection);
             connection.Log(SftpLogKind::Command,
                            FormatString(IDS_SFTP_LOG_RETRIEVE, {m_path, std::to_string(m_offset)}));
             m_state = State::Open;
@@ -44,10 +46,15 @@ SftpStep CSftpRetrieve::Step(CSftpConnection& connection) {
             m_state = State::Read;
             break;
         case State::Read: {
+            if (m_cancelled && !m_midCall) {
+                m_state = State::Close;
+                break;
+            }
             const ssize_t rc = libssh2_sftp_read(m_handle, m_buffer.data(), m_buffer.size());
+            m_midCall = rc == LIBSSH2_ERROR_EAGAIN;
             if (auto step = Check(connection, static_cast<int>(rc < 0 ? rc : 0)))
                 return *step;
-            if (rc == 0) {
+            if (rc == 0 || m_cancelled) {
                 m_state = State::Close;
                 break;
             }
@@ -65,6 +72,8 @@ SftpStep CSftpRetrieve::Step(CSftpConnection& connection) {
             if (rc == LIBSSH2_ERROR_EAGAIN)
                 return connection.WouldBlock();
             m_handle = nullptr;
+            if (m_cancelled)
+                return FailCancelled(connection);
             if (m_localFailure)
                 return Failed(connection, LocalFailure());
             if (auto step = Check(connection, rc))
@@ -117,6 +126,8 @@ SftpStep CSftpSend::Step(CSftpConnection& connection) {
             return {SftpStatus::Continue, 0};
         switch (m_state) {
         case State::Start:
+            if (m_cancelled)
+                return FailCancelled(connection);
             connection.Log(SftpLogKind::Command,
                            FormatString(IDS_SFTP_LOG_SEND, {m_path, std::to_string(m_offset)}));
             m_state = State::Open;
@@ -134,7 +145,11 @@ SftpStep CSftpSend::Step(CSftpConnection& connection) {
             break;
         }
         case State::Write: {
-            if (!Fill()) {
+            if (m_cancelled && !m_midCall) {
+                m_state = State::Close;
+                break;
+            }
+            if (!m_cancelled && !Fill()) {
                 m_localFailure = true;
                 m_state = State::Close;
                 break;
@@ -147,6 +162,7 @@ SftpStep CSftpSend::Step(CSftpConnection& connection) {
             // the rest, and says how many the server has confirmed.
             const ssize_t rc =
                 libssh2_sftp_write(m_handle, m_buffer.data() + m_start, m_end - m_start);
+            m_midCall = rc == LIBSSH2_ERROR_EAGAIN;
             if (auto step = Check(connection, static_cast<int>(rc < 0 ? rc : 0)))
                 return *step;
             if (rc == 0)
@@ -161,6 +177,8 @@ SftpStep CSftpSend::Step(CSftpConnection& connection) {
             if (rc == LIBSSH2_ERROR_EAGAIN)
                 return connection.WouldBlock();
             m_handle = nullptr;
+            if (m_cancelled)
+                return FailCancelled(connection);
             if (m_localFailure)
                 return Failed(connection, LocalFailure());
             if (auto step = Check(connection, rc))

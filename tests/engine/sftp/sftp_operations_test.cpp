@@ -1,3 +1,4 @@
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 
@@ -6,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -351,4 +353,64 @@ TEST_F(SftpServerTest, LostConnectionIsAConnectionError) {
     EXPECT_EQ(RunSftpOperation(*connection, retrieve, 5000), SftpStatus::Failed);
     EXPECT_EQ(retrieve.Error().errorClass, SftpErrorClass::Connection);
     EXPECT_EQ(retrieve.Error().messageId, IDS_SFTP_CONNECTION_LOST) << retrieve.Error().text;
+}
+
+// A transfer cancelled half way ends as Cancelled, and the same session then moves other files
+// whole: nothing of the stopped transfer is left in it.
+TEST_F(SftpServerTest, CancelledTransferLeavesTheSessionUsable) {
+    CSshdServer& server = Server();
+    const std::string big = PatternBytes(12 * 1024 * 1024, 3);
+    const std::string small = PatternBytes(300 * 1000 + 1, 4);
+    server.PutFile("cancel/big", big);
+    server.PutFile("cancel/small", small);
+    auto connection = LoggedIn();
+    ASSERT_TRUE(connection);
+    const auto driveCancelled = [&](CSftpOperation& operation, const std::function<bool()>& when) {
+        bool cancelled = false;
+        for (int steps = 0;; ++steps) {
+            if (!cancelled && when()) {
+                operation.Cancel();
+                cancelled = true;
+            }
+            const SftpStep step = operation.Step(*connection);
+            if (step.status == SftpStatus::Done || step.status == SftpStatus::Failed)
+                return step.status;
+            if (step.status == SftpStatus::WouldBlock) {
+                pollfd wait{connection->Socket(), step.events, 0};
+                if (::poll(&wait, 1, 20000) <= 0)
+                    return SftpStatus::Failed;
+            }
+        }
+    };
+
+    Collected partial;
+    CSftpRetrieve retrieve(server.PathOf("cancel/big").string(), 0, partial.Sink());
+    EXPECT_EQ(driveCancelled(retrieve, [&] { return partial.bytes.size() > 1024 * 1024; }),
+              SftpStatus::Failed);
+    EXPECT_EQ(retrieve.Error().errorClass, SftpErrorClass::Cancelled);
+    EXPECT_LT(partial.bytes.size(), big.size());
+
+    std::size_t pulled = 0;
+    const std::string stopped = big;
+    CSftpSend send(server.PathOf("cancel/sent").string(), 0,
+                   [&](char* into, std::size_t capacity) -> std::ptrdiff_t {
+                       const std::size_t n = std::min(capacity, stopped.size() - pulled);
+                       std::memcpy(into, stopped.data() + pulled, n);
+                       pulled += n;
+                       return static_cast<std::ptrdiff_t>(n);
+                   });
+    EXPECT_EQ(driveCancelled(send, [&] { return send.Transferred() > 1024 * 1024; }),
+              SftpStatus::Failed);
+    EXPECT_EQ(send.Error().errorClass, SftpErrorClass::Cancelled);
+
+    Collected whole;
+    CSftpRetrieve again(server.PathOf("cancel/small").string(), 0, whole.Sink());
+    ASSERT_EQ(RunSftpOperation(*connection, again), SftpStatus::Done) << again.Error().text;
+    EXPECT_TRUE(whole.bytes == small) << whole.bytes.size();
+    CSftpSend sendAgain(server.PathOf("cancel/small.sent").string(), 0, SourceOf(small));
+    ASSERT_EQ(RunSftpOperation(*connection, sendAgain), SftpStatus::Done) << sendAgain.Error().text;
+    EXPECT_TRUE(server.ReadFile("cancel/small.sent") == small);
+    CSftpList list(server.PathOf("cancel").string());
+    ASSERT_EQ(RunSftpOperation(*connection, list), SftpStatus::Done) << list.Error().text;
+    EXPECT_EQ(list.Entries().size(), 4u);
 }
