@@ -61,6 +61,16 @@ SftpStatus RunSftpOperation(CSftpConnection& connection, CSftpOperation& operati
     }
 }
 
+SftpStatus RunSftpClose(CSftpConnection& connection, int timeoutMs) {
+    for (;;) {
+        const SftpStep step = connection.Close();
+        if (step.status != SftpStatus::WouldBlock)
+            return step.status;
+        if (!Wait(connection.Socket(), step, timeoutMs))
+            return SftpStatus::Failed;
+    }
+}
+
 const SftpError& LastSftpWaitError() {
     return t_waitError;
 }

@@ -21,6 +21,7 @@ SftpStatus RunSftpLogin(CSftpConnection& connection, const SftpAnswerer& answer 
                         int timeoutMs = 20000);
 SftpStatus RunSftpOperation(CSftpConnection& connection, CSftpOperation& operation,
                             int timeoutMs = 20000);
+SftpStatus RunSftpClose(CSftpConnection& connection, int timeoutMs = 20000);
 // The error of the last run that failed in a wait (a timeout), for RunSftpOperation callers:
 // the operation's own Error() holds the rest.
 const SftpError& LastSftpWaitError();

@@ -1,6 +1,7 @@
 #include "engine/sftp/sftp_connection.h"
 
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,9 @@
 #include "engine/sftp/ssh_key_text.h"
 
 namespace {
+
+// Calls a teardown makes before it gives up on a call that would block.
+constexpr int kTeardownTries = 16;
 
 void InitLibrary() {
     static std::once_flag once;
@@ -80,19 +84,39 @@ void CSftpConnection::PreferKnownKeyTypes() {
 }
 
 CSftpConnection::~CSftpConnection() {
-    // One try each, without waiting: a session being closed has nothing left to say.
     if (m_agent != nullptr) {
         libssh2_agent_disconnect(m_agent);
         libssh2_agent_free(m_agent);
     }
-    if (m_sftp != nullptr)
-        libssh2_sftp_shutdown(m_sftp);
-    if (m_session != nullptr) {
-        libssh2_session_disconnect(m_session, "closed");
-        libssh2_session_free(m_session);
-    }
+    // With the socket shut, whatever libssh2 still wants to say fails at once instead of
+    // waiting, so the session is freed without blocking; Close() is the polite way out.
+    if (m_fd >= 0)
+        ::shutdown(m_fd, SHUT_RDWR);
+    for (int tries = 0; m_sftp != nullptr && tries < kTeardownTries; ++tries)
+        if (libssh2_sftp_shutdown(m_sftp) != LIBSSH2_ERROR_EAGAIN)
+            m_sftp = nullptr;
+    for (int tries = 0; m_session != nullptr && tries < kTeardownTries; ++tries)
+        if (libssh2_session_free(m_session) != LIBSSH2_ERROR_EAGAIN)
+            m_session = nullptr;
     if (m_fd >= 0)
         ::close(m_fd);
+}
+
+SftpStep CSftpConnection::Close() {
+    if (m_sftp != nullptr) {
+        const int rc = libssh2_sftp_shutdown(m_sftp);
+        if (rc == LIBSSH2_ERROR_EAGAIN)
+            return WouldBlock();
+        m_sftp = nullptr;
+    }
+    if (m_session != nullptr && !m_disconnected) {
+        const int rc = libssh2_session_disconnect(m_session, "closed");
+        if (rc == LIBSSH2_ERROR_EAGAIN)
+            return WouldBlock();
+        m_disconnected = true;
+    }
+    m_state = State::Closed;
+    return {SftpStatus::Done, 0};
 }
 
 SftpStep CSftpConnection::WouldBlock() const {
@@ -149,7 +173,7 @@ SftpStep CSftpConnection::Login() {
     for (;;) {
         if (m_state == State::Ready)
             return {SftpStatus::Done, 0};
-        if (m_state == State::Failed)
+        if (m_state == State::Failed || m_state == State::Closed)
             return {SftpStatus::Failed, 0};
         if (m_state == State::AskHostKey || m_state == State::AskPassphrase)
             return {SftpStatus::Question, 0};
@@ -267,6 +291,7 @@ std::optional<SftpStep> CSftpConnection::Advance() {
     case State::AskPassphrase:
     case State::Ready:
     case State::Failed:
+    case State::Closed:
         break;
     }
     return std::nullopt;

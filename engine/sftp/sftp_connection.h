@@ -68,6 +68,9 @@ public:
     // with the passphrase in `text`; no passes the key file over.
     void Answer(bool yes, const std::string& text = {});
     const SftpError& Error() const { return m_error; }
+    // Ends the SFTP channel and says goodbye to the server, in steps as Login() goes; Done once
+    // said. The destructor then only frees. Without it the destructor cuts the connection.
+    SftpStep Close();
     bool IsReady() const { return m_state == State::Ready; }
     // The login methods the server offered ("publickey,password"), once asked.
     const std::string& OfferedMethods() const { return m_methods; }
@@ -100,6 +103,7 @@ private:
         SftpInit,
         Ready,
         Failed,
+        Closed,
     };
 
     SftpStep Fail(SftpError error);
@@ -135,4 +139,5 @@ private:
     std::vector<std::string> m_keyFiles; // still to try
     std::string m_keyFile;               // being tried
     std::string m_passphrase;
+    bool m_disconnected = false;
 };

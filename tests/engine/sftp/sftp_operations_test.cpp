@@ -413,4 +413,6 @@ TEST_F(SftpServerTest, CancelledTransferLeavesTheSessionUsable) {
     CSftpList list(server.PathOf("cancel").string());
     ASSERT_EQ(RunSftpOperation(*connection, list), SftpStatus::Done) << list.Error().text;
     EXPECT_EQ(list.Entries().size(), 4u);
+    EXPECT_EQ(RunSftpClose(*connection), SftpStatus::Done);
+    EXPECT_FALSE(connection->IsReady());
 }
