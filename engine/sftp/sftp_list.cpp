@@ -49,6 +49,10 @@ SftpStep CSftpList::Step(CSftpConnection& connection) {
             const int rc = libssh2_sftp_readdir_ex(m_handle, m_buffer.data(), m_buffer.size(),
                                                    nullptr, 0, &attributes);
             m_midCall = rc == LIBSSH2_ERROR_EAGAIN;
+            if (DeferRefusal(connection, rc)) {
+                m_state = State::Close;
+                break;
+            }
             if (auto step = Check(connection, rc))
                 return *step;
             if (rc == 0) {
@@ -68,6 +72,8 @@ SftpStep CSftpList::Step(CSftpConnection& connection) {
             if (rc == LIBSSH2_ERROR_EAGAIN)
                 return connection.WouldBlock();
             m_handle = nullptr;
+            if (m_deferred)
+                return Failed(connection, *m_deferred);
             if (m_cancelled)
                 return FailCancelled(connection);
             if (auto step = Check(connection, rc))

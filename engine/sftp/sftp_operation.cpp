@@ -29,3 +29,13 @@ SftpStep CSftpOperation::Pending(CSftpConnection& connection) {
 SftpStep CSftpOperation::FailCancelled(CSftpConnection& connection) {
     return Failed(connection, MakeSftpError(SftpErrorClass::Cancelled, IDS_SFTP_CANCELLED));
 }
+
+bool CSftpOperation::DeferRefusal(CSftpConnection& connection, int rc) {
+    if (rc >= 0 || rc == LIBSSH2_ERROR_EAGAIN)
+        return false;
+    SftpError error = SftpErrorFrom(connection.Session(), connection.Sftp(), rc);
+    if (error.errorClass != SftpErrorClass::Refused)
+        return false;
+    m_deferred = std::move(error);
+    return true;
+}

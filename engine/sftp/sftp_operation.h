@@ -26,6 +26,9 @@ public:
 
 protected:
     SftpStep FailCancelled(CSftpConnection& connection);
+    // For a failed call on an open remote file: a refusal (disk full, say) is kept while the
+    // file is closed, so the session stays of use; true then, and the caller goes on to close.
+    bool DeferRefusal(CSftpConnection& connection, int rc);
 
     SftpStep Failed(CSftpConnection& connection, SftpError error);
     // The step for a libssh2 result: nothing when rc >= 0, so the caller goes on.
@@ -38,4 +41,5 @@ protected:
     // The last libssh2 call would have blocked: the next call must be the same one, or libssh2
     // refuses it, so a cancel waits until that call went through.
     bool m_midCall = false;
+    std::optional<SftpError> m_deferred;
 };

@@ -52,6 +52,10 @@ SftpStep CSftpRetrieve::Step(CSftpConnection& connection) {
             }
             const ssize_t rc = libssh2_sftp_read(m_handle, m_buffer.data(), m_buffer.size());
             m_midCall = rc == LIBSSH2_ERROR_EAGAIN;
+            if (DeferRefusal(connection, static_cast<int>(rc < 0 ? rc : 0))) {
+                m_state = State::Close;
+                break;
+            }
             if (auto step = Check(connection, static_cast<int>(rc < 0 ? rc : 0)))
                 return *step;
             if (rc == 0 || m_cancelled) {
@@ -72,6 +76,8 @@ SftpStep CSftpRetrieve::Step(CSftpConnection& connection) {
             if (rc == LIBSSH2_ERROR_EAGAIN)
                 return connection.WouldBlock();
             m_handle = nullptr;
+            if (m_deferred)
+                return Failed(connection, *m_deferred);
             if (m_cancelled)
                 return FailCancelled(connection);
             if (m_localFailure)
@@ -163,6 +169,10 @@ SftpStep CSftpSend::Step(CSftpConnection& connection) {
             const ssize_t rc =
                 libssh2_sftp_write(m_handle, m_buffer.data() + m_start, m_end - m_start);
             m_midCall = rc == LIBSSH2_ERROR_EAGAIN;
+            if (DeferRefusal(connection, static_cast<int>(rc < 0 ? rc : 0))) {
+                m_state = State::Close;
+                break;
+            }
             if (auto step = Check(connection, static_cast<int>(rc < 0 ? rc : 0)))
                 return *step;
             if (rc == 0)
@@ -177,6 +187,8 @@ SftpStep CSftpSend::Step(CSftpConnection& connection) {
             if (rc == LIBSSH2_ERROR_EAGAIN)
                 return connection.WouldBlock();
             m_handle = nullptr;
+            if (m_deferred)
+                return Failed(connection, *m_deferred);
             if (m_cancelled)
                 return FailCancelled(connection);
             if (m_localFailure)

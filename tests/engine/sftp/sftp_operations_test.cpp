@@ -260,6 +260,14 @@ TEST_F(SftpServerTest, TransferFailures) {
     EXPECT_EQ(RunSftpOperation(*connection, brokenSource), SftpStatus::Failed);
     EXPECT_EQ(brokenSource.Error().errorClass, SftpErrorClass::Local);
 
+    // A write the server refuses half way (its disk is full) fails as refused, and the file is
+    // closed so that the session goes on.
+    const std::string plenty = PatternBytes(3 * 1024 * 1024, 5);
+    CSftpSend full("/dev/full", 0, SourceOf(plenty));
+    EXPECT_EQ(RunSftpOperation(*connection, full), SftpStatus::Failed);
+    EXPECT_EQ(full.Error().errorClass, SftpErrorClass::Refused) << full.Error().text;
+    EXPECT_EQ(full.Error().messageId, IDS_SFTP_FAILURE) << full.Error().text;
+
     Collected after;
     CSftpRetrieve works(server.PathOf("fail/source").string(), 0, after.Sink());
     EXPECT_EQ(RunSftpOperation(*connection, works), SftpStatus::Done) << works.Error().text;
