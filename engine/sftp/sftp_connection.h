@@ -27,6 +27,7 @@ struct SftpLoginOptions {
     std::string agentSocket;
     bool useAgent = true;
     // The program's own known-hosts file, read after the user's; accepted keys are added here.
+    // Empty: no key can be accepted, so an unknown key is refused as with canAsk false.
     std::string ownKnownHosts;
     // false: nobody can be asked, so an unknown host key is refused and protected key files
     // are passed over.

@@ -350,6 +350,11 @@ void CSshdServer::PutLink(std::string_view path, std::string_view target) const 
     Adopt(link);
 }
 
+void CSshdServer::AuthorizeKey(const std::string& publicKeyLine) const {
+    const fs::path file = m_scratch / "authorized_keys";
+    WriteText(file, ReadText(file) + publicKeyLine + "\n", 0644);
+}
+
 std::string CSshdServer::ReadFile(std::string_view path) const {
     return ReadText(PathOf(path));
 }

@@ -55,6 +55,8 @@ public:
     const std::filesystem::path& ClientKey() const { return m_clientKey; }
     const std::filesystem::path& ProtectedClientKey() const { return m_protectedKey; }
     static constexpr const char* ClientKeyPassphrase() { return "open sesame"; }
+    // Makes the server accept one more public key ("ssh-rsa AAAA... comment") from now on.
+    void AuthorizeKey(const std::string& publicKeyLine) const;
     // A temporary folder, not served, that the test may use for its own files.
     const std::filesystem::path& Scratch() const { return m_scratch; }
 

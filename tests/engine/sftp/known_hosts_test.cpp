@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/sftp/key_file.h"
 #include "engine/sftp/ssh_key_text.h"
 #include "tests/support/sshd_server.h"
 #include "tests/support/temp_dir.h"
@@ -271,4 +272,32 @@ TEST_F(KnownHostsTest, KeyTypesOnRecordForAHost) {
     EXPECT_EQ(KnownHostKeyTypes({file}, "example.org", 22),
               (std::vector<std::string>{s_c->type, s_b->type}));
     EXPECT_TRUE(KnownHostKeyTypes({file}, "example.org", 2222).empty());
+}
+
+// Whether a key file needs its passphrase, for keys as ssh-keygen writes them.
+TEST_F(KnownHostsTest, ProtectedKeyFiles) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> options; // after ssh-keygen -q -f FILE
+        bool isProtected;
+    };
+    const std::vector<Case> cases = {
+        {"OpenSshPlain", {"-t", "ed25519", "-N", ""}, false},
+        {"OpenSshWithPassphrase", {"-t", "ed25519", "-N", "secret"}, true},
+        {"EcdsaWithPassphrase", {"-t", "ecdsa", "-N", "secret"}, true},
+        {"PemPlain", {"-t", "rsa", "-b", "2048", "-m", "PEM", "-N", ""}, false},
+        {"PemWithPassphrase", {"-t", "rsa", "-b", "2048", "-m", "PEM", "-N", "secret"}, true},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::string file = m_files.File(test.name);
+        std::vector<std::string> argv = {"/usr/bin/ssh-keygen", "-q", "-f", file};
+        argv.insert(argv.end(), test.options.begin(), test.options.end());
+        std::string output;
+        ASSERT_EQ(RunProgram(argv, &output), 0) << output;
+        EXPECT_EQ(IsKeyFileProtected(file), test.isProtected);
+    }
+    EXPECT_FALSE(IsKeyFileProtected(m_files.File("missing")));
+    WriteAll(m_files.File("junk"), "-----BEGIN OPENSSH PRIVATE KEY-----\n!!\n");
+    EXPECT_FALSE(IsKeyFileProtected(m_files.File("junk")));
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <tuple>
 
 #include "common/string_ids.h"
 #include "engine/sftp/known_hosts.h"
@@ -47,6 +48,42 @@ std::string FingerprintOf(const std::string& keyLine) {
 }
 
 } // namespace
+
+// Each kind of key OpenSSH users keep in ~/.ssh, under its usual name. Debian 12's libssh2
+// (1.10) signs with an RSA key only as "ssh-rsa" (SHA-1), which OpenSSH 8.8 and later refuse:
+// such a key is passed over and the login goes on with the next key.
+TEST_F(SftpServerTest, DefaultKeyFilesOfEachKind) {
+    const std::vector<std::tuple<std::string, std::string, bool>> cases = {
+        {"ecdsa", "id_ecdsa", true}, {"ed25519", "id_ed25519", true}, {"rsa", "id_rsa", false}};
+    for (const auto& [type, name, accepted] : cases) {
+        SCOPED_TRACE(name);
+        const fs::path key = m_sshFolder / name;
+        std::string output;
+        ASSERT_EQ(
+            RunProgram({"/usr/bin/ssh-keygen", "-q", "-t", type, "-N", "", "-f", key.string()},
+                       &output),
+            0)
+            << output;
+        Server().AuthorizeKey(ReadBytes(key.string() + ".pub"));
+        SftpLoginOptions options = Options();
+        if (accepted)
+            options.keyFiles.clear();
+        m_log.clear();
+        auto connection = Open(options);
+        ASSERT_EQ(RunSftpLogin(*connection), SftpStatus::Done) << connection->Error().text << "\n"
+                                                               << Log() << Server().Log();
+        const std::string tried = "the key file " + key.string();
+        if (accepted) {
+            EXPECT_EQ(connection->AuthenticatedBy(), tried);
+        } else {
+            EXPECT_NE(Log().find("Not accepted: " + tried), std::string::npos) << Log();
+            EXPECT_EQ(connection->AuthenticatedBy(),
+                      "the key file " + Server().ClientKey().string());
+        }
+        fs::remove(key);
+        fs::remove(key.string() + ".pub");
+    }
+}
 
 // Each way of logging in, on its own: the key files and agents of the other rows are absent.
 TEST_F(SftpServerTest, LoginMethods) {
@@ -126,7 +163,18 @@ TEST_F(SftpServerTest, ProtectedKeyFileAsksForItsPassphrase) {
     EXPECT_EQ(asked[0].keyFile, Server().ProtectedClientKey().string());
     EXPECT_EQ(Log().find(CSshdServer::ClientKeyPassphrase()), std::string::npos) << Log();
 
-    // Unanswered, or with nobody to ask, the key is passed over and the login refused.
+    // A wrong passphrase, no answer, or nobody to ask: the key is passed over and the login
+    // refused.
+    {
+        auto wrong = Open(options);
+        EXPECT_EQ(RunSftpLogin(*wrong,
+                               [](const SftpQuestion&) {
+                                   return SftpAnswer{true, "not the passphrase"};
+                               }),
+                  SftpStatus::Failed);
+        EXPECT_EQ(wrong->Error().messageId, IDS_SFTP_LOGIN_REFUSED) << wrong->Error().text;
+        EXPECT_EQ(Log().find("not the passphrase"), std::string::npos) << Log();
+    }
     for (bool canAsk : {true, false}) {
         SCOPED_TRACE(canAsk ? "answered no" : "nobody to ask");
         options.canAsk = canAsk;
