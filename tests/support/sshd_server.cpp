@@ -221,7 +221,7 @@ void CSshdServer::Start(const SshdOptions& options) {
                << "AuthorizedKeysFile " << (m_scratch / "authorized_keys").string() << "\n"
                << "StrictModes no\nPubkeyAuthentication yes\n"
                << "AllowUsers " << m_user << "\n"
-               << "Subsystem sftp internal-sftp\n"
+               << (options.withoutSftp ? "" : "Subsystem sftp internal-sftp\n")
                << "LogLevel VERBOSE\n";
         if (options.keyboardInteractive)
             config << "UsePAM yes\nPasswordAuthentication no\nKbdInteractiveAuthentication yes\n";

@@ -14,6 +14,8 @@ struct SshdOptions {
     bool keyboardInteractive = false;
     // An ECDSA host key beside the ed25519 one: a server that can show either.
     bool ecdsaHostKey = false;
+    // No SFTP subsystem: logins work, the SFTP channel is refused.
+    bool withoutSftp = false;
 };
 
 // Debian's OpenSSH server in a child process, on 127.0.0.1 on a free port, with a
