@@ -9,10 +9,8 @@
 
 namespace {
 
-thread_local SftpError t_waitError;
-
 // Waits as the step asks; false when the socket failed or stayed silent too long.
-bool Wait(int fd, const SftpStep& step, int timeoutMs) {
+bool Wait(int fd, const SftpStep& step, int timeoutMs, SftpError* waitError) {
     pollfd wait{fd, step.events, 0};
     int n;
     do {
@@ -20,14 +18,16 @@ bool Wait(int fd, const SftpStep& step, int timeoutMs) {
     } while (n < 0 && errno == EINTR);
     if (n > 0)
         return true;
-    t_waitError = MakeSftpError(SftpErrorClass::Connection,
-                                n == 0 ? IDS_SFTP_TIMEOUT : IDS_SFTP_CONNECTION_LOST);
+    if (waitError != nullptr)
+        *waitError = MakeSftpError(SftpErrorClass::Connection,
+                                   n == 0 ? IDS_SFTP_TIMEOUT : IDS_SFTP_CONNECTION_LOST);
     return false;
 }
 
 } // namespace
 
-SftpStatus RunSftpLogin(CSftpConnection& connection, const SftpAnswerer& answer, int timeoutMs) {
+SftpStatus RunSftpLogin(CSftpConnection& connection, const SftpAnswerer& answer, int timeoutMs,
+                        SftpError* waitError) {
     for (;;) {
         const SftpStep step = connection.Login();
         switch (step.status) {
@@ -42,35 +42,32 @@ SftpStatus RunSftpLogin(CSftpConnection& connection, const SftpAnswerer& answer,
             break;
         }
         case SftpStatus::WouldBlock:
-            if (!Wait(connection.Socket(), step, timeoutMs))
+            if (!Wait(connection.Socket(), step, timeoutMs, waitError))
                 return SftpStatus::Failed;
             break;
         }
     }
 }
 
-SftpStatus RunSftpOperation(CSftpConnection& connection, CSftpOperation& operation, int timeoutMs) {
+SftpStatus RunSftpOperation(CSftpConnection& connection, CSftpOperation& operation, int timeoutMs,
+                            SftpError* waitError) {
     for (;;) {
         const SftpStep step = operation.Step(connection);
         if (step.status == SftpStatus::Continue)
             continue;
         if (step.status != SftpStatus::WouldBlock)
             return step.status;
-        if (!Wait(connection.Socket(), step, timeoutMs))
+        if (!Wait(connection.Socket(), step, timeoutMs, waitError))
             return SftpStatus::Failed;
     }
 }
 
-SftpStatus RunSftpClose(CSftpConnection& connection, int timeoutMs) {
+SftpStatus RunSftpClose(CSftpConnection& connection, int timeoutMs, SftpError* waitError) {
     for (;;) {
         const SftpStep step = connection.Close();
         if (step.status != SftpStatus::WouldBlock)
             return step.status;
-        if (!Wait(connection.Socket(), step, timeoutMs))
+        if (!Wait(connection.Socket(), step, timeoutMs, waitError))
             return SftpStatus::Failed;
     }
-}
-
-const SftpError& LastSftpWaitError() {
-    return t_waitError;
 }

@@ -13,15 +13,14 @@ struct SftpAnswer {
 };
 using SftpAnswerer = std::function<SftpAnswer(const SftpQuestion&)>;
 
-// Drives a login or an operation to its end on the calling thread, waiting on the socket with
-// poll() whenever a step asks to; for tests and command-line tools, never for the comms
-// thread. A wait longer than `timeoutMs` fails as a Connection error. Questions go to `answer`
-// (none: every question is answered no). Returns Done or Failed.
+// Drives a login, an operation or a close to its end on the calling thread, waiting on the
+// socket with poll() whenever a step asks to; for tests and command-line tools, never for the
+// comms thread. Questions go to `answer` (none: every question is answered no). Returns Done
+// or Failed. A wait longer than `timeoutMs` fails too: then the login's or the operation's own
+// error is empty and `waitError`, when given, says so.
 SftpStatus RunSftpLogin(CSftpConnection& connection, const SftpAnswerer& answer = {},
-                        int timeoutMs = 20000);
+                        int timeoutMs = 20000, SftpError* waitError = nullptr);
 SftpStatus RunSftpOperation(CSftpConnection& connection, CSftpOperation& operation,
-                            int timeoutMs = 20000);
-SftpStatus RunSftpClose(CSftpConnection& connection, int timeoutMs = 20000);
-// The error of the last run that failed in a wait (a timeout), for RunSftpOperation callers:
-// the operation's own Error() holds the rest.
-const SftpError& LastSftpWaitError();
+                            int timeoutMs = 20000, SftpError* waitError = nullptr);
+SftpStatus RunSftpClose(CSftpConnection& connection, int timeoutMs = 20000,
+                        SftpError* waitError = nullptr);
