@@ -1,11 +1,13 @@
-// TLS of the FTP session: AUTH TLS on the control connection, the certificate check and its
+// TLS of the FTP session: the control connection's handshake, the certificate check and its
 // question, and the protection of the data connections.
 
 #include <openssl/x509.h>
 #include <vector>
 
 #include "common/string_table.h"
-#include "engine/ftp_comm_thread.h"
+#include "engine/dialogue_log.h"
+#include "engine/ftp/ftp_session.h"
+#include "engine/message_queue.h"
 #include "net/socket_errors.h"
 
 namespace {
@@ -32,38 +34,22 @@ std::string ReasonText(long verifyResult, const std::string& host) {
 
 } // namespace
 
-bool CftpCommThread::SecureControl(CommMessage& request) {
-    m_tlsContext.reset();
-    m_protectData = false;
-    if (m_tlsMode == TlsMode::Plain)
-        return true;
-    std::string reply;
-    const int code = SendCommand(std::string(LoadString(IDS_CMD_AUTH_TLS)), request, reply);
-    if (code == -1)
-        return false;
-    if (code < 200 || code > 399) {
-        if (m_tlsMode == TlsMode::Require) {
-            ReportError(ErrorConnection, request, IDS_TLS_REQUIRED_REFUSED, &reply);
-            return false;
-        }
-        Log(LOG_STATUS, std::string(LoadString(IDS_TLS_NOT_OFFERED)));
-        return true;
-    }
+bool CFtpSession::SecureControl(COperation& operation) {
     m_tlsContext = std::make_unique<CTlsContext>();
-    if (!m_control->StartTls(m_tlsContext->Get(), m_host, nullptr)) {
-        FailConnection(request, m_control->LastError());
+    if (!m_control || !m_control->StartTls(m_tlsContext->Get(), m_host, nullptr)) {
+        FailConnection(operation, m_control ? m_control->LastError() : SOCKERR_NOTCONN);
         return false;
     }
-    if (!CertificateAccepted(request, m_control->Tls()->Certificate()))
+    if (!CertificateAccepted(operation, m_control->Tls()->Certificate()))
         return false;
     Log(LOG_STATUS, FormatString(IDS_TLS_ENCRYPTED,
                                  {m_control->Tls()->Protocol(), m_control->Tls()->Cipher()}));
-    if (m_frameAlive && m_options.status)
-        m_options.status->SetEncrypted(true);
+    if (CEngineStatus* status = m_services.Status())
+        status->SetEncrypted(true);
     return true;
 }
 
-bool CftpCommThread::CertificateAccepted(CommMessage& request, const TlsCertificate& certificate) {
+bool CFtpSession::CertificateAccepted(COperation& operation, const TlsCertificate& certificate) {
     if (certificate.trusted)
         return true;
     if (certificate.present && !certificate.fingerprint.empty() &&
@@ -78,24 +64,25 @@ bool CftpCommThread::CertificateAccepted(CommMessage& request, const TlsCertific
     if (!m_canAsk) {
         const std::string why = FormatString(IDS_CERT_NOBODY_TO_ASK, {certificate.fingerprint});
         Log(LOG_FAILURE, why);
-        ReportError(ErrorConnection, request, IDS_CERT_NOT_TRUSTED, &why);
+        operation.Record(ErrorConnection, IDS_CERT_NOT_TRUSTED, &why);
         return false;
     }
     // Taken for this connection only: the window keeps the answer and sends it back with the
     // server's details, which then leave this connection open.
-    if (AskAboutCertificate(request, certificate, reason))
+    if (AskAboutCertificate(certificate, reason))
         return true;
     const std::string why = FormatString(IDS_CERT_REFUSED_BY_USER, {certificate.fingerprint});
-    ReportError(ErrorConnection, request, IDS_CERT_NOT_TRUSTED, &why);
+    operation.Record(ErrorConnection, IDS_CERT_NOT_TRUSTED, &why);
     return false;
 }
 
-bool CftpCommThread::AskAboutCertificate(CommMessage& request, const TlsCertificate& certificate,
-                                         const std::string& reason) {
+bool CFtpSession::AskAboutCertificate(const TlsCertificate& certificate,
+                                      const std::string& reason) {
     const std::uint32_t number = ++m_questions;
     CommMessage* question = CommMessage::Create();
-    question->Init(request.senderThread, number, MsgCertificateQuestion, 0, request.replyWindow);
-    question->stepToken = request.stepToken;
+    question->Init(m_request->senderThread, number, MsgCertificateQuestion, 0,
+                   m_request->replyWindow);
+    question->stepToken = m_request->stepToken;
     question->AddText(ItemArg1, certificate.fingerprint);
     question->AddText(ItemArg2, certificate.subject);
     question->AddText(ItemArg3, certificate.issuer);
@@ -108,10 +95,11 @@ bool CftpCommThread::AskAboutCertificate(CommMessage& request, const TlsCertific
         return false;
     }
     // Messages that are not the answer wait, in order, until it has come.
+    CMessageQueue& queue = m_services.ThreadQueue();
     std::vector<ThreadMessage> later;
     bool accepted = false;
     for (bool waiting = true; waiting;) {
-        std::optional<ThreadMessage> message = m_queue.Wait();
+        std::optional<ThreadMessage> message = queue.Wait();
         if (!message)
             break;
         switch (message->number) {
@@ -142,61 +130,34 @@ bool CftpCommThread::AskAboutCertificate(CommMessage& request, const TlsCertific
         }
     }
     // A cancel that reached the descriptor but was taken here must not end a later wait.
-    m_queue.DrainCancelFd();
+    queue.DrainCancelFd();
     for (const ThreadMessage& message : later)
-        m_queue.Post(message);
+        queue.Post(message);
     return accepted;
 }
 
-bool CftpCommThread::ProtectData(CommMessage& request) {
-    if (!m_control || !m_control->Tls())
-        return true;
-    std::string reply;
-    int code = SendCommand(std::string(LoadString(IDS_CMD_PBSZ)), request, reply);
-    if (code == -1)
-        return false;
-    if (!IsRefusal(code)) {
-        code = SendCommand(std::string(LoadString(IDS_CMD_PROT_P)), request, reply);
-        if (code == -1)
-            return false;
-    }
-    if (!IsRefusal(code)) {
-        m_protectData = true;
-        return true;
-    }
-    if (m_tlsMode == TlsMode::Require) {
-        ReportError(ErrorConnection, request, IDS_TLS_PROTECTION_REFUSED, &reply);
-        return false;
-    }
-    Log(LOG_STATUS, std::string(LoadString(IDS_TLS_DATA_PLAIN)));
-    return true;
-}
-
-bool CftpCommThread::SecureData(CCommSocket& data, CommMessage& request, DataOutcome& outcome) {
+int CFtpSession::SecureData(CCommSocket& data, std::int32_t& messageId) {
     if (!m_protectData)
-        return true;
+        return 0;
     TlsSessionPtr session;
     if (m_options.reuseTlsSession && m_control && m_control->Tls())
         session = m_control->Tls()->Session();
-    if (!data.StartTls(m_tlsContext ? m_tlsContext->Get() : nullptr, m_host, session)) {
-        outcome = DataFailure(data.LastError(), request);
-        return false;
-    }
+    if (!data.StartTls(m_tlsContext ? m_tlsContext->Get() : nullptr, m_host, session))
+        return data.LastError();
     // The data connection's certificate is not checked by the handshake: the connection must
     // be a resumption of the control connection's checked session, or show the very
     // certificate the control connection showed. Anything else could be another party.
     const CTlsChannel* tls = data.Tls();
     if (tls && tls->Resumed())
-        return true;
+        return 0;
     if (tls && m_control && m_control->Tls()) {
         const TlsCertificate controlCertificate = m_control->Tls()->Certificate();
         const TlsCertificate dataCertificate = tls->Certificate();
         if (controlCertificate.present && dataCertificate.present &&
             controlCertificate.fingerprint == dataCertificate.fingerprint)
-            return true;
+            return 0;
     }
-    ReportError(ErrorLocal, request, IDS_TLS_DATA_UNCHECKED);
     Log(LOG_FAILURE, std::string(LoadString(IDS_TLS_DATA_UNCHECKED)));
-    outcome = DataOutcome::Failed;
-    return false;
+    messageId = IDS_TLS_DATA_UNCHECKED;
+    return 0;
 }
