@@ -49,6 +49,11 @@ enum ItemTag : std::uint8_t {
     // MsgSetServer: seconds any wait for the server may last, 0 for no bound (32-bit); 60 when
     // absent.
     ItemTimeout = 10,
+    // Any request: the session it runs on (32-bit); the default session (0) when absent. Each
+    // session has its own connection, login and server details (its own MsgSetServer).
+    ItemSessionId = 11,
+    // Any request: the sender's id for it (32-bit, not 0), which a cancel may name.
+    ItemRequestId = 12,
     ItemLoginMessage = 200,
     ItemFolderMessage = 210,
     ItemError = 244,

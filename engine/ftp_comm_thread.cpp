@@ -2,19 +2,12 @@
 
 #include <cerrno>
 #include <poll.h>
+#include <vector>
 
 #include "common/string_table.h"
 
 CftpCommThread::CftpCommThread(Options options)
-    : m_options(std::move(options)), m_log(m_options.logWindow, m_options.logSettings) {
-    CFtpSession::Options session;
-    session.resolver = m_options.resolver;
-    session.reuseTlsSession = m_options.reuseTlsSession;
-    session.data.fileBuffer = m_options.fileBuffer;
-    session.data.maxListingLines = m_options.maxListingLines;
-    session.data.maxListingLine = m_options.maxListingLine;
-    m_session = std::make_unique<CFtpSession>(*this, std::move(session));
-}
+    : m_options(std::move(options)), m_log(m_options.logWindow, m_options.logSettings) {}
 
 CftpCommThread::~CftpCommThread() {
     if (m_thread.joinable()) {
@@ -59,31 +52,79 @@ void CftpCommThread::Run() {
             SetStatus(COMMS_ENDED);
             // Later posts fail and stay with their senders; queued requests are freed at exit.
             m_queue.Close();
-            m_session->Close();
+            for (auto& [id, session] : m_sessions)
+                session->Close();
             return;
+        case WM_COMM_CANCEL:
+            // One naming no request, while idle, has nothing to cancel.
+            if (message->requestId != 0)
+                CancelQueued(message->requestId);
+            break;
         default:
-            break; // a cancel while idle has nothing to cancel
+            break;
         }
     }
 }
 
 std::optional<ThreadMessage> CftpCommThread::NextMessage() {
     for (;;) {
-        if (!m_session->Connected())
+        // Idle: watch every connected session's control connection too, so that a server that
+        // ends an idle session is noticed when it does, not by the next request.
+        std::vector<ISession*> watched;
+        for (auto& [id, session] : m_sessions)
+            if (session->Connected())
+                watched.push_back(session.get());
+        if (watched.empty())
             return m_queue.Wait();
         if (std::optional<ThreadMessage> message = m_queue.TryTake())
             return message;
-        // Idle and connected: watch the control connection too, so that a server that ends an
-        // idle session is noticed when it does, not by the next request.
-        if (m_session->HasBufferedInput()) {
-            m_session->TakeIdleInput();
+        bool buffered = false;
+        for (ISession* session : watched)
+            if (session->HasBufferedInput()) {
+                session->TakeIdleInput();
+                buffered = true;
+            }
+        if (buffered)
             continue;
-        }
-        pollfd fds[2] = {{m_queue.WakeFd(), POLLIN, 0}, {m_session->IdleFd(), POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+        std::vector<pollfd> fds{{m_queue.WakeFd(), POLLIN, 0}};
+        for (ISession* session : watched)
+            fds.push_back({session->IdleFd(), POLLIN, 0});
+        if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR)
             return m_queue.Wait();
-        if (fds[1].revents)
-            m_session->TakeIdleInput();
+        for (std::size_t i = 0; i < watched.size(); ++i)
+            if (fds[i + 1].revents)
+                watched[i]->TakeIdleInput();
+    }
+}
+
+ISession& CftpCommThread::SessionFor(const CommMessage& request) {
+    std::uint32_t id = 0;
+    request.GetU32(ItemSessionId, id);
+    std::unique_ptr<ISession>& session = m_sessions[id];
+    if (!session) {
+        CFtpSession::Options options;
+        options.resolver = m_options.resolver;
+        options.reuseTlsSession = m_options.reuseTlsSession;
+        options.data.fileBuffer = m_options.fileBuffer;
+        options.data.maxListingLines = m_options.maxListingLines;
+        options.data.maxListingLine = m_options.maxListingLine;
+        session = std::make_unique<CFtpSession>(*this, std::move(options));
+    }
+    return *session;
+}
+
+void CftpCommThread::CancelQueued(std::uint32_t requestId) {
+    for (auto it = m_requests.begin(); it != m_requests.end(); ++it) {
+        std::uint32_t id = 0;
+        if (!(*it)->GetU32(ItemRequestId, id) || id != requestId)
+            continue;
+        CommMessage* request = *it;
+        m_requests.erase(it);
+        request->holderThread = &m_queue;
+        const std::int32_t error[2] = {ErrorLocal, IDS_SOCK_INTERRUPTED};
+        request->AddItem(ItemError, sizeof error, error);
+        request->Complete();
+        return;
     }
 }
 
@@ -96,8 +137,13 @@ void CftpCommThread::ServeNext() {
     CommMessage* request = m_requests.front();
     m_requests.pop_front();
     request->holderThread = &m_queue;
-    m_session->Serve(*request);
-    SetStatus(m_session->Connected() ? COMMS_IDLE : COMMS_OFFLINE);
+    ISession& session = SessionFor(*request);
+    std::uint32_t requestId = 0;
+    request->GetU32(ItemRequestId, requestId);
+    m_queue.SetRunningRequest(requestId);
+    session.Serve(*request);
+    m_queue.SetRunningRequest(0);
+    SetStatus(session.Connected() ? COMMS_IDLE : COMMS_OFFLINE);
     request->Complete();
     m_queue.Post(ThreadMessage{WM_COMM_NEXT, 0, nullptr});
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,8 +19,11 @@
 #include "net/host_lookup.h"
 
 // The comms thread: owns every socket of navlo, serves the requests posted to Queue() one at
-// a time on its session, writes the FTP dialogue to the log, keeps the engine status, and
-// sends each finished request back to its sender with the results attached.
+// a time, each on the session it names (ItemSessionId; the default session without it),
+// writes the FTP dialogue to the log, keeps the engine status, and sends each finished request
+// back to its sender with the results attached. A cancel names a request (ItemRequestId): a
+// queued one comes back unserved, a running one has its wait interrupted; a cancel naming none
+// interrupts whatever runs.
 //
 // Threads: construct, Start() and post from the user-interface thread; everything else runs on
 // the comms thread. Replies arrive on the reply window's (or sender's) queue, in order.
@@ -71,6 +75,10 @@ private:
     // connection for the server's end of the session.
     std::optional<ThreadMessage> NextMessage();
     void ServeNext();
+    // The session a request names, made when it is first named.
+    ISession& SessionFor(const CommMessage& request);
+    // A cancel naming a request that still waits in the queue: it comes back unserved.
+    void CancelQueued(std::uint32_t requestId);
 
     Options m_options;
     CMessageQueue m_queue;
@@ -78,5 +86,5 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_frameAlive{true};
     std::deque<CommMessage*> m_requests;
-    std::unique_ptr<ISession> m_session;
+    std::map<std::uint32_t, std::unique_ptr<ISession>> m_sessions;
 };

@@ -81,13 +81,20 @@ std::optional<ThreadMessage> CMessageQueue::TryTake() {
 
 bool CMessageQueue::TakeCancel() {
     std::lock_guard lock(m_mutex);
-    auto it = std::find_if(m_messages.begin(), m_messages.end(),
-                           [](const ThreadMessage& m) { return m.number == WM_COMM_CANCEL; });
+    auto it = std::find_if(m_messages.begin(), m_messages.end(), [this](const ThreadMessage& m) {
+        return m.number == WM_COMM_CANCEL &&
+               (m.requestId == 0 || (m_runningRequest != 0 && m.requestId == m_runningRequest));
+    });
     if (it == m_messages.end())
         return false;
     m_messages.erase(it);
     DrainWakeFdLocked();
     return true;
+}
+
+void CMessageQueue::SetRunningRequest(std::uint32_t requestId) {
+    std::lock_guard lock(m_mutex);
+    m_runningRequest = requestId;
 }
 
 bool CMessageQueue::EndPending() const {

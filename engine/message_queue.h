@@ -12,15 +12,18 @@ struct CommMessage;
 // Thread message numbers.
 enum ThreadMessageNumber : std::uint32_t {
     WM_COMM_REQUEST = 1024, // a CommMessage to queue, or one coming back
-    WM_COMM_CANCEL = 1025,  // cancel the blocking operation in progress
-    WM_COMM_END = 1026,     // end the thread
-    WM_COMM_NEXT = 1028,    // serve the next queued request
+    // Cancel the request named by requestId (queued or running); with 0, the blocking operation
+    // in progress, whatever request it serves.
+    WM_COMM_CANCEL = 1025,
+    WM_COMM_END = 1026,  // end the thread
+    WM_COMM_NEXT = 1028, // serve the next queued request
 };
 
 struct ThreadMessage {
     std::uint32_t number = 0;
     std::uint8_t kind = 0; // the CommMessage's kind, for WM_COMM_REQUEST
     CommMessage* message = nullptr;
+    std::uint32_t requestId = 0; // WM_COMM_CANCEL: the request's ItemRequestId; 0 for any
 };
 
 // The message queue of one thread (or window): posts from any thread arrive in order.
@@ -44,8 +47,11 @@ public:
     std::optional<ThreadMessage> Wait(std::chrono::milliseconds timeout);
     // The next message if one is there.
     std::optional<ThreadMessage> TryTake();
-    // Removes the first cancel waiting in the queue; true when there was one.
+    // Removes the first cancel waiting in the queue that names no request or the running one;
+    // true when there was one.
     bool TakeCancel();
+    // The request the owner's thread serves now (its ItemRequestId; 0 for none or no id).
+    void SetRunningRequest(std::uint32_t requestId);
 
     // Whether an end waits in the queue (it stays there for the thread's loop to take).
     bool EndPending() const;
@@ -75,4 +81,5 @@ private:
     bool m_closed = false;
     int m_wakeFd = -1;
     int m_cancelFd = -1;
+    std::uint32_t m_runningRequest = 0;
 };

@@ -103,9 +103,17 @@ bool CFtpSession::AskAboutCertificate(const TlsCertificate& certificate,
         if (!message)
             break;
         switch (message->number) {
-        case WM_COMM_CANCEL:
+        case WM_COMM_CANCEL: {
+            // A cancel of another request (one still queued) waits for the thread's loop.
+            std::uint32_t running = 0;
+            m_request->GetU32(ItemRequestId, running);
+            if (message->requestId != 0 && message->requestId != running) {
+                later.push_back(*message);
+                break;
+            }
             waiting = false;
             break;
+        }
         case WM_COMM_END:
             later.push_back(*message);
             waiting = false;
