@@ -1,6 +1,8 @@
 #include "engine/ftp_comm_thread.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <poll.h>
 #include <vector>
 
@@ -39,113 +41,167 @@ void CftpCommThread::FrameDestroyed() {
 
 void CftpCommThread::Run() {
     CMessageQueue::SetCurrent(&m_queue, nullptr);
-    while (std::optional<ThreadMessage> message = NextMessage()) {
+    while (TakeMessages()) {
+        ServeReady();
+        WaitAndDispatch();
+        ServeReady();
+    }
+    // The end: what runs is interrupted and comes back; later posts fail and stay with their
+    // senders; queued requests are freed at exit.
+    for (auto& [id, slot] : m_sessions) {
+        slot.session->End();
+        if (CommMessage* finished = slot.session->TakeFinished())
+            Complete(id, slot, finished);
+    }
+    SetStatus(COMMS_ENDED);
+    m_queue.Close();
+    for (auto& [id, slot] : m_sessions)
+        slot.session->Close();
+}
+
+bool CftpCommThread::TakeMessages() {
+    while (std::optional<ThreadMessage> message = m_queue.TryTake()) {
         switch (message->number) {
-        case WM_COMM_REQUEST:
-            m_requests.push_back(message->message);
-            m_queue.Post(ThreadMessage{WM_COMM_NEXT, 0, nullptr});
+        case WM_COMM_REQUEST: {
+            CommMessage* request = message->message;
+            if (!request)
+                break;
+            if (request->kind == MsgCertificateAnswer) {
+                std::uint32_t answer = 0;
+                request->GetU32(ItemArg1, answer);
+                for (auto& [id, slot] : m_sessions)
+                    if (slot.session->Answer(request->spare, answer == 1))
+                        break;
+                CommMessage::Free(request);
+                break;
+            }
+            request->holderThread = &m_queue;
+            SlotFor(*request).requests.push_back(request);
             break;
-        case WM_COMM_NEXT:
-            ServeNext();
+        }
+        case WM_COMM_CANCEL:
+            Cancel(message->requestId);
             break;
         case WM_COMM_END:
-            SetStatus(COMMS_ENDED);
-            // Later posts fail and stay with their senders; queued requests are freed at exit.
-            m_queue.Close();
-            for (auto& [id, session] : m_sessions)
-                session->Close();
-            return;
-        case WM_COMM_CANCEL:
-            // One naming no request, while idle, has nothing to cancel.
-            if (message->requestId != 0)
-                CancelQueued(message->requestId);
-            break;
+            return false;
         default:
             break;
         }
     }
+    return true;
 }
 
-std::optional<ThreadMessage> CftpCommThread::NextMessage() {
-    for (;;) {
-        // Idle: watch every connected session's control connection too, so that a server that
-        // ends an idle session is noticed when it does, not by the next request.
-        std::vector<ISession*> watched;
-        for (auto& [id, session] : m_sessions)
-            if (session->Connected())
-                watched.push_back(session.get());
-        if (watched.empty())
-            return m_queue.Wait();
-        if (std::optional<ThreadMessage> message = m_queue.TryTake())
-            return message;
-        bool buffered = false;
-        for (ISession* session : watched)
-            if (session->HasBufferedInput()) {
-                session->TakeIdleInput();
-                buffered = true;
-            }
-        if (buffered)
+void CftpCommThread::ServeReady() {
+    for (auto& [id, slot] : m_sessions) {
+        if (CommMessage* finished = slot.session->TakeFinished())
+            Complete(id, slot, finished);
+        if (slot.session->Busy() || slot.requests.empty())
             continue;
-        std::vector<pollfd> fds{{m_queue.WakeFd(), POLLIN, 0}};
-        for (ISession* session : watched)
-            fds.push_back({session->IdleFd(), POLLIN, 0});
-        if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR)
-            return m_queue.Wait();
-        for (std::size_t i = 0; i < watched.size(); ++i)
-            if (fds[i + 1].revents)
-                watched[i]->TakeIdleInput();
+        // The busy guard: while the frame shows the engine busy, the default session's queue
+        // waits.
+        if (id == 0 && m_frameAlive && m_options.status && !m_options.status->IsCommsIdle())
+            continue;
+        CommMessage* request = slot.requests.front();
+        slot.requests.pop_front();
+        slot.session->Begin(*request);
+        // One that ended at once comes back now; the next one starts after the messages that
+        // came meanwhile.
+        if (CommMessage* finished = slot.session->TakeFinished())
+            Complete(id, slot, finished);
     }
 }
 
-ISession& CftpCommThread::SessionFor(const CommMessage& request) {
+void CftpCommThread::Complete(std::uint32_t id, SessionSlot& slot, CommMessage* request) {
+    const std::int32_t status = slot.session->Connected() ? COMMS_IDLE : COMMS_OFFLINE;
+    if (id == 0)
+        SetStatus(status);
+    else
+        Log(LOG_STATUS, std::string(LoadString(static_cast<unsigned>(status))));
+    request->Complete();
+}
+
+void CftpCommThread::WaitAndDispatch() {
+    using Clock = ISession::Clock;
+    std::vector<pollfd> fds{{m_queue.WakeFd(), POLLIN, 0}};
+    std::vector<ISession*> polled;
+    std::optional<Clock::time_point> earliest;
+    bool startable = false;
+    for (auto& [id, slot] : m_sessions) {
+        ISession& session = *slot.session;
+        if (!session.Busy() && !slot.requests.empty() &&
+            !(id == 0 && m_frameAlive && m_options.status && !m_options.status->IsCommsIdle()))
+            startable = true;
+        // Input waiting inside TLS is not seen by poll: it is taken now.
+        if (session.HasBufferedInput()) {
+            session.OnReady();
+            startable = true;
+            continue;
+        }
+        if (const std::optional<Clock::time_point> deadline = session.Deadline())
+            earliest = earliest ? std::min(*earliest, *deadline) : *deadline;
+        if (session.WaitFd() >= 0) {
+            fds.push_back({session.WaitFd(), session.WaitEvents(), 0});
+            polled.push_back(&session);
+        }
+    }
+    int timeout = -1;
+    if (startable) {
+        timeout = 0;
+    } else if (earliest) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(*earliest - Clock::now()).count();
+        timeout = static_cast<int>(std::clamp<long long>(left, 0, 24LL * 3600 * 1000));
+    }
+    if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR)
+        return;
+    if (fds[0].revents & POLLIN)
+        m_queue.DrainCancelFd(); // the queue itself tells whether a cancel waits
+    for (std::size_t i = 0; i < polled.size(); ++i)
+        if (fds[i + 1].revents)
+            polled[i]->OnReady();
+    const Clock::time_point now = Clock::now();
+    for (auto& [id, slot] : m_sessions) {
+        const std::optional<Clock::time_point> deadline = slot.session->Deadline();
+        if (deadline && *deadline <= now)
+            slot.session->OnDeadline();
+    }
+}
+
+CftpCommThread::SessionSlot& CftpCommThread::SlotFor(const CommMessage& request) {
     std::uint32_t id = 0;
     request.GetU32(ItemSessionId, id);
-    std::unique_ptr<ISession>& session = m_sessions[id];
-    if (!session) {
+    SessionSlot& slot = m_sessions[id];
+    if (!slot.session) {
         CFtpSession::Options options;
         options.resolver = m_options.resolver;
         options.reuseTlsSession = m_options.reuseTlsSession;
         options.data.fileBuffer = m_options.fileBuffer;
         options.data.maxListingLines = m_options.maxListingLines;
         options.data.maxListingLine = m_options.maxListingLine;
-        session = std::make_unique<CFtpSession>(*this, std::move(options));
+        options.showsStatus = id == 0;
+        slot.session = std::make_unique<CFtpSession>(*this, std::move(options));
     }
-    return *session;
+    return slot;
 }
 
-void CftpCommThread::CancelQueued(std::uint32_t requestId) {
-    for (auto it = m_requests.begin(); it != m_requests.end(); ++it) {
-        std::uint32_t id = 0;
-        if (!(*it)->GetU32(ItemRequestId, id) || id != requestId)
+void CftpCommThread::Cancel(std::uint32_t requestId) {
+    for (auto& [id, slot] : m_sessions) {
+        if (slot.session->Cancel(requestId) && requestId != 0)
+            return;
+        if (requestId == 0)
             continue;
-        CommMessage* request = *it;
-        m_requests.erase(it);
-        request->holderThread = &m_queue;
-        const std::int32_t error[2] = {ErrorLocal, IDS_SOCK_INTERRUPTED};
-        request->AddItem(ItemError, sizeof error, error);
-        request->Complete();
-        return;
+        for (auto it = slot.requests.begin(); it != slot.requests.end(); ++it) {
+            std::uint32_t named = 0;
+            if (!(*it)->GetU32(ItemRequestId, named) || named != requestId)
+                continue;
+            CommMessage* request = *it;
+            slot.requests.erase(it);
+            const std::int32_t error[2] = {ErrorLocal, IDS_SOCK_INTERRUPTED};
+            request->AddItem(ItemError, sizeof error, error);
+            request->Complete();
+            return;
+        }
     }
-}
-
-void CftpCommThread::ServeNext() {
-    if (m_requests.empty())
-        return;
-    // The busy guard: while the frame shows the engine busy, the queue waits.
-    if (m_frameAlive && m_options.status && !m_options.status->IsCommsIdle())
-        return;
-    CommMessage* request = m_requests.front();
-    m_requests.pop_front();
-    request->holderThread = &m_queue;
-    ISession& session = SessionFor(*request);
-    std::uint32_t requestId = 0;
-    request->GetU32(ItemRequestId, requestId);
-    m_queue.SetRunningRequest(requestId);
-    session.Serve(*request);
-    m_queue.SetRunningRequest(0);
-    SetStatus(session.Connected() ? COMMS_IDLE : COMMS_OFFLINE);
-    request->Complete();
-    m_queue.Post(ThreadMessage{WM_COMM_NEXT, 0, nullptr});
 }
 
 void CftpCommThread::SetStatus(std::int32_t status) {

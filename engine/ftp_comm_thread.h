@@ -18,8 +18,10 @@
 #include "engine/message_queue.h"
 #include "net/host_lookup.h"
 
-// The comms thread: owns every socket of navlo, serves the requests posted to Queue() one at
-// a time, each on the session it names (ItemSessionId; the default session without it),
+// The comms thread: owns every socket of navlo, serves the requests posted to Queue(), each on
+// the session it names (ItemSessionId; the default session without it), one at a time on
+// each session and the sessions side by side, driven by readiness: one poll() over every
+// session's sockets and the queue, with the sessions' timeouts as its timer. It
 // writes the FTP dialogue to the log, keeps the engine status, and sends each finished request
 // back to its sender with the results attached. A cancel names a request (ItemRequestId): a
 // queued one comes back unserved, a running one has its wait interrupted; a cancel naming none
@@ -68,23 +70,37 @@ private:
     void Log(std::uint32_t colour, const std::string& text) override { m_log.Log(colour, text); }
     void SetStatus(std::int32_t status) override;
     CEngineStatus* Status() override;
-    CMessageQueue& ThreadQueue() override { return m_queue; }
+    std::uint32_t NextQuestion() override { return ++m_questions; }
+    bool CancelPending(std::uint32_t requestId) override {
+        return m_queue.TakeCancel(requestId) || m_queue.EndPending();
+    }
+
+    // One session and the requests that wait for it, first in, first out.
+    struct SessionSlot {
+        std::unique_ptr<ISession> session;
+        std::deque<CommMessage*> requests;
+    };
 
     void Run();
-    // The next thread message; while connected and idle it also watches the control
-    // connection for the server's end of the session.
-    std::optional<ThreadMessage> NextMessage();
-    void ServeNext();
+    // Waits until a session's descriptor is ready, its deadline passes or a message comes,
+    // and hands the sessions what happened.
+    void WaitAndDispatch();
+    // Takes the messages that wait; false once the thread is to end.
+    bool TakeMessages();
+    // Starts the next request of each session that is free, and completes the ones finished.
+    void ServeReady();
+    void Complete(std::uint32_t id, SessionSlot& slot, CommMessage* request);
     // The session a request names, made when it is first named.
-    ISession& SessionFor(const CommMessage& request);
-    // A cancel naming a request that still waits in the queue: it comes back unserved.
-    void CancelQueued(std::uint32_t requestId);
+    SessionSlot& SlotFor(const CommMessage& request);
+    // A cancel naming a request: a queued one comes back unserved, a running one is
+    // interrupted; naming none, whatever runs is interrupted.
+    void Cancel(std::uint32_t requestId);
 
     Options m_options;
     CMessageQueue m_queue;
     CDialogueLog m_log;
     std::thread m_thread;
     std::atomic<bool> m_frameAlive{true};
-    std::deque<CommMessage*> m_requests;
-    std::map<std::uint32_t, std::unique_ptr<ISession>> m_sessions;
+    std::map<std::uint32_t, SessionSlot> m_sessions;
+    std::uint32_t m_questions = 0; // certificate questions asked, to number them
 };

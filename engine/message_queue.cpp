@@ -79,22 +79,17 @@ std::optional<ThreadMessage> CMessageQueue::TryTake() {
     return TakeFrontLocked();
 }
 
-bool CMessageQueue::TakeCancel() {
+bool CMessageQueue::TakeCancel(std::uint32_t requestId) {
     std::lock_guard lock(m_mutex);
-    auto it = std::find_if(m_messages.begin(), m_messages.end(), [this](const ThreadMessage& m) {
+    auto it = std::find_if(m_messages.begin(), m_messages.end(), [&](const ThreadMessage& m) {
         return m.number == WM_COMM_CANCEL &&
-               (m.requestId == 0 || (m_runningRequest != 0 && m.requestId == m_runningRequest));
+               (m.requestId == 0 || (requestId != 0 && m.requestId == requestId));
     });
     if (it == m_messages.end())
         return false;
     m_messages.erase(it);
     DrainWakeFdLocked();
     return true;
-}
-
-void CMessageQueue::SetRunningRequest(std::uint32_t requestId) {
-    std::lock_guard lock(m_mutex);
-    m_runningRequest = requestId;
 }
 
 bool CMessageQueue::EndPending() const {

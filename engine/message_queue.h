@@ -47,11 +47,9 @@ public:
     std::optional<ThreadMessage> Wait(std::chrono::milliseconds timeout);
     // The next message if one is there.
     std::optional<ThreadMessage> TryTake();
-    // Removes the first cancel waiting in the queue that names no request or the running one;
-    // true when there was one.
-    bool TakeCancel();
-    // The request the owner's thread serves now (its ItemRequestId; 0 for none or no id).
-    void SetRunningRequest(std::uint32_t requestId);
+    // Removes the first cancel waiting in the queue that names no request or `requestId` (a
+    // running request's id, 0 when it has none); true when there was one.
+    bool TakeCancel(std::uint32_t requestId = 0);
 
     // Whether an end waits in the queue (it stays there for the thread's loop to take).
     bool EndPending() const;
@@ -81,5 +79,4 @@ private:
     bool m_closed = false;
     int m_wakeFd = -1;
     int m_cancelFd = -1;
-    std::uint32_t m_runningRequest = 0;
 };

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "common/data_mode.h"
 #include "common/line_buffer.h"
@@ -13,13 +15,15 @@
 #include "engine/ftp/operation.h"
 #include "engine/ftp/session.h"
 #include "engine/ftp/session_state.h"
+#include "engine/reply_assembler.h"
+#include "net/host_lookup.h"
 #include "net/tls_channel.h"
 
 class CLoginOperation;
 
 // An FTP session: the control connection, the login, TLS, what the server can do, and the
 // operations of the requests it serves. Each operation is a state machine; the session
-// carries out its steps on the connection and feeds it the outcomes.
+// carries out its steps on non-blocking sockets and feeds it the outcomes as they come.
 class CFtpSession : public ISession, public IOperationHost {
 public:
     struct Options {
@@ -28,21 +32,28 @@ public:
         // check it require. false only to see such a server refuse them.
         bool reuseTlsSession = true;
         FtpDataSettings data;
+        // Whether the main frame's status store shows this session (the default one).
+        bool showsStatus = true;
     };
 
     CFtpSession(ISessionServices& services, Options options);
     ~CFtpSession() override;
 
-    void Serve(CommMessage& request) override;
+    void Begin(CommMessage& request) override;
+    bool Busy() const override { return m_request != nullptr; }
+    CommMessage* TakeFinished() override;
+    int WaitFd() const override;
+    short WaitEvents() const override;
+    std::optional<Clock::time_point> Deadline() const override;
+    bool HasBufferedInput() const override;
+    void OnReady() override;
+    void OnDeadline() override;
+    bool Cancel(std::uint32_t requestId) override;
+    bool Answer(std::uint32_t number, bool accepted) override;
+    void End() override;
     bool Connected() const override { return m_control != nullptr; }
-    int IdleFd() const override { return m_control ? m_control->Fd() : -1; }
-    bool HasBufferedInput() const override { return m_control && m_control->HasBuffered(); }
-    void TakeIdleInput() override;
     void Close() override { CloseControl(); }
-
-    // Runs one operation for `request` to its end; its errors go on the request. True when it
-    // finished without failing.
-    bool Run(COperation& operation, CommMessage& request);
+    const CommMessage* Running() const override { return m_request; }
 
 private:
     // IOperationHost
@@ -52,59 +63,130 @@ private:
     void Progress(std::uint64_t done, std::uint64_t total, std::uint32_t seconds) override;
     void StartTransferDisplay(const TransferDisplay& display) override;
     void PostToRequester(std::uint8_t kind, const std::function<void(CommMessage&)>& fill) override;
+    CEngineStatus* Status();
 
+    // What a request is at: its login, its work, and the second try of both on a new
+    // connection when the kept one had died while idle.
+    enum class Phase { Connect, Login, Work, Relogin, Rework };
     static bool NeedsServer(std::uint8_t kind);
-    // The request's own work, once logged in where it needs the server.
-    void Work(CommMessage& request);
-    void Login(CommMessage& request);
+    std::unique_ptr<COperation> WorkFor(CommMessage& request);
+    void StartLogin(Phase phase);
+    void StartWork(Phase phase);
+    // The operation has ended: its results go on the request and the next phase starts.
+    void OperationEnded(bool done);
+    void Finish();
     void SetServer(CommMessage& request);
     // Whether every remote name the request carries can go as one line; a refusal is recorded.
     bool SafeArguments(CommMessage& request);
+    // Reads what the idle connection brought: lines are logged; its end closes it.
+    void TakeIdleInput();
     // Reads the lines that came while the request waited in the queue.
     void TakeInputWhileQueued();
     void ServerClosed();
     void CloseControl();
 
-    // The data connection of one operation: in active mode we listen and the server connects;
-    // in passive mode we connect to the server's port before the transfer command is sent.
-    struct DataChannel {
-        std::unique_ptr<CCommSocket> listener;
-        std::unique_ptr<CCommSocket> connection;
-        void Close() {
-            listener.reset();
-            connection.reset();
-        }
+    // What the step being carried out waits for.
+    enum class Wait {
+        None,
+        Lookup,
+        Connect,
+        SendLine,
+        Reply,
+        ControlTls,
+        Question,
+        DataConnect,
+        Accept,
+        DataTls,
+        DataReceive,
+        DataSend,
+        DataEnd,
     };
-    // The steps of an operation, carried out on the connection.
-    OperationStep Connect(COperation& operation);
-    OperationStep Command(COperation& operation, const OperationStep& step);
-    // Reads one reply; -1 when none came (the failure recorded on the operation).
-    int ReadReply(COperation& operation, std::string& reply, unsigned waitingFor);
-    int FailConnection(COperation& operation, int socketError);
-    OperationStep ConnectData(COperation& operation, DataChannel& channel, std::uint16_t port);
-    OperationStep ListenData(COperation& operation, DataChannel& channel);
-    OperationStep OpenData(COperation& operation, DataChannel& channel);
-    // TLS on the control connection, and its certificate checked: false when the login must
-    // stop (the failure recorded).
-    bool SecureControl(COperation& operation);
+    using Next = std::optional<OperationStep>; // the operation's next step, or none yet
+    // Carries out steps until one has to wait or the operation ends.
+    void Carry(OperationStep step);
+    Next Execute(const OperationStep& step);
+    // Waits for `fd` (the thread's poll) until the session's timeout; while the thread ends,
+    // fails at once as a cancel does.
+    Next Await(Wait wait, int fd, short events, bool bounded = true);
+    // The wait went on, now it is ready.
+    Next Continue();
+    // The wait failed with `error` (a cancel, a timeout): the outcome the step gives.
+    Next Failed(Wait wait, int error);
+    void Resume(Next next);
+
+    Next Connect();
+    Next ConnectNext();
+    Next Command(const OperationStep& step);
+    Next SendLine();
+    Next BeginReply(unsigned waitingFor);
+    Next ReadReply();
+    Next NoReply(int socketError);
+    Next StartTls();
+    Next ControlHandshake(CCommSocket::Io io);
+    Next Secured();
+    Next ConnectData(std::uint16_t port);
+    Next ListenData();
+    Next OpenData(const OperationStep& step);
+    Next Accepted(CCommSocket::Io io);
+    Next SecureData(CCommSocket::Io io);
+    Next DataChecked();
+    Next Receive();
+    Next SendData();
+    Next EndData();
+
     // Whether the control connection's certificate may be used: trusted, accepted earlier, or
-    // accepted now by the user. A refusal is recorded.
-    bool CertificateAccepted(COperation& operation, const TlsCertificate& certificate);
-    // Asks the request's window about the certificate and waits for the answer; a cancel (or
-    // the end of the thread) refuses. Other requests that come meanwhile stay queued.
-    bool AskAboutCertificate(const TlsCertificate& certificate, const std::string& reason);
-    // Makes a data connection TLS when the data is protected: 0, or the failure for
-    // OnDataFailed (-1 with `messageId` when the connection is not the server's).
-    int SecureData(CCommSocket& data, std::int32_t& messageId);
-    // A socket of the comms thread: cancels reach its waits, and the timeout bounds them.
-    std::unique_ptr<CCommSocket> NewSocket();
+    // refused (recorded); a question to the request's window when someone can be asked.
+    enum class Trust { Accepted, Refused, Asked };
+    Trust CertificateAccepted(const TlsCertificate& certificate);
+    Next AnswerCame(bool accepted);
     int TimeoutMilliseconds() const {
         return static_cast<int>(std::min<std::uint32_t>(m_timeoutSeconds, 86400) * 1000);
     }
+    int FailConnection(int socketError);
+    // Whether a cancel of the running request came (or the thread is ending): every socket call
+    // looks first, so one posted while data flows is seen by the next read.
+    bool Interrupted();
 
     ISessionServices& m_services;
     Options m_options;
-    CommMessage* m_request = nullptr; // the request being served
+
+    // The request being served, its phase and operation, and the one finished.
+    CommMessage* m_request = nullptr;
+    CommMessage* m_finished = nullptr;
+    Phase m_phase = Phase::Work;
+    bool m_reused = false;
+    std::unique_ptr<COperation> m_operation;
+    CLoginOperation* m_login = nullptr; // m_operation, while it is the login
+    bool m_ending = false;
+
+    // The step being carried out and what it waits for.
+    OperationStep m_step;
+    Wait m_wait = Wait::None;
+    int m_waitFd = -1;
+    short m_waitEvents = 0;
+    std::optional<Clock::time_point> m_deadline;
+    // A connection's name lookup and addresses; a command line and how much of it went; a
+    // reply as it comes; how much of a piece of data went.
+    std::unique_ptr<CHostLookup> m_lookup;
+    std::vector<SocketAddress> m_addresses;
+    std::size_t m_nextAddress = 0;
+    int m_connectError = 0;
+    std::string m_line;
+    std::size_t m_sent = 0;
+    CReplyAssembler m_assembler;
+    std::size_t m_replyBytes = 0;
+    Clock::time_point m_replyStart;
+    std::uint32_t m_question = 0; // the certificate question waiting for its answer
+    TlsCertificate m_askedAbout;
+
+    // The data connection of the operation: in active mode we listen and the server connects;
+    // in passive mode we connect to the server's port before the transfer command is sent.
+    std::unique_ptr<CCommSocket> m_listener;
+    std::unique_ptr<CCommSocket> m_data;
+    void CloseData() {
+        m_listener.reset();
+        m_data.reset();
+    }
 
     std::unique_ptr<CCommSocket> m_control;
     // Replies are read this many bytes at a time, and a line longer than the bound is cut.
@@ -117,7 +199,7 @@ private:
     // in place, and what follows a reply's final line waits there for the next read.
     CLineBuffer m_replyLines;
     char m_replyChunk[kReplyChunk];
-    // Whether the server answered a command of the request being served (421 aside).
+    // Whether the server answered a command of the request's work (421 aside).
     bool m_serverAnswered = false;
     std::string m_host, m_user, m_password;
     std::uint16_t m_port = 21;
@@ -130,6 +212,5 @@ private:
     // The TLS context of the current login, and whether its data connections are encrypted.
     std::unique_ptr<CTlsContext> m_tlsContext;
     bool m_protectData = false;
-    std::uint32_t m_questions = 0; // certificate questions asked, to number them
     FtpConnectionState m_connection;
 };

@@ -2,12 +2,10 @@
 // question, and the protection of the data connections.
 
 #include <openssl/x509.h>
-#include <vector>
 
 #include "common/string_table.h"
 #include "engine/dialogue_log.h"
 #include "engine/ftp/ftp_session.h"
-#include "engine/message_queue.h"
 #include "net/socket_errors.h"
 
 namespace {
@@ -34,28 +32,52 @@ std::string ReasonText(long verifyResult, const std::string& host) {
 
 } // namespace
 
-bool CFtpSession::SecureControl(COperation& operation) {
+CFtpSession::Next CFtpSession::StartTls() {
     m_tlsContext = std::make_unique<CTlsContext>();
-    if (!m_control || !m_control->StartTls(m_tlsContext->Get(), m_host, nullptr)) {
-        FailConnection(operation, m_control ? m_control->LastError() : SOCKERR_NOTCONN);
-        return false;
+    if (!m_control || Interrupted()) {
+        FailConnection(m_control ? SOCKERR_INTR : SOCKERR_NOTCONN);
+        return m_operation->OnTlsStarted(false);
     }
-    if (!CertificateAccepted(operation, m_control->Tls()->Certificate()))
-        return false;
-    Log(LOG_STATUS, FormatString(IDS_TLS_ENCRYPTED,
-                                 {m_control->Tls()->Protocol(), m_control->Tls()->Cipher()}));
-    if (CEngineStatus* status = m_services.Status())
-        status->SetEncrypted(true);
-    return true;
+    return ControlHandshake(m_control->StartTls(m_tlsContext->Get(), m_host, nullptr));
 }
 
-bool CFtpSession::CertificateAccepted(COperation& operation, const TlsCertificate& certificate) {
+CFtpSession::Next CFtpSession::ControlHandshake(CCommSocket::Io io) {
+    switch (io) {
+    case CCommSocket::Io::Done:
+        break;
+    case CCommSocket::Io::Wait:
+        return Await(Wait::ControlTls, m_control->Fd(), m_control->Wants());
+    case CCommSocket::Io::Failed:
+        FailConnection(m_control->LastError());
+        return m_operation->OnTlsStarted(false);
+    }
+    switch (CertificateAccepted(m_control->Tls()->Certificate())) {
+    case Trust::Accepted:
+        return Secured();
+    case Trust::Refused:
+        return m_operation->OnTlsStarted(false);
+    case Trust::Asked:
+        break;
+    }
+    // The login waits in this state; other sessions go on meanwhile.
+    return Await(Wait::Question, -1, 0, false);
+}
+
+CFtpSession::Next CFtpSession::Secured() {
+    Log(LOG_STATUS, FormatString(IDS_TLS_ENCRYPTED,
+                                 {m_control->Tls()->Protocol(), m_control->Tls()->Cipher()}));
+    if (CEngineStatus* status = Status())
+        status->SetEncrypted(true);
+    return m_operation->OnTlsStarted(true);
+}
+
+CFtpSession::Trust CFtpSession::CertificateAccepted(const TlsCertificate& certificate) {
     if (certificate.trusted)
-        return true;
+        return Trust::Accepted;
     if (certificate.present && !certificate.fingerprint.empty() &&
         certificate.fingerprint == m_acceptedCertificate) {
         Log(LOG_STATUS, std::string(LoadString(IDS_CERT_ACCEPTED_EARLIER)));
-        return true;
+        return Trust::Accepted;
     }
     std::string reason = ReasonText(certificate.verifyResult, m_host);
     if (!m_acceptedCertificate.empty())
@@ -64,21 +86,13 @@ bool CFtpSession::CertificateAccepted(COperation& operation, const TlsCertificat
     if (!m_canAsk) {
         const std::string why = FormatString(IDS_CERT_NOBODY_TO_ASK, {certificate.fingerprint});
         Log(LOG_FAILURE, why);
-        operation.Record(ErrorConnection, IDS_CERT_NOT_TRUSTED, &why);
-        return false;
+        m_operation->Record(ErrorConnection, IDS_CERT_NOT_TRUSTED, &why);
+        return Trust::Refused;
     }
     // Taken for this connection only: the window keeps the answer and sends it back with the
     // server's details, which then leave this connection open.
-    if (AskAboutCertificate(certificate, reason))
-        return true;
-    const std::string why = FormatString(IDS_CERT_REFUSED_BY_USER, {certificate.fingerprint});
-    operation.Record(ErrorConnection, IDS_CERT_NOT_TRUSTED, &why);
-    return false;
-}
-
-bool CFtpSession::AskAboutCertificate(const TlsCertificate& certificate,
-                                      const std::string& reason) {
-    const std::uint32_t number = ++m_questions;
+    m_askedAbout = certificate;
+    const std::uint32_t number = m_services.NextQuestion();
     CommMessage* question = CommMessage::Create();
     question->Init(m_request->senderThread, number, MsgCertificateQuestion, 0,
                    m_request->replyWindow);
@@ -92,80 +106,73 @@ bool CFtpSession::AskAboutCertificate(const TlsCertificate& certificate,
         // Nobody is there to answer.
         if (built)
             CommMessage::Free(question);
-        return false;
+        const std::string why = FormatString(IDS_CERT_REFUSED_BY_USER, {certificate.fingerprint});
+        m_operation->Record(ErrorConnection, IDS_CERT_NOT_TRUSTED, &why);
+        return Trust::Refused;
     }
-    // Messages that are not the answer wait, in order, until it has come.
-    CMessageQueue& queue = m_services.ThreadQueue();
-    std::vector<ThreadMessage> later;
-    bool accepted = false;
-    for (bool waiting = true; waiting;) {
-        std::optional<ThreadMessage> message = queue.Wait();
-        if (!message)
-            break;
-        switch (message->number) {
-        case WM_COMM_CANCEL: {
-            // A cancel of another request (one still queued) waits for the thread's loop.
-            std::uint32_t running = 0;
-            m_request->GetU32(ItemRequestId, running);
-            if (message->requestId != 0 && message->requestId != running) {
-                later.push_back(*message);
-                break;
-            }
-            waiting = false;
-            break;
-        }
-        case WM_COMM_END:
-            later.push_back(*message);
-            waiting = false;
-            break;
-        case WM_COMM_REQUEST:
-            if (message->message && message->message->kind == MsgCertificateAnswer) {
-                std::uint32_t answer = 0;
-                // An answer to an earlier question (one given up on) is dropped.
-                if (message->message->spare == number) {
-                    message->message->GetU32(ItemArg1, answer);
-                    accepted = answer == 1;
-                    waiting = false;
-                }
-                CommMessage::Free(message->message);
-                break;
-            }
-            later.push_back(*message);
-            break;
-        default:
-            later.push_back(*message);
-            break;
-        }
-    }
-    // A cancel that reached the descriptor but was taken here must not end a later wait.
-    queue.DrainCancelFd();
-    for (const ThreadMessage& message : later)
-        queue.Post(message);
-    return accepted;
+    m_question = number;
+    return Trust::Asked;
 }
 
-int CFtpSession::SecureData(CCommSocket& data, std::int32_t& messageId) {
+bool CFtpSession::Answer(std::uint32_t number, bool accepted) {
+    // An answer to an earlier question (one given up on) is dropped.
+    if (!Busy() || m_wait != Wait::Question || number != m_question)
+        return false;
+    m_wait = Wait::None;
+    Resume(AnswerCame(accepted));
+    return true;
+}
+
+CFtpSession::Next CFtpSession::AnswerCame(bool accepted) {
+    m_question = 0;
+    if (accepted)
+        return Secured();
+    const std::string why = FormatString(IDS_CERT_REFUSED_BY_USER, {m_askedAbout.fingerprint});
+    m_operation->Record(ErrorConnection, IDS_CERT_NOT_TRUSTED, &why);
+    return m_operation->OnTlsStarted(false);
+}
+
+CFtpSession::Next CFtpSession::SecureData(CCommSocket::Io io) {
     if (!m_protectData)
-        return 0;
-    TlsSessionPtr session;
-    if (m_options.reuseTlsSession && m_control && m_control->Tls())
-        session = m_control->Tls()->Session();
-    if (!data.StartTls(m_tlsContext ? m_tlsContext->Get() : nullptr, m_host, session))
-        return data.LastError();
+        return m_operation->OnDataOpened();
+    if (!m_data->Tls() && io == CCommSocket::Io::Done) {
+        if (Interrupted()) {
+            m_data.reset();
+            return m_operation->OnDataFailed(SOCKERR_INTR);
+        }
+        TlsSessionPtr session;
+        if (m_options.reuseTlsSession && m_control && m_control->Tls())
+            session = m_control->Tls()->Session();
+        io = m_data->StartTls(m_tlsContext ? m_tlsContext->Get() : nullptr, m_host, session);
+    }
+    switch (io) {
+    case CCommSocket::Io::Done:
+        return DataChecked();
+    case CCommSocket::Io::Wait:
+        return Await(Wait::DataTls, m_data->Fd(), m_data->Wants());
+    case CCommSocket::Io::Failed:
+        break;
+    }
+    const int error = m_data->LastError();
+    m_data.reset();
+    return m_operation->OnDataFailed(error);
+}
+
+CFtpSession::Next CFtpSession::DataChecked() {
     // The data connection's certificate is not checked by the handshake: the connection must
     // be a resumption of the control connection's checked session, or show the very
     // certificate the control connection showed. Anything else could be another party.
-    const CTlsChannel* tls = data.Tls();
+    const CTlsChannel* tls = m_data->Tls();
     if (tls && tls->Resumed())
-        return 0;
+        return m_operation->OnDataOpened();
     if (tls && m_control && m_control->Tls()) {
         const TlsCertificate controlCertificate = m_control->Tls()->Certificate();
         const TlsCertificate dataCertificate = tls->Certificate();
         if (controlCertificate.present && dataCertificate.present &&
             controlCertificate.fingerprint == dataCertificate.fingerprint)
-            return 0;
+            return m_operation->OnDataOpened();
     }
     Log(LOG_FAILURE, std::string(LoadString(IDS_TLS_DATA_UNCHECKED)));
-    messageId = IDS_TLS_DATA_UNCHECKED;
-    return 0;
+    m_data.reset();
+    return m_operation->OnDataFailed(0, IDS_TLS_DATA_UNCHECKED);
 }

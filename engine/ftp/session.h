@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/comm_message.h"
@@ -9,7 +11,7 @@
 class CMessageQueue;
 
 // What the comms thread gives the sessions it drives: the dialogue log, the engine status, and
-// its queue (cancels reach socket waits through it).
+// the numbers of certificate questions.
 class ISessionServices {
 public:
     virtual ~ISessionServices() = default;
@@ -18,23 +20,48 @@ public:
     virtual void SetStatus(std::int32_t status) = 0;
     // The main frame's status store, or null once it has gone.
     virtual CEngineStatus* Status() = 0;
-    virtual CMessageQueue& ThreadQueue() = 0;
+    // Takes a cancel waiting in the thread's queue for request `requestId` (or for whatever
+    // runs); true also while the thread is to end.
+    virtual bool CancelPending(std::uint32_t requestId) = 0;
+    // A number for a new certificate question, unique among the thread's sessions.
+    virtual std::uint32_t NextQuestion() = 0;
 };
 
 // One session with one server: its connection, its login and what it learnt, and the requests
-// it serves, one at a time, on the comms thread.
+// it serves, one at a time. It never waits: the comms thread polls what it waits for, with
+// every other session's sockets, and tells it when that is ready or its time is up.
 class ISession {
 public:
+    using Clock = std::chrono::steady_clock;
     virtual ~ISession() = default;
-    // Does the request's work, logging in first where it needs the server and is not connected.
-    virtual void Serve(CommMessage& request) = 0;
-    virtual bool Connected() const = 0;
-    // While idle: the descriptor to watch for the server's words (-1 when not connected), and
-    // whether input already waits inside the connection where polling it does not see it.
-    virtual int IdleFd() const = 0;
+
+    // Starts serving a request (logging in first where it needs the server); it may end at
+    // once. Only while not Busy().
+    virtual void Begin(CommMessage& request) = 0;
+    virtual bool Busy() const = 0;
+    // The request it has finished serving, once; null when none.
+    virtual CommMessage* TakeFinished() = 0;
+
+    // What it waits for now: a descriptor and its poll events (-1 for none), and when the
+    // wait ends unanswered. While idle and connected: the server's words on the connection.
+    virtual int WaitFd() const = 0;
+    virtual short WaitEvents() const = 0;
+    virtual std::optional<Clock::time_point> Deadline() const = 0;
+    // Input already waits inside the connection, where polling it does not see it.
     virtual bool HasBufferedInput() const = 0;
-    // Reads what the idle connection brought: lines are logged; its end closes it.
-    virtual void TakeIdleInput() = 0;
-    // Closes the connection (the thread is ending).
+    // The descriptor is ready, or the deadline has passed.
+    virtual void OnReady() = 0;
+    virtual void OnDeadline() = 0;
+
+    // Interrupts the running request when it is `requestId` (0: whatever runs); true when it
+    // did.
+    virtual bool Cancel(std::uint32_t requestId) = 0;
+    // The answer to certificate question `number`; true when it was this session's.
+    virtual bool Answer(std::uint32_t number, bool accepted) = 0;
+    // The thread is ending: a running request is interrupted, as is every wait after it.
+    virtual void End() = 0;
+    virtual bool Connected() const = 0;
     virtual void Close() = 0;
+    // The request being served (null when idle).
+    virtual const CommMessage* Running() const = 0;
 };

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <map>
 #include <thread>
 
 #include "tests/support/comms_session.h"
@@ -10,6 +12,7 @@
 #include "tests/support/ftp_test_servers.h"
 #include "tests/support/scripted_ftp_server.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_certificates.h"
 #include "tests/support/transfer_requests.h"
 
 namespace {
@@ -93,18 +96,19 @@ TEST(Sessions, ACancelOfAQueuedRequestLeavesTheRunningOneAlone) {
     session.NameNextRequest(3);
     session.Post(MsgDeleteFile, 18, "", "third.txt");
 
-    CommMessage* first = session.NextReply();
-    EXPECT_EQ(first->GetText(ItemArg2), "first.txt");
-    EXPECT_EQ(CCommsSession::Error(first), ErrorPair(0, 0)) << session.LogWindow().Text();
-    CCommsSession::Done(first);
-    CommMessage* second = session.NextReply();
-    EXPECT_EQ(second->GetText(ItemArg2), "second.txt");
-    EXPECT_EQ(CCommsSession::Error(second), ErrorPair(ErrorLocal, IDS_SOCK_INTERRUPTED));
-    CCommsSession::Done(second);
-    CommMessage* third = session.NextReply();
-    EXPECT_EQ(third->GetText(ItemArg2), "third.txt");
-    EXPECT_EQ(CCommsSession::Error(third), ErrorPair(0, 0)) << session.LogWindow().Text();
-    CCommsSession::Done(third);
+    // The cancelled one comes back at once, unserved; the others when they are done.
+    std::map<std::string, ErrorPair> errors;
+    for (int i = 0; i < 3; ++i) {
+        CommMessage* reply = session.NextReply();
+        ASSERT_NE(reply, nullptr);
+        errors[reply->GetText(ItemArg2)] = CCommsSession::Error(reply);
+        CCommsSession::Done(reply);
+    }
+    EXPECT_EQ(errors,
+              (std::map<std::string, ErrorPair>{{"first.txt", {0, 0}},
+                                                {"second.txt", {ErrorLocal, IDS_SOCK_INTERRUPTED}},
+                                                {"third.txt", {0, 0}}}))
+        << session.LogWindow().Text();
     EXPECT_EQ(server.Commands(),
               (std::vector<std::string>{"USER anonymous", "PASS me@example.org", "FEAT",
                                         "DELE first.txt", "DELE third.txt"}));
@@ -124,6 +128,100 @@ TEST(Sessions, ACancelNamingTheRunningRequestInterruptsIt) {
     CommMessage* reply = session.NextReply();
     EXPECT_EQ(CCommsSession::Error(reply), ErrorPair(ErrorConnection, IDS_SOCK_INTERRUPTED));
     CCommsSession::Done(reply);
+}
+
+TEST(Sessions, OneListsWhileTheOtherRetrieves) {
+    if (const std::string why = CPyftpdlibServer::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    // A slow server: the retrieve takes seconds, the listing a moment.
+    PyftpdlibOptions options;
+    options.maxRate = 100 * 1024;
+    CPyftpdlibServer server(options);
+    const std::string bytes = Pattern(400 * 1024);
+    server.PutFile("/pub/slow.bin", bytes);
+    server.PutFile("/pub/notes.txt", "notes");
+    CTempDir dir;
+    CCommsSession session;
+    std::atomic<bool> flowing{false};
+    session.Listener().OnProgress([&] { flowing = true; });
+    session.SetServer("127.0.0.1", server.User(), "me@example.org", server.Port());
+    session.UseSession(2);
+    session.SetServer("127.0.0.1", server.User(), "me@example.org", server.Port());
+
+    session.UseSession(0);
+    const std::string local = dir.File("slow.bin");
+    session.PostTransfer(MsgRetrieve, 9, RetrieveRecord('I'), "/pub/slow.bin", local);
+    for (int i = 0; i < 3000 && !flowing; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(flowing);
+
+    // The listing on the other session is served while the retrieve's data still flows: its
+    // entries and its reply come first.
+    session.UseSession(2);
+    CCommsSession::Listing listing = session.Refresh("/pub/");
+    ASSERT_NE(listing.reply, nullptr);
+    EXPECT_EQ(listing.reply->kind, 4) << "the retrieve came back first";
+    EXPECT_EQ(CCommsSession::Error(listing.reply), ErrorPair(0, 0)) << session.LogWindow().Text();
+    CCommsSession::Done(listing.reply);
+    std::vector<std::string> names;
+    for (const auto& entry : listing.entries)
+        names.push_back(entry.first);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"notes.txt", "slow.bin", "upload"}));
+
+    CommMessage* retrieved = session.NextReply(std::chrono::seconds(60));
+    ASSERT_NE(retrieved, nullptr);
+    EXPECT_EQ(retrieved->kind, 9);
+    EXPECT_EQ(CCommsSession::Error(retrieved), ErrorPair(0, 0)) << session.LogWindow().Text();
+    CCommsSession::Done(retrieved);
+    EXPECT_EQ(ReadFile(local), bytes);
+}
+
+TEST(Sessions, OthersGoOnWhileACertificateQuestionWaits) {
+    if (const std::string why = CPyftpdlibServer::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    const CTestCertificates certificates; // signed by an authority nothing here trusts
+    PyftpdlibOptions tls;
+    tls.tls = {certificates.Certificate().string(), certificates.Key().string(), false};
+    CPyftpdlibServer secure(tls);
+    CPyftpdlibServer plain;
+    plain.PutFile("/pub/plain.txt", "plain");
+    CCommsSession session;
+    session.SetServer("127.0.0.1", secure.User(), "me@example.org", secure.Port());
+    session.UseSession(2);
+    session.SetServer("127.0.0.1", plain.User(), "me@example.org", plain.Port(), DataMode::Passive,
+                      TlsMode::Plain);
+
+    session.UseSession(0);
+    session.Post(MsgRefreshFolder, 4, "/pub/");
+    CommMessage* question = session.NextReply();
+    ASSERT_NE(question, nullptr);
+    ASSERT_EQ(question->kind, MsgCertificateQuestion) << session.LogWindow().Text();
+    EXPECT_EQ(question->GetText(ItemArg1), certificates.Fingerprint());
+
+    // Unanswered, the question holds up its own login only.
+    session.UseSession(2);
+    CCommsSession::Listing listing = session.Refresh("/pub/");
+    ASSERT_NE(listing.reply, nullptr);
+    EXPECT_EQ(listing.reply->kind, 4);
+    EXPECT_EQ(CCommsSession::Error(listing.reply), ErrorPair(0, 0)) << session.LogWindow().Text();
+    CCommsSession::Done(listing.reply);
+
+    session.AnswerCertificate(question, true);
+    CCommsSession::Done(question);
+    CommMessage* reply = nullptr;
+    while (CommMessage* message = session.NextReply()) {
+        if (message->kind != MsgListingEntry) {
+            reply = message;
+            break;
+        }
+        CCommsSession::Done(message);
+    }
+    ASSERT_NE(reply, nullptr);
+    EXPECT_EQ(reply->kind, 4);
+    EXPECT_EQ(CCommsSession::Error(reply), ErrorPair(0, 0)) << session.LogWindow().Text();
+    CCommsSession::Done(reply);
+    EXPECT_TRUE(session.Status().IsEncrypted());
 }
 
 } // namespace
