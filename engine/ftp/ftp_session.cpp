@@ -8,10 +8,7 @@
 #include "common/string_table.h"
 #include "engine/dialogue_log.h"
 #include "engine/ftp/login_operation.h"
-#include "engine/ftp/refresh_operation.h"
-#include "engine/ftp/retrieve_operation.h"
-#include "engine/ftp/send_operation.h"
-#include "engine/ftp/simple_command_operation.h"
+#include "engine/ftp/request_kinds.h"
 #include "engine/message_queue.h"
 #include "engine/port_command.h"
 #include "engine/reply_assembler.h"
@@ -103,24 +100,9 @@ void CFtpSession::PostToRequester(std::uint8_t kind,
 
 // --- requests
 
-bool CFtpSession::NeedsServer(std::uint8_t kind) {
-    switch (kind) {
-    case MsgRefreshFolder:
-    case MsgRetrieve:
-    case MsgSend:
-    case MsgDeleteFile:
-    case MsgRename:
-    case MsgNewFolder:
-    case MsgDeleteFolder:
-        return true;
-    default:
-        return false;
-    }
-}
-
 void CFtpSession::Begin(CommMessage& request) {
     m_request = &request;
-    if (!NeedsServer(request.kind)) {
+    if (!FindRequestKind(request.kind)) {
         if (request.kind == MsgConnect) {
             StartLogin(Phase::Connect);
             return;
@@ -157,35 +139,8 @@ void CFtpSession::Finish() {
 }
 
 std::unique_ptr<COperation> CFtpSession::WorkFor(CommMessage& request) {
-    const FtpDataSettings& data = m_options.data;
-    TransferRecord* record = request.transfer ? &*request.transfer : nullptr;
-    switch (request.kind) {
-    case MsgDeleteFile:
-        return std::make_unique<CSimpleCommandOperation>(
-            *this, DeleteFileCommands(request.GetText(ItemArg2)));
-    case MsgRename:
-        return std::make_unique<CSimpleCommandOperation>(
-            *this, RenameCommands(request.GetText(ItemArg2), request.GetText(ItemArg3)));
-    case MsgNewFolder:
-        return std::make_unique<CSimpleCommandOperation>(
-            *this, MakeFolderCommands(request.GetText(ItemArg2)));
-    case MsgDeleteFolder:
-        return std::make_unique<CSimpleCommandOperation>(
-            *this, RemoveFolderCommands(request.GetText(ItemArg2)));
-    case MsgRefreshFolder:
-        return std::make_unique<CRefreshOperation>(*this, m_connection, data,
-                                                   request.GetText(ItemArg1));
-    case MsgRetrieve:
-        return std::make_unique<CRetrieveOperation>(*this, m_connection, data, record,
-                                                    request.GetText(ItemArg2),
-                                                    request.GetText(ItemArg3));
-    case MsgSend:
-        return std::make_unique<CSendOperation>(*this, m_connection, data, record,
-                                                request.GetText(ItemArg2),
-                                                request.GetText(ItemArg3));
-    default:
-        return nullptr;
-    }
+    const FtpRequestKind* kind = FindRequestKind(request.kind);
+    return kind ? kind->make({*this, m_connection, m_options.data}, request) : nullptr;
 }
 
 void CFtpSession::StartLogin(Phase phase) {
@@ -261,26 +216,10 @@ void CFtpSession::OperationEnded(bool) {
 }
 
 bool CFtpSession::SafeArguments(CommMessage& request) {
-    // The remote names each kind carries; a send's and a retrieve's ItemArg3 is a local path.
-    std::vector<ItemTag> remote;
-    switch (request.kind) {
-    case MsgRefreshFolder:
-        remote = {ItemArg1};
-        break;
-    case MsgRetrieve:
-    case MsgSend:
-    case MsgDeleteFile:
-    case MsgNewFolder:
-    case MsgDeleteFolder:
-        remote = {ItemArg2};
-        break;
-    case MsgRename:
-        remote = {ItemArg2, ItemArg3};
-        break;
-    default:
+    const FtpRequestKind* kind = FindRequestKind(request.kind);
+    if (!kind)
         return true;
-    }
-    for (const ItemTag item : remote) {
+    for (const ItemTag item : kind->remoteNames) {
         // The item's own bytes, its closing NUL aside: read back as text, a name ends at its
         // first NUL and would quietly be another, shorter one.
         const std::vector<std::uint8_t>* block = request.FindItem(item);

@@ -68,7 +68,6 @@ private:
     // What a request is at: its login, its work, and the second try of both on a new
     // connection when the kept one had died while idle.
     enum class Phase { Connect, Login, Work, Relogin, Rework };
-    static bool NeedsServer(std::uint8_t kind);
     std::unique_ptr<COperation> WorkFor(CommMessage& request);
     void StartLogin(Phase phase);
     void StartWork(Phase phase);
