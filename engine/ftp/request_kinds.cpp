@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "engine/ftp/modification_time_operation.h"
 #include "engine/ftp/refresh_operation.h"
 #include "engine/ftp/retrieve_operation.h"
 #include "engine/ftp/send_operation.h"
@@ -58,6 +59,11 @@ const FtpRequestKind kKinds[] = {
      {ItemArg2},
      [](const OperationContext& c, CommMessage& r) {
          return Commands(c, RemoveFolderCommands(r.GetText(ItemArg2)));
+     }},
+    {MsgModificationTime,
+     {ItemArg2},
+     [](const OperationContext& c, CommMessage& r) -> std::unique_ptr<COperation> {
+         return std::make_unique<CModificationTimeOperation>(c.host, r.GetText(ItemArg2));
      }},
 };
 
