@@ -16,7 +16,7 @@ enum ThreadMessageNumber : std::uint32_t {
     // in progress, whatever request it serves.
     WM_COMM_CANCEL = 1025,
     WM_COMM_END = 1026,  // end the thread
-    WM_COMM_NEXT = 1028, // serve the next queued request
+    WM_COMM_NEXT = 1028, // serve the next queued request (the thread no longer needs to post it)
 };
 
 struct ThreadMessage {

@@ -164,7 +164,7 @@ void CFtpSession::StartWork(Phase phase) {
     Carry(m_operation->Start());
 }
 
-void CFtpSession::OperationEnded(bool) {
+void CFtpSession::OperationEnded() {
     CloseData();
     m_wait = Wait::None;
     CommMessage& request = *m_request;
@@ -393,7 +393,7 @@ void CFtpSession::Carry(OperationStep step) {
         if (step.kind == OperationStep::Kind::Done || step.kind == OperationStep::Kind::Failed) {
             if (step.closeControl)
                 CloseControl();
-            OperationEnded(step.kind == OperationStep::Kind::Done);
+            OperationEnded();
             return;
         }
         m_wait = Wait::None;

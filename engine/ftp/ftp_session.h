@@ -72,7 +72,7 @@ private:
     void StartLogin(Phase phase);
     void StartWork(Phase phase);
     // The operation has ended: its results go on the request and the next phase starts.
-    void OperationEnded(bool done);
+    void OperationEnded();
     void Finish();
     void SetServer(CommMessage& request);
     // Whether every remote name the request carries can go as one line; a refusal is recorded.
