@@ -145,8 +145,9 @@ std::unique_ptr<COperation> CFtpSession::WorkFor(CommMessage& request) {
 
 void CFtpSession::StartLogin(Phase phase) {
     m_phase = phase;
-    auto login =
-        std::make_unique<CLoginOperation>(*this, LoginSettings{m_user, m_password, m_tlsMode});
+    auto login = std::make_unique<CLoginOperation>(
+        *this,
+        LoginSettings{m_user, m_password, m_tlsMode, m_host, m_acceptedCertificate, m_canAsk});
     m_login = login.get();
     m_operation = std::move(login);
     Carry(m_operation->Start());
@@ -416,6 +417,8 @@ CFtpSession::Next CFtpSession::Execute(const OperationStep& step) {
         return BeginReply(step.waitingFor);
     case Kind::StartTls:
         return StartTls();
+    case Kind::AskCertificate:
+        return AskCertificate(step);
     case Kind::ConnectData:
         return ConnectData(step.port);
     case Kind::ListenData:
@@ -517,9 +520,10 @@ CFtpSession::Next CFtpSession::Failed(Wait wait, int error) {
         return NoReply(error);
     case Wait::ControlTls:
         FailConnection(tlsError);
-        return m_operation->OnTlsStarted(false);
+        return m_operation->OnTlsStarted(nullptr);
     case Wait::Question:
-        return AnswerCame(false);
+        m_question = 0;
+        return m_operation->OnAnswer(false);
     case Wait::DataConnect:
         CloseData();
         return m_operation->OnDataConnected(error);

@@ -122,7 +122,8 @@ private:
     Next NoReply(int socketError);
     Next StartTls();
     Next ControlHandshake(CCommSocket::Io io);
-    Next Secured();
+    void ControlEncrypted() override;
+    Next AskCertificate(const OperationStep& step);
     Next ConnectData(std::uint16_t port);
     Next ListenData();
     Next OpenData(const OperationStep& step);
@@ -133,11 +134,6 @@ private:
     Next SendData();
     Next EndData();
 
-    // Whether the control connection's certificate may be used: trusted, accepted earlier, or
-    // refused (recorded); a question to the request's window when someone can be asked.
-    enum class Trust { Accepted, Refused, Asked };
-    Trust CertificateAccepted(const TlsCertificate& certificate);
-    Next AnswerCame(bool accepted);
     int TimeoutMilliseconds() const {
         return static_cast<int>(std::min<std::uint32_t>(m_timeoutSeconds, 86400) * 1000);
     }
@@ -176,7 +172,6 @@ private:
     std::size_t m_replyBytes = 0;
     Clock::time_point m_replyStart;
     std::uint32_t m_question = 0; // the certificate question waiting for its answer
-    TlsCertificate m_askedAbout;
 
     // The data connection of the operation: in active mode we listen and the server connects;
     // in passive mode we connect to the server's port before the transfer command is sent.

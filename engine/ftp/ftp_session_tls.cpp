@@ -1,42 +1,16 @@
-// TLS of the FTP session: the control connection's handshake, the certificate check and its
-// question, and the protection of the data connections.
-
-#include <openssl/x509.h>
+// TLS of the FTP session: the control connection's handshake, the certificate question the
+// login asks, and the protection of the data connections.
 
 #include "common/string_table.h"
 #include "engine/dialogue_log.h"
 #include "engine/ftp/ftp_session.h"
 #include "net/socket_errors.h"
 
-namespace {
-
-// Why the trust store did not vouch for a certificate, in words.
-std::string ReasonText(long verifyResult, const std::string& host) {
-    switch (verifyResult) {
-    case X509_V_ERR_HOSTNAME_MISMATCH:
-    case X509_V_ERR_IP_ADDRESS_MISMATCH:
-        return FormatString(IDS_CERT_REASON_NAME, {host});
-    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
-    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
-    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
-    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
-    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
-        return std::string(LoadString(IDS_CERT_REASON_UNKNOWN_ISSUER));
-    case X509_V_ERR_CERT_HAS_EXPIRED:
-    case X509_V_ERR_CERT_NOT_YET_VALID:
-        return std::string(LoadString(IDS_CERT_REASON_DATES));
-    default:
-        return FormatString(IDS_CERT_REASON_OTHER, {X509_verify_cert_error_string(verifyResult)});
-    }
-}
-
-} // namespace
-
 CFtpSession::Next CFtpSession::StartTls() {
     m_tlsContext = std::make_unique<CTlsContext>();
     if (!m_control || Interrupted()) {
         FailConnection(m_control ? SOCKERR_INTR : SOCKERR_NOTCONN);
-        return m_operation->OnTlsStarted(false);
+        return m_operation->OnTlsStarted(nullptr);
     }
     return ControlHandshake(m_control->StartTls(m_tlsContext->Get(), m_host, nullptr));
 }
@@ -49,69 +23,41 @@ CFtpSession::Next CFtpSession::ControlHandshake(CCommSocket::Io io) {
         return Await(Wait::ControlTls, m_control->Fd(), m_control->Wants());
     case CCommSocket::Io::Failed:
         FailConnection(m_control->LastError());
-        return m_operation->OnTlsStarted(false);
+        return m_operation->OnTlsStarted(nullptr);
     }
-    switch (CertificateAccepted(m_control->Tls()->Certificate())) {
-    case Trust::Accepted:
-        return Secured();
-    case Trust::Refused:
-        return m_operation->OnTlsStarted(false);
-    case Trust::Asked:
-        break;
-    }
-    // The login waits in this state; other sessions go on meanwhile.
-    return Await(Wait::Question, -1, 0, false);
+    const TlsCertificate certificate = m_control->Tls()->Certificate();
+    return m_operation->OnTlsStarted(&certificate);
 }
 
-CFtpSession::Next CFtpSession::Secured() {
+void CFtpSession::ControlEncrypted() {
+    if (!m_control || !m_control->Tls())
+        return;
     Log(LOG_STATUS, FormatString(IDS_TLS_ENCRYPTED,
                                  {m_control->Tls()->Protocol(), m_control->Tls()->Cipher()}));
     if (CEngineStatus* status = Status())
         status->SetEncrypted(true);
-    return m_operation->OnTlsStarted(true);
 }
 
-CFtpSession::Trust CFtpSession::CertificateAccepted(const TlsCertificate& certificate) {
-    if (certificate.trusted)
-        return Trust::Accepted;
-    if (certificate.present && !certificate.fingerprint.empty() &&
-        certificate.fingerprint == m_acceptedCertificate) {
-        Log(LOG_STATUS, std::string(LoadString(IDS_CERT_ACCEPTED_EARLIER)));
-        return Trust::Accepted;
-    }
-    std::string reason = ReasonText(certificate.verifyResult, m_host);
-    if (!m_acceptedCertificate.empty())
-        reason = std::string(LoadString(IDS_CERT_REASON_CHANGED)) + "  " + reason;
-    Log(LOG_FAILURE, reason);
-    if (!m_canAsk) {
-        const std::string why = FormatString(IDS_CERT_NOBODY_TO_ASK, {certificate.fingerprint});
-        Log(LOG_FAILURE, why);
-        m_operation->Record(ErrorConnection, IDS_CERT_NOT_TRUSTED, &why);
-        return Trust::Refused;
-    }
-    // Taken for this connection only: the window keeps the answer and sends it back with the
-    // server's details, which then leave this connection open.
-    m_askedAbout = certificate;
+CFtpSession::Next CFtpSession::AskCertificate(const OperationStep& step) {
     const std::uint32_t number = m_services.NextQuestion();
     CommMessage* question = CommMessage::Create();
     question->Init(m_request->senderThread, number, MsgCertificateQuestion, 0,
                    m_request->replyWindow);
     question->stepToken = m_request->stepToken;
-    question->AddText(ItemArg1, certificate.fingerprint);
-    question->AddText(ItemArg2, certificate.subject);
-    question->AddText(ItemArg3, certificate.issuer);
-    question->AddText(ItemCertificateReason, reason);
+    question->AddText(ItemArg1, step.certificate.fingerprint);
+    question->AddText(ItemArg2, step.certificate.subject);
+    question->AddText(ItemArg3, step.certificate.issuer);
+    question->AddText(ItemCertificateReason, step.reason);
     const bool built = question->ok;
     if (!question->Post()) {
         // Nobody is there to answer.
         if (built)
             CommMessage::Free(question);
-        const std::string why = FormatString(IDS_CERT_REFUSED_BY_USER, {certificate.fingerprint});
-        m_operation->Record(ErrorConnection, IDS_CERT_NOT_TRUSTED, &why);
-        return Trust::Refused;
+        return m_operation->OnAnswer(false);
     }
+    // The login waits in this state; other sessions go on meanwhile.
     m_question = number;
-    return Trust::Asked;
+    return Await(Wait::Question, -1, 0, false);
 }
 
 bool CFtpSession::Answer(std::uint32_t number, bool accepted) {
@@ -119,17 +65,9 @@ bool CFtpSession::Answer(std::uint32_t number, bool accepted) {
     if (!Busy() || m_wait != Wait::Question || number != m_question)
         return false;
     m_wait = Wait::None;
-    Resume(AnswerCame(accepted));
-    return true;
-}
-
-CFtpSession::Next CFtpSession::AnswerCame(bool accepted) {
     m_question = 0;
-    if (accepted)
-        return Secured();
-    const std::string why = FormatString(IDS_CERT_REFUSED_BY_USER, {m_askedAbout.fingerprint});
-    m_operation->Record(ErrorConnection, IDS_CERT_NOT_TRUSTED, &why);
-    return m_operation->OnTlsStarted(false);
+    Resume(m_operation->OnAnswer(accepted));
+    return true;
 }
 
 CFtpSession::Next CFtpSession::SecureData(CCommSocket::Io io) {

@@ -1,11 +1,33 @@
 #include "engine/ftp/login_operation.h"
 
+#include <openssl/x509.h>
+
 #include "common/string_table.h"
 #include "engine/dialogue_log.h"
 
 namespace {
 
 constexpr int kServiceClosing = 421;
+
+// Why the trust store did not vouch for a certificate, in words.
+std::string ReasonText(long verifyResult, const std::string& host) {
+    switch (verifyResult) {
+    case X509_V_ERR_HOSTNAME_MISMATCH:
+    case X509_V_ERR_IP_ADDRESS_MISMATCH:
+        return FormatString(IDS_CERT_REASON_NAME, {host});
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+        return std::string(LoadString(IDS_CERT_REASON_UNKNOWN_ISSUER));
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+        return std::string(LoadString(IDS_CERT_REASON_DATES));
+    default:
+        return FormatString(IDS_CERT_REASON_OTHER, {X509_verify_cert_error_string(verifyResult)});
+    }
+}
 
 void LogStatus(IOperationHost& host, unsigned id) {
     host.Log(LOG_STATUS, std::string(LoadString(id)));
@@ -112,9 +134,48 @@ OperationStep CLoginOperation::OnAuthTls(int code, const std::string& text) {
     return Expect(State::Handshake, std::move(step));
 }
 
-OperationStep CLoginOperation::OnTlsStarted(bool accepted) {
-    if (m_state != State::Handshake || !accepted)
+OperationStep CLoginOperation::OnTlsStarted(const TlsCertificate* certificate) {
+    if (m_state != State::Handshake || !certificate)
         return OperationStep::Fail();
+    if (certificate->trusted)
+        return Encrypted();
+    if (certificate->present && !certificate->fingerprint.empty() &&
+        certificate->fingerprint == m_settings.acceptedCertificate) {
+        LogStatus(m_host, IDS_CERT_ACCEPTED_EARLIER);
+        return Encrypted();
+    }
+    std::string reason = ReasonText(certificate->verifyResult, m_settings.host);
+    if (!m_settings.acceptedCertificate.empty())
+        reason = std::string(LoadString(IDS_CERT_REASON_CHANGED)) + "  " + reason;
+    m_host.Log(LOG_FAILURE, reason);
+    if (!m_settings.canAsk) {
+        const std::string why = FormatString(IDS_CERT_NOBODY_TO_ASK, {certificate->fingerprint});
+        m_host.Log(LOG_FAILURE, why);
+        Record(ErrorConnection, IDS_CERT_NOT_TRUSTED, &why);
+        return OperationStep::Fail();
+    }
+    // Taken for this connection only: the window keeps the answer and sends it back with the
+    // server's details, which then leave this connection open.
+    m_askedAbout = certificate->fingerprint;
+    OperationStep ask;
+    ask.kind = OperationStep::Kind::AskCertificate;
+    ask.certificate = *certificate;
+    ask.reason = std::move(reason);
+    return Expect(State::Question, std::move(ask));
+}
+
+OperationStep CLoginOperation::OnAnswer(bool accepted) {
+    if (m_state != State::Question)
+        return OperationStep::Fail();
+    if (accepted)
+        return Encrypted();
+    const std::string why = FormatString(IDS_CERT_REFUSED_BY_USER, {m_askedAbout});
+    Record(ErrorConnection, IDS_CERT_NOT_TRUSTED, &why);
+    return OperationStep::Fail();
+}
+
+OperationStep CLoginOperation::Encrypted() {
+    m_host.ControlEncrypted();
     m_encrypted = true;
     return SendUser();
 }

@@ -6,23 +6,29 @@
 #include "engine/ftp/operation.h"
 #include "engine/server_features.h"
 
-// What a login uses: the user's name and password and the server's TLS choice.
+// What a login uses: the user's name and password, the server's TLS choice, the certificate
+// the user accepted for it (a fingerprint), and whether someone can be asked about another.
 struct LoginSettings {
     std::string user;
     std::string password;
     TlsMode tlsMode = TlsMode::IfOffered;
+    std::string host{}; // the name the certificate must be for
+    std::string acceptedCertificate{};
+    bool canAsk = true;
 };
 
-// The login: the connection, the welcome, AUTH TLS as the TLS choice says, USER and PASS, PBSZ
-// and PROT on an encrypted connection, then FEAT and, when offered, OPTS UTF8 ON. A refused
-// FEAT means no features; only a lost connection is an error there.
+// The login: the connection, the welcome, AUTH TLS as the TLS choice says and the certificate
+// checked (a question to the user, waited for, when nothing vouches for it), USER and PASS,
+// PBSZ and PROT on an encrypted connection, then FEAT and, when offered, OPTS UTF8 ON. A
+// refused FEAT means no features; only a lost connection is an error there.
 class CLoginOperation : public COperation {
 public:
     CLoginOperation(IOperationHost& host, LoginSettings settings);
 
     OperationStep Start() override;
     OperationStep OnReply(int code, const std::string& text) override;
-    OperationStep OnTlsStarted(bool accepted) override;
+    OperationStep OnTlsStarted(const TlsCertificate* certificate) override;
+    OperationStep OnAnswer(bool accepted) override;
     OperationStep OnConnected(int socketError) override;
     // The login message, when there is one.
     void AddResults(CommMessage& request) const override;
@@ -39,6 +45,7 @@ private:
         Welcome,
         AuthTls,
         Handshake,
+        Question,
         User,
         Pass,
         Pbsz,
@@ -47,6 +54,7 @@ private:
         Opts
     };
     OperationStep Expect(State state, OperationStep step);
+    OperationStep Encrypted();
     OperationStep SendUser();
     OperationStep Protected();
     OperationStep OnWelcome(int code, const std::string& text);
@@ -58,6 +66,7 @@ private:
     LoginSettings m_settings;
     State m_state = State::Connecting;
     bool m_encrypted = false;
+    std::string m_askedAbout; // the fingerprint of the certificate a question is about
     std::string m_welcome;
     std::string m_passReply;
     std::string m_loginMessage;

@@ -27,7 +27,10 @@ OperationStep OperationStep::Fail(bool closeControl) {
 OperationStep COperation::OnConnected(int) {
     return OperationStep::Fail();
 }
-OperationStep COperation::OnTlsStarted(bool) {
+OperationStep COperation::OnTlsStarted(const TlsCertificate*) {
+    return OperationStep::Fail();
+}
+OperationStep COperation::OnAnswer(bool) {
     return OperationStep::Fail();
 }
 OperationStep COperation::OnDataConnected(int) {

@@ -11,6 +11,7 @@
 #include "common/string_ids.h"
 #include "engine/comm_message.h"
 #include "engine/engine_status.h"
+#include "net/tls_channel.h"
 
 // A failure as an operation records it: the class and string-table id that go on the request
 // (an id of 0 stands for the text of `socketError`), and the server's words, if any.
@@ -25,17 +26,18 @@ struct OperationError {
 // a reply to OnReply, a data connection's events to the On...Data calls.
 struct OperationStep {
     enum class Kind {
-        Connect,     // a new control connection to the server: OnConnected
-        Command,     // send `line` (logged as `logged` when set) and read its reply
-        AwaitReply,  // read a reply without sending anything (the welcome, a final reply)
-        StartTls,    // make the control connection TLS and check its certificate: OnTlsStarted
-        ConnectData, // connect to `port` on the control connection's peer: OnDataConnected
-        ListenData,  // listen for the server's data connection: OnListening or OnListenFailed
-        OpenData,    // take the data connection and secure it: OnDataOpened or OnDataFailed
-        ReceiveData, // read at most `capacity` bytes into `buffer`: OnData, OnDataEnded or
-                     // OnDataFailed
-        SendData,    // send `data` whole: OnDataSent or OnDataFailed
-        EndData,     // tell the server the data is complete (TLS close_notify): OnDataEnded
+        Connect,        // a new control connection to the server: OnConnected
+        Command,        // send `line` (logged as `logged` when set) and read its reply
+        AwaitReply,     // read a reply without sending anything (the welcome, a final reply)
+        StartTls,       // make the control connection TLS: OnTlsStarted with its certificate
+        AskCertificate, // ask the request's window about `certificate`: OnAnswer
+        ConnectData,    // connect to `port` on the control connection's peer: OnDataConnected
+        ListenData,     // listen for the server's data connection: OnListening or OnListenFailed
+        OpenData,       // take the data connection and secure it: OnDataOpened or OnDataFailed
+        ReceiveData,    // read at most `capacity` bytes into `buffer`: OnData, OnDataEnded or
+                        // OnDataFailed
+        SendData,       // send `data` whole: OnDataSent or OnDataFailed
+        EndData,        // tell the server the data is complete (TLS close_notify): OnDataEnded
         Done,
         Failed,
     };
@@ -48,6 +50,9 @@ struct OperationStep {
     char* buffer = nullptr;
     std::size_t capacity = 0;
     std::string_view data;
+    // AskCertificate: the certificate nothing vouches for, and why.
+    TlsCertificate certificate;
+    std::string reason;
     // The data connection is closed before the step is carried out.
     bool closeData = false;
     // Failed: the control connection is closed as well (nothing half-made is kept).
@@ -73,6 +78,8 @@ public:
     // Shows a transfer's progress and keeps the figures as the request's totals.
     virtual void Progress(std::uint64_t done, std::uint64_t total, std::uint32_t seconds) = 0;
     virtual void StartTransferDisplay(const TransferDisplay& display) = 0;
+    // The control connection's certificate was taken: its encryption is logged and shown.
+    virtual void ControlEncrypted() = 0;
     // Posts a message of `kind` to the request's sender, filled by `fill`.
     virtual void PostToRequester(std::uint8_t kind,
                                  const std::function<void(CommMessage&)>& fill) = 0;
@@ -93,9 +100,11 @@ public:
     virtual OperationStep OnReply(int code, const std::string& text) = 0;
     // The control connection to the server: 0, or its socket error.
     virtual OperationStep OnConnected(int socketError);
-    // `accepted`: the handshake succeeded and the certificate may be used (else the failure
-    // is recorded already).
-    virtual OperationStep OnTlsStarted(bool accepted);
+    // The handshake's outcome: the server's certificate, or null when it failed (recorded).
+    virtual OperationStep OnTlsStarted(const TlsCertificate* certificate);
+    // The answer to a certificate question: false also when nobody could be asked, or a
+    // cancel came instead.
+    virtual OperationStep OnAnswer(bool accepted);
     // 0, or the socket error of a failed connect to the server's data port.
     virtual OperationStep OnDataConnected(int socketError);
     // Listening for the server's data connection: the PORT or EPRT line that names it.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/dialogue_log.h"
 #include "engine/ftp/login_operation.h"
 #include "net/socket_errors.h"
 #include "tests/support/operation_script.h"
@@ -74,12 +75,12 @@ const LoginCase kCases[] = {
      {"<connect>", "<await>", "AUTH TLS", "<tls>", "USER anna", "PASS pw", "PBSZ 0"},
      false,
      {ErrorConnection, IDS_TLS_PROTECTION_REFUSED}},
-    {"CertificateRefused",
+    {"HandshakeFails",
      TlsMode::IfOffered,
      {kWelcome, {234, "Go\r\n"}},
      {"<connect>", "<await>", "AUTH TLS", "<tls>"},
      false,
-     {ErrorConnection, IDS_CERT_NOT_TRUSTED},
+     {ErrorConnection, SocketErrorMessage(SOCKERR_TLS)},
      false},
     {"ConnectionRefused",
      TlsMode::Plain,
@@ -197,5 +198,114 @@ TEST(Login, AnEmptyPassReplyLeavesNoLoginMessage) {
     EXPECT_EQ(login.LoginMessage(), "");
     EXPECT_FALSE(login.ProtectData());
 }
+
+// The certificate of an encrypted login: taken when the trust store or the user vouches for it,
+// else asked about when someone can answer.
+struct CertificateCase {
+    const char* name;
+    bool trusted;
+    const char* accepted; // the fingerprint accepted earlier
+    bool canAsk;
+    bool answer;
+    Steps steps;
+    bool done;
+    Error error;
+    const char* reasonStart; // how the logged reason begins; "" for none
+};
+
+const Steps kAsked{"<connect>", "<await>", "AUTH TLS", "<tls>", "<ask AA:BB>"};
+const Steps kIn{"USER anna", "PASS pw", "PBSZ 0", "PROT P", "FEAT"};
+
+Steps Then(Steps first, const Steps& more) {
+    first.insert(first.end(), more.begin(), more.end());
+    return first;
+}
+
+const CertificateCase kCertificates[] = {
+    {"Trusted",
+     true,
+     "",
+     true,
+     false,
+     Then({"<connect>", "<await>", "AUTH TLS", "<tls>"}, kIn),
+     true,
+     {0, 0},
+     ""},
+    {"AcceptedEarlier",
+     false,
+     "AA:BB",
+     true,
+     false,
+     Then({"<connect>", "<await>", "AUTH TLS", "<tls>"}, kIn),
+     true,
+     {0, 0},
+     ""},
+    {"NobodyToAsk",
+     false,
+     "",
+     false,
+     false,
+     {"<connect>", "<await>", "AUTH TLS", "<tls>"},
+     false,
+     {ErrorConnection, IDS_CERT_NOT_TRUSTED},
+     "The certificate is not signed"},
+    {"UserAccepts",
+     false,
+     "",
+     true,
+     true,
+     Then(kAsked, kIn),
+     true,
+     {0, 0},
+     "The certificate is not signed"},
+    {"UserRefuses",
+     false,
+     "",
+     true,
+     false,
+     kAsked,
+     false,
+     {ErrorConnection, IDS_CERT_NOT_TRUSTED},
+     "The certificate is not signed"},
+    {"AnotherThanAccepted",
+     false,
+     "CC:DD",
+     true,
+     false,
+     kAsked,
+     false,
+     {ErrorConnection, IDS_CERT_NOT_TRUSTED},
+     "The certificate is not the one accepted earlier"},
+};
+
+class Certificates : public testing::TestWithParam<CertificateCase> {};
+
+TEST_P(Certificates, AreTakenOrAskedAbout) {
+    const CertificateCase& c = GetParam();
+    CRecordingOperationHost host;
+    CLoginOperation login(
+        host, LoginSettings{"anna", "pw", TlsMode::IfOffered, "127.0.0.1", c.accepted, c.canAsk});
+    OperationScript script;
+    script.replies = {kWelcome,          {234, "Go\r\n"},   kUserOk,    kPassOk,
+                      {200, "PBSZ\r\n"}, {200, "PROT\r\n"}, kNoFeatures};
+    script.certificate.trusted = c.trusted;
+    script.certificate.verifyResult = 18; // self-signed
+    script.certificate.fingerprint = "AA:BB";
+    script.answer = c.answer;
+    const OperationRun run = RunScript(login, script);
+    EXPECT_EQ(run.steps, c.steps);
+    EXPECT_EQ(run.done, c.done);
+    EXPECT_EQ(FirstError(login), c.error);
+    EXPECT_EQ(host.encrypted, c.done ? 1 : 0);
+    EXPECT_EQ(login.ProtectData(), c.done);
+    bool reasonLogged = false;
+    for (const auto& [colour, text] : host.log)
+        if (colour == LOG_FAILURE && *c.reasonStart && text.rfind(c.reasonStart, 0) == 0)
+            reasonLogged = true;
+    EXPECT_EQ(reasonLogged, *c.reasonStart != 0) << c.reasonStart;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Certificates, testing::ValuesIn(kCertificates),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

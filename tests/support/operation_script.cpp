@@ -59,8 +59,12 @@ OperationRun RunScript(COperation& operation, OperationScript script) {
         case Kind::StartTls:
             run.steps.push_back("<tls>");
             if (!script.tlsAccepted)
-                operation.Record(ErrorConnection, IDS_CERT_NOT_TRUSTED);
-            step = operation.OnTlsStarted(script.tlsAccepted);
+                operation.Record(OperationError{ErrorConnection, 0, SOCKERR_TLS, std::nullopt});
+            step = operation.OnTlsStarted(script.tlsAccepted ? &script.certificate : nullptr);
+            break;
+        case Kind::AskCertificate:
+            run.steps.push_back("<ask " + step.certificate.fingerprint + ">");
+            step = operation.OnAnswer(script.answer);
             break;
         case Kind::ConnectData:
             run.steps.push_back("<data-connect " + std::to_string(step.port) + ">");

@@ -21,6 +21,7 @@ public:
     void StartTransferDisplay(const TransferDisplay& display) override {
         displays.push_back(display);
     }
+    void ControlEncrypted() override { ++encrypted; }
     void PostToRequester(std::uint8_t kind, const std::function<void(CommMessage&)>& fill) override;
 
     std::vector<std::pair<std::uint32_t, std::string>> log;
@@ -38,7 +39,15 @@ public:
     std::vector<Posted> posted;
     // Connection errors reported, as the session would close its connection for each.
     int connectionErrors = 0;
+    int encrypted = 0; // the control connection's encryption shown
 };
+
+inline TlsCertificate TrustedCertificate() {
+    TlsCertificate certificate;
+    certificate.present = true;
+    certificate.trusted = true;
+    return certificate;
+}
 
 // What the scripted server does, step by step.
 struct OperationScript {
@@ -50,7 +59,10 @@ struct OperationScript {
     // What the data connection brings, piece by piece, before it ends (or fails).
     std::vector<std::string> data;
     int connectError = 0;    // the control connection's connect
-    bool tlsAccepted = true; // the handshake and the certificate
+    bool tlsAccepted = true; // the handshake
+    // The server's certificate (trusted unless told), and the answer to a question about it.
+    TlsCertificate certificate = TrustedCertificate();
+    bool answer = false;
     int dataConnectError = 0;
     // A listen that fails: the class and the socket error.
     std::optional<std::pair<std::int32_t, int>> listenFailure;
@@ -61,8 +73,8 @@ struct OperationScript {
 
 // What an operation did under a script: every step but the data's own reads and writes, in
 // order (commands as they are sent; "<connect>", "<await>", "<tls>", "<data-connect PORT>",
-// "<listen>", "<open-data>", "<end-data>" for the others), whether it ended done, and the data
-// it sent.
+// "<listen>", "<open-data>", "<end-data>", "<ask FINGERPRINT>" for the others), whether it ended
+// done, and the data it sent.
 struct OperationRun {
     std::vector<std::string> steps;
     bool done = false;
