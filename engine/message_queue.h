@@ -12,8 +12,8 @@ struct CommMessage;
 // Thread message numbers.
 enum ThreadMessageNumber : std::uint32_t {
     WM_COMM_REQUEST = 1024, // a CommMessage to queue, or one coming back
-    // Cancel the request named by requestId (queued or running); with 0, the blocking operation
-    // in progress, whatever request it serves.
+    // Cancel the request named by requestId (queued or running); with 0, whatever runs (on
+    // every session).
     WM_COMM_CANCEL = 1025,
     WM_COMM_END = 1026,  // end the thread
     WM_COMM_NEXT = 1028, // serve the next queued request (the thread no longer needs to post it)
