@@ -688,7 +688,7 @@ CFtpSession::Next CFtpSession::ReadReply() {
     const std::string reply = m_assembler.Text();
     const int code = m_assembler.Code();
     // 421: the server is closing the connection, whatever the command was.
-    if (code == 421)
+    if (code == kServiceClosing)
         ServerClosed();
     else
         m_operation->SetServerAnswered();
