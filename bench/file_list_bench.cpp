@@ -2,12 +2,16 @@
 // and the whole view drawn), sorting by each column, and the rows a refresh adds in batches.
 //
 //   QT_QPA_PLATFORM=offscreen build/dev/bench/file_list_bench [--benchmark_filter=REGEX]
+//
+// BM_RefreshOutOfOrderAgainstInOrder gives the ratio of a refresh whose names come in no order
+// to one in name order, the two taking turns.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QListView>
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <random>
 #include <string>
@@ -154,6 +158,57 @@ void BM_RefreshAddsRows(benchmark::State& state) {
     }
     state.counters["rows"] = model.rowCount();
 }
+// The same refresh with names in name order and shuffled, taking turns (which goes first
+// alternates), each timed whole (site map and rows): the counters give each one's median and
+// the ratio of shuffled to in order (the goal is 1.5 or less).
+void BM_RefreshOutOfOrderAgainstInOrder(benchmark::State& state) {
+    CLargeFolder& folder = Folder();
+    CMimeFileTypeRegistry types;
+    CFileListModel model(folder.doc, types);
+    constexpr int kBatch = 1000;
+    const std::vector<std::string> names[2] = {NamesOf(folder, true), NamesOf(folder, false)};
+    auto refresh = [&](const std::vector<std::string>& order) {
+        const auto start = std::chrono::steady_clock::now();
+        folder.pub->BeginRefresh();
+        model.ShowCurrentFolder();
+        int added = 0;
+        for (const std::string& name : order) {
+            model.FileAdded(folder.pub->AddFile(name));
+            if (++added % kBatch == 0)
+                model.FlushAdded();
+        }
+        model.FlushAdded();
+        folder.pub->EndRefresh();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count();
+    };
+    std::vector<double> inOrder, shuffled;
+    bool inOrderFirst = true;
+    for (auto _ : state) {
+        double times[2];
+        for (int i = 0; i < 2; ++i) {
+            const int which = inOrderFirst ? i : 1 - i;
+            times[which] = refresh(names[which]);
+        }
+        inOrderFirst = !inOrderFirst;
+        inOrder.push_back(times[0]);
+        shuffled.push_back(times[1]);
+        state.SetIterationTime((times[0] + times[1]) / 1000);
+    }
+    const auto median = [](std::vector<double> samples) {
+        std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
+        return samples[samples.size() / 2];
+    };
+    state.counters["in_order_median_ms"] = median(inOrder);
+    state.counters["shuffled_median_ms"] = median(shuffled);
+    state.counters["shuffled_to_in_order"] = median(shuffled) / median(inOrder);
+    state.counters["rows"] = model.rowCount();
+}
+BENCHMARK(BM_RefreshOutOfOrderAgainstInOrder)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+
 // The site map's share of BM_RefreshAddsRows: the same refresh with no list told of it.
 void BM_RefreshSiteMapAlone(benchmark::State& state) {
     CLargeFolder& folder = Folder();

@@ -7,8 +7,10 @@
 //
 //   build/ci/bench/find_import_bench [--benchmark_filter=REGEX]
 //
-// Counters: deleted (files the import removed), left_found (found files still to show, 1),
-// ours_to_awk (awk's time over ours: above 1, ours is faster).
+// and the same keyed by the last field ($NF), an awk that splits fields. The three take turns,
+// each iteration starting with the next. Counters: deleted (files the import removed),
+// left_found (found files still to show, 1), ours_to_awk (awk's time over ours: above 1, ours is
+// faster), ours_over_awk_split (our time over the field-splitting awk's).
 
 #include <benchmark/benchmark.h>
 
@@ -58,11 +60,14 @@ bool WriteInputs(const CDocumentSession& session) {
     return full.good() && names.good() && kept.good();
 }
 
-double AwkSeconds(const CDocumentSession& session) {
+// The same bookkeeping in awk, keyed by the whole line or (`splitting`) by its last field, as a
+// text tool reading the name column of a listing does.
+double AwkSeconds(const CDocumentSession& session, bool splitting) {
     const std::string names = session.Scratch("names.txt");
-    const std::string command =
-        "awk 'NR == FNR { found[$0]; next } { delete found[$0] } END { print length(found) }' '" +
-        names + "' '" + names + "' > /dev/null";
+    const std::string key = splitting ? "$NF" : "$0";
+    const std::string command = "awk 'NR == FNR { found[" + key + "]; next } { delete found[" +
+                                key + "] } END { print length(found) }' '" + names + "' '" + names +
+                                "' > /dev/null";
     const auto start = std::chrono::steady_clock::now();
     if (std::system(command.c_str()) != 0)
         return -1;
@@ -87,6 +92,8 @@ void BM_ImportDeletesFoundFiles(benchmark::State& state) {
     }
     double oursSeconds = 0;
     double awkSeconds = 0;
+    double awkSplitSeconds = 0;
+    std::size_t turn = 0;
     std::size_t deleted = 0;
     std::size_t leftFound = 0;
     for (auto _ : state) {
@@ -100,27 +107,36 @@ void BM_ImportDeletesFoundFiles(benchmark::State& state) {
         const std::size_t found = session.doc->FoundFiles().size();
         state.ResumeTiming();
 
-        const auto start = std::chrono::steady_clock::now();
-        const bool ok = Import(session, "kept.lst");
-        const double seconds = SecondsSince(start);
-        state.SetIterationTime(seconds);
-        oursSeconds += seconds;
-        if (!ok) {
-            state.SkipWithError("the second import failed");
+        // Ours and the two awks take turns: each iteration starts with the next of the three.
+        double times[3] = {0, 0, 0};
+        bool ok = true;
+        for (std::size_t i = 0; i < 3; ++i) {
+            const std::size_t which = (turn + i) % 3;
+            if (which == 0) {
+                const auto start = std::chrono::steady_clock::now();
+                ok = Import(session, "kept.lst");
+                times[0] = SecondsSince(start);
+            } else {
+                times[which] = AwkSeconds(session, which == 2);
+            }
+        }
+        ++turn;
+        state.SetIterationTime(times[0]);
+        if (!ok || times[1] < 0 || times[2] < 0) {
+            state.SkipWithError("the second import or awk failed");
             return;
         }
+        oursSeconds += times[0];
+        awkSeconds += times[1];
+        awkSplitSeconds += times[2];
         leftFound = session.doc->FoundFiles().size();
         deleted = found - leftFound;
-        const double awk = AwkSeconds(session);
-        if (awk < 0) {
-            state.SkipWithError("awk failed");
-            return;
-        }
-        awkSeconds += awk;
     }
     state.counters["deleted"] = static_cast<double>(deleted);
     state.counters["left_found"] = static_cast<double>(leftFound);
     state.counters["ours_to_awk"] = awkSeconds / oursSeconds;
+    // Our time over that of the awk that splits fields (the goal is 2 or less).
+    state.counters["ours_over_awk_split"] = oursSeconds / awkSplitSeconds;
 }
 BENCHMARK(BM_ImportDeletesFoundFiles)
     ->Unit(benchmark::kMillisecond)

@@ -1,7 +1,9 @@
 // Cost of the index workers at the size of a large mirror: a master index applied onto a site
 // map of 200,000 files, a 1,000,000-line recursive listing imported into an empty server, and
 // Find over a site map of 1,000,000 files. Beside the two file readers, as a yardstick for
-// "as fast as a text tool", `awk '{n += length($0)} END {print n}'` over the same file.
+// "as fast as a text tool", `awk '{n += length($0)} END {print n}'` over the same file, and an
+// awk that splits each line into its fields (`{n += NF; s += length($NF)}`), as a text tool
+// reading an index's columns does. The three take turns, each iteration starting with the next.
 //
 //   build/ci/bench/index_bench [--benchmark_filter=REGEX]
 //
@@ -28,6 +30,7 @@
 
 #include <stdlib.h>
 
+#include "bench/find_site_map.h"
 #include "index/find_worker.h"
 #include "index/index_worker.h"
 #include "index/list_file_worker.h"
@@ -52,26 +55,57 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Seconds awk takes to read every line of `path`; negative when it fails.
-double AwkSeconds(const std::string& path) {
-    const std::string command = "awk '{n += length($0)} END {print n}' '" + path + "' > /dev/null";
+// Seconds a command takes; negative when it fails.
+double CommandSeconds(const std::string& command) {
     const auto start = std::chrono::steady_clock::now();
     if (std::system(command.c_str()) != 0)
         return -1;
     return SecondsSince(start);
 }
 
-// Our rate, awk's rate and their ratio (above 1: ours is faster), from the summed times.
-void ReportAgainstAwk(benchmark::State& state, std::int64_t lines, double oursSeconds,
-                      double awkSeconds) {
+// Seconds awk takes to read every line of `path`, as a whole line (`splitting` false) or split
+// into its fields, as a text tool that reads the columns of an index or a listing does.
+double AwkSeconds(const std::string& path, bool splitting = false) {
+    const std::string program = splitting ? "{n += NF; s += length($NF)} END {print n, s}"
+                                          : "{n += length($0)} END {print n}";
+    return CommandSeconds("awk '" + program + "' '" + path + "' > /dev/null");
+}
+
+// Our run and the two awk runs, taking turns: each iteration starts with the next of the three.
+struct CTimes {
+    double ours = 0, awk = 0, awkSplitting = 0;
+};
+template <class RunOurs>
+bool TimeAgainstAwk(std::size_t& turn, const std::string& path, RunOurs runOurs, CTimes& sums) {
+    double times[3] = {0, 0, 0};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::size_t which = (turn + i) % 3;
+        times[which] = which == 0 ? runOurs() : AwkSeconds(path, which == 2);
+        if (times[which] < 0)
+            return false;
+    }
+    ++turn;
+    sums.ours += times[0];
+    sums.awk += times[1];
+    sums.awkSplitting += times[2];
+    return true;
+}
+
+// Our rate, awk's rates and the ratios: ours_to_awk above 1 when ours is faster, as it always
+// was; ours_over_awk_split our time over that of the awk that splits fields (the goal is 2 or
+// less).
+void ReportAgainstAwk(benchmark::State& state, std::int64_t lines, const CTimes& sums) {
     const double runs = static_cast<double>(state.iterations());
-    const double ourRate = static_cast<double>(lines) * runs / oursSeconds;
-    const double awkRate = static_cast<double>(lines) * runs / awkSeconds;
+    const double ourRate = static_cast<double>(lines) * runs / sums.ours;
+    const double awkRate = static_cast<double>(lines) * runs / sums.awk;
     state.SetItemsProcessed(state.iterations() * lines);
     state.counters["time_per_line"] = TimePer(lines);
     state.counters["lines_per_second"] = ourRate;
     state.counters["awk_lines_per_second"] = awkRate;
     state.counters["ours_to_awk"] = ourRate / awkRate;
+    state.counters["awk_split_us_per_line"] =
+        sums.awkSplitting / runs / static_cast<double>(lines) * 1e6;
+    state.counters["ours_over_awk_split"] = sums.ours / sums.awkSplitting;
 }
 
 // ---- Index import ----------------------------------------------------------------------
@@ -161,7 +195,7 @@ std::int64_t WriteIndex(const std::string& path, std::int64_t bytes) {
 }
 
 // The master index onto the site map. Manual time is the worker's, from opening the file to
-// its end; awk reads the same file after it in every iteration.
+// its end; the two awks read the same file, taking turns with it.
 void BM_IndexImport(benchmark::State& state) {
     CTempDir dir;
     const std::string path = dir.File("00-index.txt");
@@ -173,26 +207,24 @@ void BM_IndexImport(benchmark::State& state) {
     CFTP_Server server;
     BuildIndexSiteMap(server);
 
-    double oursSeconds = 0;
-    double awkSeconds = 0;
+    CTimes sums;
+    std::size_t turn = 0;
     std::int64_t described = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        std::ifstream in(path, std::ios::binary);
-        CIndexWorker worker(in, &server, true);
-        if (!RunWorkerToEnd(worker) || !worker.ChangedSiteMap()) {
-            state.SkipWithError("the import failed or changed nothing");
+        bool imported = true;
+        const auto runOurs = [&] {
+            const auto start = std::chrono::steady_clock::now();
+            std::ifstream in(path, std::ios::binary);
+            CIndexWorker worker(in, &server, true);
+            imported = RunWorkerToEnd(worker) && worker.ChangedSiteMap();
+            const double seconds = SecondsSince(start);
+            state.SetIterationTime(seconds);
+            return seconds;
+        };
+        if (!TimeAgainstAwk(turn, path, runOurs, sums) || !imported) {
+            state.SkipWithError("the import or awk failed, or the import changed nothing");
             return;
         }
-        const double seconds = SecondsSince(start);
-        state.SetIterationTime(seconds);
-        oursSeconds += seconds;
-        const double awk = AwkSeconds(path);
-        if (awk < 0) {
-            state.SkipWithError("awk failed");
-            return;
-        }
-        awkSeconds += awk;
 
         state.PauseTiming();
         described = 0;
@@ -208,7 +240,7 @@ void BM_IndexImport(benchmark::State& state) {
         }
         state.ResumeTiming();
     }
-    ReportAgainstAwk(state, lines, oursSeconds, awkSeconds);
+    ReportAgainstAwk(state, lines, sums);
     state.counters["index_lines"] = static_cast<double>(lines);
     state.counters["files_described"] = static_cast<double>(described);
 }
@@ -273,7 +305,7 @@ bool WriteListFile(const std::string& path) {
 }
 
 // Manual time is the worker's, from opening the file to its end; the site map it built goes
-// untimed. awk reads the same file after it in every iteration.
+// untimed. The two awks read the same file, taking turns with it.
 void BM_ListImport(benchmark::State& state) {
     CTempDir dir;
     const std::string path = dir.File("ls-lR.txt");
@@ -281,26 +313,25 @@ void BM_ListImport(benchmark::State& state) {
         state.SkipWithError("could not write the list file");
         return;
     }
-    double oursSeconds = 0;
-    double awkSeconds = 0;
+    CTimes sums;
+    std::size_t turn = 0;
     for (auto _ : state) {
         auto server = std::make_unique<CFTP_Server>();
-        const auto start = std::chrono::steady_clock::now();
-        std::ifstream in(path, std::ios::binary);
-        CListFileWorker worker(in, server.get());
-        if (!RunWorkerToEnd(worker)) {
-            state.SkipWithError(("the import failed at: " + worker.FailingLine()).c_str());
+        std::string failure;
+        const auto runOurs = [&] {
+            const auto start = std::chrono::steady_clock::now();
+            std::ifstream in(path, std::ios::binary);
+            CListFileWorker worker(in, server.get());
+            if (!RunWorkerToEnd(worker))
+                failure = "the import failed at: " + worker.FailingLine();
+            const double seconds = SecondsSince(start);
+            state.SetIterationTime(seconds);
+            return seconds;
+        };
+        if (!TimeAgainstAwk(turn, path, runOurs, sums) || !failure.empty()) {
+            state.SkipWithError(failure.empty() ? "awk failed" : failure.c_str());
             return;
         }
-        const double seconds = SecondsSince(start);
-        state.SetIterationTime(seconds);
-        oursSeconds += seconds;
-        const double awk = AwkSeconds(path);
-        if (awk < 0) {
-            state.SkipWithError("awk failed");
-            return;
-        }
-        awkSeconds += awk;
 
         state.PauseTiming();
         const bool complete = server->GetFolderCount() == kListFolders;
@@ -311,58 +342,16 @@ void BM_ListImport(benchmark::State& state) {
             return;
         }
     }
-    ReportAgainstAwk(state, kListLines, oursSeconds, awkSeconds);
+    ReportAgainstAwk(state, kListLines, sums);
 }
 BENCHMARK(BM_ListImport)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 // ---- Find ------------------------------------------------------------------------------
 
-constexpr int kFindTopFolders = 10;
-constexpr int kFindSubfolders = 100;
-constexpr int kFindFilesPerFolder = 1000;
-constexpr std::int64_t kFindFiles =
-    std::int64_t{kFindTopFolders} * kFindSubfolders * kFindFilesPerFolder;
-
-// /pub0/dir000/file-0000000.zip ...: 10 folders of 100 folders of 1,000 files; one file in
-// four is a .tar.gz, and one in ten has a description that names a beta.
-void BuildFindSiteMap(CFTP_Server& server) {
-    char name[32];
-    std::int64_t number = 0;
-    server.BeginRefresh();
-    for (int top = 0; top < kFindTopFolders; ++top) {
-        std::snprintf(name, sizeof name, "pub%d", top);
-        server.AddFolder(name, 0);
-    }
-    server.EndRefresh();
-    for (int top = 0; top < kFindTopFolders; ++top) {
-        std::snprintf(name, sizeof name, "pub%d", top);
-        CFTP_FolderBase* pub = server.FindFolder(name);
-        pub->BeginRefresh();
-        for (int sub = 0; sub < kFindSubfolders; ++sub) {
-            std::snprintf(name, sizeof name, "dir%03d", sub);
-            pub->AddFolder(name, 0);
-        }
-        pub->EndRefresh();
-        for (int sub = 0; sub < kFindSubfolders; ++sub) {
-            std::snprintf(name, sizeof name, "dir%03d", sub);
-            CFTP_FolderBase* folder = pub->FindFolder(name);
-            folder->BeginRefresh();
-            for (int f = 0; f < kFindFilesPerFolder; ++f, ++number) {
-                std::snprintf(name, sizeof name, "file-%07lld.%s", static_cast<long long>(number),
-                              number % 4 == 0 ? "tar.gz" : "zip");
-                CFTP_FileBase* file = folder->AddFile(name);
-                file->SetDescription(number % 10 == 0 ? "Graphics toolkit, public Beta release"
-                                                      : "Graphics toolkit, stable release");
-            }
-            folder->EndRefresh();
-        }
-    }
-}
-
 CFTP_Server& FindSiteMap() {
     static CFTP_Server* const server = [] {
         auto* built = new CFTP_Server;
-        BuildFindSiteMap(*built);
+        BuildFindSiteMap(*built, [](const char*) {});
         return built;
     }();
     return *server;

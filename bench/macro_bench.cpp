@@ -6,7 +6,8 @@
 // All three are whole processes against the same vsftpd: start, login, 200 files of 100 bytes,
 // exit. They take turns in every iteration, the order rotating; the counters give each one's
 // median and navlo's ratio to each (the goal is 1.5 or less against lftp). Every copy is
-// checked for its bytes after each run. Needs root (vsftpd), lftp and curl.
+// checked for its bytes after each run. Needs root (vsftpd), lftp and curl. BENCH_NAVLO names
+// another build of navlo to time instead of this one (an older one, for a before and after).
 
 #include <benchmark/benchmark.h>
 
@@ -73,7 +74,8 @@ void BM_MacroOfSmallFiles(benchmark::State& state) {
     CTempDir home;
     const fs::path bin = home.Path() / "bin";
     fs::create_directories(bin);
-    fs::copy_file(NAVLO_PROGRAM, bin / "navlo"); // navlo keeps its macro file beside itself
+    const char* program = std::getenv("BENCH_NAVLO");
+    fs::copy_file(program ? program : NAVLO_PROGRAM, bin / "navlo"); // its macro file is beside it
     for (const char* name : {"navlo", "lftp", "curl"})
         fs::create_directories(home.Path() / name);
     ::setenv("HOME", home.Path().c_str(), 1);

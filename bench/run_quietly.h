@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,4 +37,19 @@ TimeInTurn(bool& aFirst, RunA a, RunB b) {
     }
     aFirst = !aFirst;
     return {aTime, bTime};
+}
+
+// Times several contenders once each, taking turns: each call starts with the next one (`turn`
+// carries the order), so that none always meets the warmer caches. The times come back in the
+// contenders' own order.
+inline std::vector<std::chrono::steady_clock::duration>
+TimeInRotation(std::size_t& turn,
+               const std::vector<std::function<std::chrono::steady_clock::duration()>>& runs) {
+    std::vector<std::chrono::steady_clock::duration> times(runs.size());
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const std::size_t which = (turn + i) % runs.size();
+        times[which] = runs[which]();
+    }
+    ++turn;
+    return times;
 }

@@ -1,7 +1,9 @@
 #include "common/archive.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +13,8 @@
 namespace {
 
 constexpr std::size_t kWriteBuffer = 1 << 20;
+// A streamed reader reads ahead this much at a time (more only for a longer field).
+constexpr std::size_t kReadAhead = 1 << 16;
 constexpr std::uint16_t kLongLength = 0xFFFF;
 constexpr std::uint16_t kWideMarker = 0xFFFE;
 
@@ -35,11 +39,36 @@ void AppendUtf8(std::string& out, std::uint32_t code) {
 } // namespace
 
 const std::uint8_t* CArchiveReader::Take(std::size_t count) {
-    if (count > Remaining())
+    if (count > Remaining() || (count > m_windowSize - m_offset && !Fill(count)))
         throw CArchiveFormatError("the file ends early");
-    const std::uint8_t* at = m_bytes.data() + m_offset;
+    const std::uint8_t* at = m_window + m_offset;
     m_offset += count;
     return at;
+}
+
+bool CArchiveReader::Fill(std::size_t count) {
+    if (m_source == nullptr)
+        return false;
+    // The bytes not yet taken move to the front, and the rest of the buffer is read behind them.
+    const std::size_t kept = m_windowSize - m_offset;
+    if (kept > 0)
+        std::memmove(m_buffer.data(), m_window + m_offset, kept);
+    m_windowStart += m_offset;
+    m_offset = 0;
+    const std::size_t left = Remaining(); // from the window's start: kept and unread
+    const std::size_t wanted = std::min(std::max(kReadAhead, count), left);
+    if (m_buffer.size() < wanted)
+        m_buffer.resize(wanted);
+    m_window = m_buffer.data();
+    m_windowSize = kept;
+    while (m_windowSize < count) {
+        const std::size_t got =
+            m_source->Read(m_buffer.data() + m_windowSize, wanted - m_windowSize);
+        if (got == 0)
+            return false;
+        m_windowSize += got;
+    }
+    return true;
 }
 
 std::uint8_t CArchiveReader::ReadU8() {
@@ -64,7 +93,8 @@ std::uint64_t CArchiveReader::ReadU64() {
 
 bool CArchiveReader::TakeIfNext(std::string_view expected) {
     if (expected.size() > Remaining() ||
-        std::memcmp(m_bytes.data() + m_offset, expected.data(), expected.size()) != 0)
+        (expected.size() > m_windowSize - m_offset && !Fill(expected.size())) ||
+        std::memcmp(m_window + m_offset, expected.data(), expected.size()) != 0)
         return false;
     m_offset += expected.size();
     return true;
@@ -119,6 +149,58 @@ std::string CArchiveReader::ReadText() {
         AppendUtf8(text, code);
     }
     return text;
+}
+
+namespace {
+
+// A file's bytes, read as the reader asks for them.
+class CFileSource : public IArchiveSource {
+public:
+    explicit CFileSource(int fd) : m_fd(fd) {}
+    std::size_t Read(std::uint8_t* into, std::size_t count) override {
+        for (;;) {
+            const ssize_t got = ::read(m_fd, into, count);
+            if (got >= 0)
+                return static_cast<std::size_t>(got);
+            if (errno != EINTR)
+                throw CArchiveReadError(std::strerror(errno));
+        }
+    }
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+ArchiveFileRead ReadArchiveFile(const std::string& path,
+                                const std::function<void(CArchiveReader&)>& read) {
+    ArchiveFileRead result;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        result = {false, true, std::strerror(errno)};
+        return result;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        result = {false, true, std::strerror(S_ISDIR(info.st_mode) ? EISDIR : errno)};
+        ::close(fd);
+        return result;
+    }
+    // The file is read once from start to end.
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    struct CloseAtEnd {
+        int fd;
+        ~CloseAtEnd() { ::close(fd); }
+    } closer{fd};
+    CFileSource source(fd);
+    CArchiveReader reader(source, static_cast<std::uint64_t>(info.st_size));
+    try {
+        read(reader);
+    } catch (const CArchiveReadError& e) {
+        result = {false, false, e.what()};
+    }
+    return result;
 }
 
 void CArchiveWriter::WriteU16(std::uint16_t value) {

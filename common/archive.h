@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/ftp_time.h"
 
@@ -19,11 +20,29 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Reads from bytes in memory. Every read checks the bytes left first, so a corrupt length or
-// count can never make it allocate more than the input holds.
+// The file could not be read (not its contents: the system's read failed).
+class CArchiveReadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Where a reader's bytes come from when they are not all in memory.
+class IArchiveSource {
+public:
+    virtual ~IArchiveSource() = default;
+    // Reads up to `count` bytes into `into`; the number read, 0 at the end. Throws
+    // CArchiveReadError when the read fails.
+    virtual std::size_t Read(std::uint8_t* into, std::size_t count) = 0;
+};
+
+// Reads from bytes in memory, or from a source of `size` bytes through a small buffer, so a large
+// file is parsed as it is read and never held whole. Every read checks the bytes left first, so
+// a corrupt length or count can never make it allocate more than the input holds.
 class CArchiveReader {
 public:
-    explicit CArchiveReader(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
+    explicit CArchiveReader(std::span<const std::uint8_t> bytes)
+        : m_window(bytes.data()), m_windowSize(bytes.size()), m_total(bytes.size()) {}
+    CArchiveReader(IArchiveSource& source, std::uint64_t size) : m_source(&source), m_total(size) {}
 
     std::uint8_t ReadU8();
     std::uint16_t ReadU16();
@@ -33,17 +52,40 @@ public:
     // Accepts the narrow forms and the wide form (UTF-16, turned into UTF-8).
     std::string ReadText();
 
-    std::size_t Remaining() const { return m_bytes.size() - m_offset; }
+    std::size_t Remaining() const {
+        return static_cast<std::size_t>(m_total - m_windowStart - m_offset);
+    }
     // Reads past `expected` when the next bytes are exactly those; else reads nothing.
     bool TakeIfNext(std::string_view expected);
 
 private:
     const std::uint8_t* Take(std::size_t count);
+    // Makes the next `count` bytes (no more than Remaining()) lie in the window; false when the
+    // source ended before them.
+    bool Fill(std::size_t count);
     std::uint32_t ReadLength();
 
-    std::span<const std::uint8_t> m_bytes;
-    std::size_t m_offset = 0;
+    IArchiveSource* m_source = nullptr;
+    std::vector<std::uint8_t> m_buffer; // a source's bytes, read ahead
+    const std::uint8_t* m_window = nullptr;
+    std::size_t m_windowSize = 0;
+    std::size_t m_offset = 0;        // of the next byte, in the window
+    std::uint64_t m_windowStart = 0; // the window's first byte, in the input
+    std::uint64_t m_total = 0;       // the input's size
 };
+
+// The outcome of ReadArchiveFile.
+struct ArchiveFileRead {
+    bool ok = true;
+    bool notOpened = false; // the file could not be opened, or is no regular file
+    std::string detail;     // the system's explanation of a failure
+};
+
+// Opens the regular file at `path` and hands `read` a reader over its bytes, read as they are
+// parsed (up to the size the file had when opened; a file that shrinks meanwhile ends early).
+// A failed open or read is told in the result; what `read` throws passes through.
+ArchiveFileRead ReadArchiveFile(const std::string& path,
+                                const std::function<void(CArchiveReader&)>& read);
 
 // Writes through a buffer to an open file. Write failures are remembered, not thrown:
 // the caller checks Failed() after Flush().

@@ -34,6 +34,8 @@ std::string Trim(const std::string& text) {
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
+bool SplitHostAndPort(FtpUrl& parsed);
+
 bool StartsWithNoCase(const std::string& text, const char* prefix) {
     for (std::size_t i = 0; prefix[i]; ++i)
         if (i >= text.size() || std::toupper(static_cast<unsigned char>(text[i])) != prefix[i])
@@ -47,6 +49,10 @@ std::optional<FtpUrl> ParseFtpUrlText(const std::string& text) {
     return ParseFtpUrl(Trim(text));
 }
 
+std::uint16_t DefaultPort(UrlScheme scheme) {
+    return scheme == UrlScheme::Sftp ? 22 : 21;
+}
+
 std::optional<FtpUrl> ParseFtpUrl(const std::string& url) {
     if (url.size() <= 6 || !StartsWithNoCase(url, "FTP://"))
         return std::nullopt;
@@ -57,6 +63,44 @@ std::optional<FtpUrl> ParseFtpUrl(const std::string& url) {
     FtpUrl parsed;
     parsed.host = rest.substr(0, slash);
     parsed.path = rest.substr(slash);
+    if (!SplitHostAndPort(parsed))
+        return std::nullopt;
+    return parsed;
+}
+
+std::optional<FtpUrl> ParseSftpUrl(const std::string& url) {
+    if (url.size() <= 7 || !StartsWithNoCase(url, "SFTP://"))
+        return std::nullopt;
+    const std::string rest = url.substr(7);
+    const std::size_t slash = rest.find('/');
+    if (slash == std::string::npos)
+        return std::nullopt;
+    FtpUrl parsed;
+    parsed.scheme = UrlScheme::Sftp;
+    parsed.host = rest.substr(0, slash);
+    parsed.path = rest.substr(slash);
+    if (const std::size_t at = parsed.host.rfind('@'); at != std::string::npos) {
+        parsed.user = PercentDecoded(parsed.host.substr(0, at));
+        parsed.host.erase(0, at + 1);
+        if (parsed.user.empty() || parsed.user.find('\0') != std::string::npos)
+            return std::nullopt;
+    }
+    if (!SplitHostAndPort(parsed))
+        return std::nullopt;
+    return parsed;
+}
+
+std::optional<FtpUrl> ParseRemoteUrl(const std::string& url) {
+    if (StartsWithNoCase(url, "SFTP://"))
+        return ParseSftpUrl(url);
+    return ParseFtpUrl(url);
+}
+
+namespace {
+
+// Takes the port off `parsed.host` ("host:port", "[v6]:port") and the brackets off an IPv6
+// address; false when the host or the port is malformed.
+bool SplitHostAndPort(FtpUrl& parsed) {
     std::string portText;
     bool hasPort = false;
     if (parsed.host.starts_with('[')) {
@@ -64,15 +108,15 @@ std::optional<FtpUrl> ParseFtpUrl(const std::string& url) {
         // apart from the port's.
         const std::size_t close = parsed.host.find(']');
         if (close == std::string::npos)
-            return std::nullopt;
+            return false;
         const std::string after = parsed.host.substr(close + 1);
         if (!after.empty() && after[0] != ':')
-            return std::nullopt;
+            return false;
         hasPort = !after.empty();
         portText = hasPort ? after.substr(1) : std::string();
         parsed.host = parsed.host.substr(1, close - 1);
         if (parsed.host.find(':') == std::string::npos)
-            return std::nullopt; // only an IPv6 address goes in brackets
+            return false; // only an IPv6 address goes in brackets
     } else if (const std::size_t colon = parsed.host.find(':');
                colon != std::string::npos && colon == parsed.host.rfind(':')) {
         // host:port. A host with more colons is an IPv6 address without brackets, so no port.
@@ -83,20 +127,45 @@ std::optional<FtpUrl> ParseFtpUrl(const std::string& url) {
     if (hasPort) {
         if (portText.empty() || portText.size() > 5 ||
             portText.find_first_not_of("0123456789") != std::string::npos)
-            return std::nullopt;
+            return false;
         const long port = std::strtol(portText.c_str(), nullptr, 10);
         if (port < 1 || port > 65535)
-            return std::nullopt;
+            return false;
         parsed.port = static_cast<std::uint16_t>(port);
     }
-    if (parsed.host.empty())
-        return std::nullopt;
-    return parsed;
+    return !parsed.host.empty();
+}
+
+// A user name as an address carries it: the characters that would end it or read as an
+// escape written as %XX.
+std::string EncodeUser(const std::string& user) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (const char c : user) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte > ' ' && byte < 0x7F && std::strchr("@:/%?#[]", c) == nullptr) {
+            encoded += c;
+            continue;
+        }
+        encoded += '%';
+        encoded += kHex[byte >> 4];
+        encoded += kHex[byte & 0x0F];
+    }
+    return encoded;
+}
+
+} // namespace
+
+std::string FormatRemoteUrl(const FtpUrl& url) {
+    return FormatFtpUrl(url, DefaultPort(url.scheme));
 }
 
 std::string FormatFtpUrl(const FtpUrl& url, std::uint16_t defaultPort) {
     const bool ipv6 = url.host.find(':') != std::string::npos;
-    std::string text = "ftp://" + (ipv6 ? "[" + url.host + "]" : url.host);
+    std::string text = url.scheme == UrlScheme::Sftp ? "sftp://" : "ftp://";
+    if (url.scheme == UrlScheme::Sftp && !url.user.empty())
+        text += EncodeUser(url.user) + "@";
+    text += ipv6 ? "[" + url.host + "]" : url.host;
     if (url.port != 0 && url.port != defaultPort)
         text += ":" + std::to_string(url.port);
     return text + url.path;

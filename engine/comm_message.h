@@ -29,6 +29,9 @@ enum MessageKind : std::uint8_t {
     // The answer, posted to the comms thread: ItemArg1 1 (accept) or 0, `spare` the question's
     // number.
     MsgCertificateAnswer = 31,
+    // The modification time of a remote file (MDTM): ItemArg2 the remote path; the reply
+    // carries ItemModificationTime.
+    MsgModificationTime = 32,
 };
 
 // Item tags, the same in both directions.
@@ -49,6 +52,14 @@ enum ItemTag : std::uint8_t {
     // MsgSetServer: seconds any wait for the server may last, 0 for no bound (32-bit); 60 when
     // absent.
     ItemTimeout = 10,
+    // Any request: the session it runs on (32-bit); the default session (0) when absent. Each
+    // session has its own connection, login and server details (its own MsgSetServer).
+    ItemSessionId = 11,
+    // Any request: the sender's id for it (32-bit, not 0), which a cancel may name.
+    ItemRequestId = 12,
+    // MsgModificationTime's reply: the file's modification time, milliseconds since 1970 UTC
+    // (64-bit signed).
+    ItemModificationTime = 13,
     ItemLoginMessage = 200,
     ItemFolderMessage = 210,
     ItemError = 244,

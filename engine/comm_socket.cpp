@@ -2,37 +2,34 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
-#include <chrono>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "engine/message_queue.h"
 #include "net/socket_errors.h"
-
-CCommSocket::CCommSocket(CMessageQueue* cancels, HostAddressResolver resolver)
-    : m_cancels(cancels), m_resolver(std::move(resolver)) {}
 
 CCommSocket::~CCommSocket() {
     Close();
 }
 
-bool CCommSocket::Fail(int error) {
+CCommSocket::Io CCommSocket::Fail(int error) {
     m_lastError = error;
-    return false;
+    return Io::Failed;
 }
 
-bool CCommSocket::Cancelled() {
-    // An end of the thread cancels too: the program is closing and nothing may hold it up.
-    return m_cancels && (m_cancels->TakeCancel() || m_cancels->EndPending()) && !Fail(SOCKERR_INTR);
+CCommSocket::Io CCommSocket::WaitFor(short events) {
+    m_wants = events;
+    return Io::Wait;
 }
 
 bool CCommSocket::Create(int family) {
     Close();
     m_fd = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (m_fd < 0)
-        return Fail(SocketErrorFromErrno(errno));
+    if (m_fd < 0) {
+        Fail(SocketErrorFromErrno(errno));
+        return false;
+    }
     return true;
 }
 
@@ -47,215 +44,129 @@ void CCommSocket::Attach(int fd) {
 
 void CCommSocket::Close() {
     m_tls.reset();
+    m_tlsShutDown = false;
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
 }
 
-bool CCommSocket::WaitFor(int fd, short events) {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(m_timeoutMs);
-    m_timedOut = false;
-    for (;;) {
-        if (Cancelled())
-            return false;
-        int wait = -1;
-        if (m_timeoutMs > 0) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0) {
-                m_timedOut = true;
-                return Fail(SOCKERR_TIMEDOUT);
-            }
-            wait = static_cast<int>(left.count());
-        }
-        pollfd fds[2] = {{fd, events, 0}, {m_cancels ? m_cancels->CancelFd() : -1, POLLIN, 0}};
-        const int ready = ::poll(fds, 2, wait);
-        if (ready < 0) {
-            if (errno == EINTR)
-                continue;
-            return Fail(SocketErrorFromErrno(errno));
-        }
-        if (fds[1].revents & POLLIN)
-            m_cancels->DrainCancelFd(); // the queue itself tells whether a cancel waits
-        if (fds[0].revents)
-            return !Cancelled();
-    }
-}
-
-bool CCommSocket::Resolve(const std::string& host, std::vector<SocketAddress>& addresses) {
-    if (std::optional<SocketAddress> numeric = SocketAddress::FromNumeric(host, 0)) {
-        addresses = {*numeric};
-        return true;
-    }
-    CHostLookup lookup(host, m_resolver);
-    if (lookup.ReadyFd() < 0)
-        return Fail(SOCKERR_INVAL);
-    // A cancel abandons the lookup: the helper thread finishes on its own.
-    if (!WaitFor(lookup.ReadyFd(), POLLIN))
-        return false;
-    if (!lookup.Result(addresses) || addresses.empty())
-        return Fail(SOCKERR_INVAL);
-    return true;
-}
-
-bool CCommSocket::ConnectByName(const std::string& host, std::uint16_t port) {
-    if (Cancelled())
-        return false;
-    std::vector<SocketAddress> addresses;
-    if (!Resolve(host, addresses))
-        return false;
-    for (SocketAddress& address : addresses) {
-        address.SetPort(port);
-        if (Connect(address))
-            return true;
-        if (m_lastError == SOCKERR_INTR)
-            return false; // a cancel ends the whole attempt
-    }
-    return false;
-}
-
-bool CCommSocket::Connect(const SocketAddress& address) {
-    if (Cancelled() || !Create(address.Family()))
-        return false;
-    if (::connect(m_fd, address.Raw(), address.length) != 0) {
-        if (errno != EINPROGRESS)
-            return Fail(SocketErrorFromErrno(errno));
-        if (!WaitFor(m_fd, POLLOUT))
-            return false;
-        int error = 0;
-        socklen_t length = sizeof error;
-        ::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &length);
-        if (error != 0)
-            return Fail(SocketErrorFromErrno(error));
-    }
+CCommSocket::Io CCommSocket::StartConnect(const SocketAddress& address) {
+    if (!Create(address.Family()))
+        return Io::Failed;
     m_peer = address;
-    return true;
+    if (::connect(m_fd, address.Raw(), address.length) == 0)
+        return Io::Done;
+    if (errno != EINPROGRESS)
+        return Fail(SocketErrorFromErrno(errno));
+    return WaitFor(POLLOUT);
 }
 
-template <typename Call> TlsStep CCommSocket::RunTls(Call call) {
-    for (;;) {
-        const TlsStep step = call();
-        if (step == TlsStep::WantRead || step == TlsStep::WantWrite) {
-            if (!WaitFor(m_fd, step == TlsStep::WantRead ? POLLIN : POLLOUT))
-                return TlsStep::Failed;
-            continue;
-        }
-        if (step == TlsStep::Failed)
-            Fail(SOCKERR_TLS);
-        return step;
+CCommSocket::Io CCommSocket::FinishConnect() {
+    int error = 0;
+    socklen_t length = sizeof error;
+    ::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &length);
+    if (error != 0)
+        return Fail(SocketErrorFromErrno(error));
+    return Io::Done;
+}
+
+CCommSocket::Io CCommSocket::FromTls(TlsStep step) {
+    switch (step) {
+    case TlsStep::Done:
+    case TlsStep::Closed:
+        return Io::Done;
+    case TlsStep::WantRead:
+        return WaitFor(POLLIN);
+    case TlsStep::WantWrite:
+        return WaitFor(POLLOUT);
+    case TlsStep::Failed:
+        break;
     }
+    return Fail(SOCKERR_TLS);
 }
 
-bool CCommSocket::StartTls(SSL_CTX* context, const std::string& host, const TlsSessionPtr& resume) {
-    if (Cancelled())
-        return false;
+CCommSocket::Io CCommSocket::StartTls(SSL_CTX* context, const std::string& host,
+                                      const TlsSessionPtr& resume) {
     m_tls = std::make_unique<CTlsChannel>(context, m_fd, host, resume);
-    if (!m_tls->Ok() || RunTls([&] { return m_tls->Handshake(); }) != TlsStep::Done) {
-        if (m_lastError != SOCKERR_INTR)
-            Fail(SOCKERR_TLS);
+    if (!m_tls->Ok()) {
         m_tls.reset();
-        return false;
+        return Fail(SOCKERR_TLS);
     }
-    return true;
+    return ContinueTls();
 }
 
-bool CCommSocket::EndTls() {
+CCommSocket::Io CCommSocket::ContinueTls() {
+    const TlsStep step = m_tls->Handshake();
+    if (step == TlsStep::Closed || step == TlsStep::Failed) {
+        m_tls.reset();
+        return Fail(SOCKERR_TLS);
+    }
+    return FromTls(step);
+}
+
+CCommSocket::Io CCommSocket::EndTls() {
     if (!m_tls)
-        return true;
+        return Io::Done;
     // Closing at once could reset the connection over bytes the peer sent that we never read
     // (TLS 1.3 session tickets), and the peer would lose the end of the data: its answer to
     // the close_notify is awaited first.
-    return RunTls([&] { return m_tls->Shutdown(); }) == TlsStep::Done &&
-           RunTls([&] { return m_tls->AwaitPeerClose(); }) == TlsStep::Done;
+    if (!m_tlsShutDown) {
+        const Io shutdown = FromTls(m_tls->Shutdown());
+        if (shutdown != Io::Done)
+            return shutdown;
+        m_tlsShutDown = true;
+    }
+    return FromTls(m_tls->AwaitPeerClose());
 }
 
-long CCommSocket::ReceiveNow(void* data, std::size_t length) {
-    if (m_tls) {
-        std::size_t got = 0;
-        switch (m_tls->Read(data, length, got)) {
-        case TlsStep::Done:
-            return static_cast<long>(got);
-        case TlsStep::WantRead:
-        case TlsStep::WantWrite:
-            return kNothingYet;
-        case TlsStep::Closed:
-            return 0;
-        case TlsStep::Failed:
-            Fail(SOCKERR_TLS);
-            return -1;
+CCommSocket::Io CCommSocket::Send(const void* data, std::size_t length, std::size_t& sent) {
+    const auto* bytes = static_cast<const char*>(data);
+    while (sent < length) {
+        if (m_tls) {
+            std::size_t written = 0;
+            const TlsStep step = m_tls->Write(bytes + sent, length - sent, written);
+            if (step == TlsStep::Done) {
+                sent += written;
+                continue;
+            }
+            if (step == TlsStep::Closed)
+                return Fail(SOCKERR_TLS);
+            return FromTls(step);
         }
-    }
-    for (;;) {
-        const ssize_t got = ::recv(m_fd, data, length, MSG_DONTWAIT);
-        if (got >= 0)
-            return got;
+        const ssize_t written = ::send(m_fd, bytes + sent, length - sent, MSG_NOSIGNAL);
+        if (written >= 0) {
+            sent += static_cast<std::size_t>(written);
+            continue;
+        }
         if (errno == EINTR)
             continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK)
-            return kNothingYet;
-        Fail(SocketErrorFromErrno(errno));
-        return -1;
+            return WaitFor(POLLOUT);
+        return Fail(SocketErrorFromErrno(errno));
     }
+    return Io::Done;
 }
 
-bool CCommSocket::Send(const void* data, std::size_t length) {
-    const auto* bytes = static_cast<const char*>(data);
-    if (Cancelled())
-        return false;
+CCommSocket::Io CCommSocket::Receive(void* data, std::size_t length, long& got) {
+    got = 0;
     if (m_tls) {
-        while (length > 0) {
-            std::size_t sent = 0;
-            if (RunTls([&] { return m_tls->Write(bytes, length, sent); }) != TlsStep::Done)
-                return m_lastError == SOCKERR_INTR ? false : Fail(SOCKERR_TLS);
-            bytes += sent;
-            length -= sent;
-        }
-        return true;
-    }
-    while (length > 0) {
-        const ssize_t sent = ::send(m_fd, bytes, length, MSG_NOSIGNAL);
-        if (sent >= 0) {
-            bytes += sent;
-            length -= static_cast<std::size_t>(sent);
-            continue;
-        }
-        if (errno == EINTR)
-            continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK)
-            return Fail(SocketErrorFromErrno(errno));
-        if (!WaitFor(m_fd, POLLOUT))
-            return false;
-    }
-    return true;
-}
-
-long CCommSocket::Receive(void* data, std::size_t length) {
-    if (Cancelled())
-        return -1;
-    if (m_tls) {
-        std::size_t got = 0;
-        switch (RunTls([&] { return m_tls->Read(data, length, got); })) {
-        case TlsStep::Done:
-            return static_cast<long>(got);
-        case TlsStep::Closed:
-            return 0;
-        default:
-            return -1;
-        }
+        std::size_t read = 0;
+        const TlsStep step = m_tls->Read(data, length, read);
+        if (step == TlsStep::Done)
+            got = static_cast<long>(read);
+        return FromTls(step);
     }
     for (;;) {
-        const ssize_t got = ::recv(m_fd, data, length, 0);
-        if (got >= 0)
-            return got;
+        const ssize_t read = ::recv(m_fd, data, length, 0);
+        if (read >= 0) {
+            got = read;
+            return Io::Done;
+        }
         if (errno == EINTR)
             continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) {
-            Fail(SocketErrorFromErrno(errno));
-            return -1;
-        }
-        if (!WaitFor(m_fd, POLLIN))
-            return -1;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return WaitFor(POLLIN);
+        return Fail(SocketErrorFromErrno(errno));
     }
 }
 
@@ -264,22 +175,25 @@ bool CCommSocket::Listen(const SocketAddress& local) {
         return false;
     SocketAddress address = local;
     address.SetPort(0);
-    if (::bind(m_fd, address.Raw(), address.length) != 0 || ::listen(m_fd, 5) != 0)
-        return Fail(SocketErrorFromErrno(errno));
+    if (::bind(m_fd, address.Raw(), address.length) != 0 || ::listen(m_fd, 5) != 0) {
+        Fail(SocketErrorFromErrno(errno));
+        return false;
+    }
     return true;
 }
 
 bool CCommSocket::LocalAddress(SocketAddress& address) {
     address = SocketAddress{};
     address.length = sizeof address.storage;
-    if (::getsockname(m_fd, address.Raw(), &address.length) != 0)
-        return Fail(SocketErrorFromErrno(errno));
+    if (::getsockname(m_fd, address.Raw(), &address.length) != 0) {
+        Fail(SocketErrorFromErrno(errno));
+        return false;
+    }
     return true;
 }
 
-std::unique_ptr<CCommSocket> CCommSocket::Accept(const SocketAddress& allowedPeer) {
-    if (Cancelled())
-        return nullptr;
+CCommSocket::Io CCommSocket::Accept(const SocketAddress& allowedPeer,
+                                    std::unique_ptr<CCommSocket>& accepted) {
     for (;;) {
         SocketAddress peer;
         peer.length = sizeof peer.storage;
@@ -289,18 +203,14 @@ std::unique_ptr<CCommSocket> CCommSocket::Accept(const SocketAddress& allowedPee
                 ::close(fd);
                 continue;
             }
-            auto accepted = std::make_unique<CCommSocket>(m_cancels, m_resolver);
+            accepted = std::make_unique<CCommSocket>();
             accepted->Attach(fd);
-            accepted->SetTimeout(m_timeoutMs);
-            return accepted;
+            return Io::Done;
         }
         if (errno == EINTR || errno == ECONNABORTED)
             continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) {
-            Fail(SocketErrorFromErrno(errno));
-            return nullptr;
-        }
-        if (!WaitFor(m_fd, POLLIN))
-            return nullptr;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return WaitFor(POLLIN);
+        return Fail(SocketErrorFromErrno(errno));
     }
 }

@@ -1,11 +1,12 @@
 #include "engine/ftp_comm_thread.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <poll.h>
-#include <sys/socket.h>
+#include <vector>
 
 #include "common/string_table.h"
-#include "net/socket_errors.h"
 
 CftpCommThread::CftpCommThread(Options options)
     : m_options(std::move(options)), m_log(m_options.logWindow, m_options.logSettings) {}
@@ -40,237 +41,176 @@ void CftpCommThread::FrameDestroyed() {
 
 void CftpCommThread::Run() {
     CMessageQueue::SetCurrent(&m_queue, nullptr);
-    while (std::optional<ThreadMessage> message = NextMessage()) {
+    while (TakeMessages()) {
+        ServeReady();
+        WaitAndDispatch();
+        ServeReady();
+    }
+    // The end: what runs is interrupted and comes back; later posts fail and stay with their
+    // senders; queued requests are freed at exit.
+    for (auto& [id, slot] : m_sessions) {
+        slot.session->End();
+        if (CommMessage* finished = slot.session->TakeFinished())
+            Complete(id, slot, finished);
+    }
+    SetStatus(COMMS_ENDED);
+    m_queue.Close();
+    for (auto& [id, slot] : m_sessions)
+        slot.session->Close();
+}
+
+bool CftpCommThread::TakeMessages() {
+    while (std::optional<ThreadMessage> message = m_queue.TryTake()) {
         switch (message->number) {
-        case WM_COMM_REQUEST:
-            m_requests.push_back(message->message);
-            m_queue.Post(ThreadMessage{WM_COMM_NEXT, 0, nullptr});
+        case WM_COMM_REQUEST: {
+            CommMessage* request = message->message;
+            if (!request)
+                break;
+            if (request->kind == MsgCertificateAnswer) {
+                std::uint32_t answer = 0;
+                request->GetU32(ItemArg1, answer);
+                for (auto& [id, slot] : m_sessions)
+                    if (slot.session->Answer(request->spare, answer == 1))
+                        break;
+                CommMessage::Free(request);
+                break;
+            }
+            request->holderThread = &m_queue;
+            SlotFor(*request).requests.push_back(request);
             break;
-        case WM_COMM_NEXT:
-            ServeNext();
+        }
+        case WM_COMM_CANCEL:
+            Cancel(message->requestId);
             break;
         case WM_COMM_END:
-            SetStatus(COMMS_ENDED);
-            // Later posts fail and stay with their senders; queued requests are freed at exit.
-            m_queue.Close();
-            CloseControl();
-            return;
+            return false;
         default:
-            break; // a cancel while idle has nothing to cancel
+            break;
         }
+    }
+    return true;
+}
+
+void CftpCommThread::ServeReady() {
+    for (auto& [id, slot] : m_sessions) {
+        if (CommMessage* finished = slot.session->TakeFinished())
+            Complete(id, slot, finished);
+        if (slot.session->Busy() || slot.requests.empty())
+            continue;
+        // The busy guard: while the frame shows the engine busy, the default session's queue
+        // waits.
+        if (id == 0 && m_frameAlive && m_options.status && !m_options.status->IsCommsIdle())
+            continue;
+        CommMessage* request = slot.requests.front();
+        slot.requests.pop_front();
+        slot.session->Begin(*request);
+        // One that ended at once comes back now; the next one starts after the messages that
+        // came meanwhile.
+        if (CommMessage* finished = slot.session->TakeFinished())
+            Complete(id, slot, finished);
     }
 }
 
-std::optional<ThreadMessage> CftpCommThread::NextMessage() {
-    for (;;) {
-        if (!Connected())
-            return m_queue.Wait();
-        if (std::optional<ThreadMessage> message = m_queue.TryTake())
-            return message;
-        // Idle and connected: watch the control connection too, so that a server that ends an
-        // idle session is noticed when it does, not by the next request.
-        if (m_control->HasBuffered()) {
-            TakeIdleInput();
+void CftpCommThread::Complete(std::uint32_t id, SessionSlot& slot, CommMessage* request) {
+    const std::int32_t status = slot.session->Connected() ? COMMS_IDLE : COMMS_OFFLINE;
+    if (id == 0)
+        SetStatus(status);
+    else
+        Log(LOG_STATUS, std::string(LoadString(static_cast<unsigned>(status))));
+    request->Complete();
+}
+
+void CftpCommThread::WaitAndDispatch() {
+    using Clock = ISession::Clock;
+    std::vector<pollfd> fds{{m_queue.WakeFd(), POLLIN, 0}};
+    std::vector<ISession*> polled;
+    std::optional<Clock::time_point> earliest;
+    bool startable = false;
+    for (auto& [id, slot] : m_sessions) {
+        ISession& session = *slot.session;
+        if (!session.Busy() && !slot.requests.empty() &&
+            !(id == 0 && m_frameAlive && m_options.status && !m_options.status->IsCommsIdle()))
+            startable = true;
+        // Input waiting inside TLS is not seen by poll: it is taken now.
+        if (session.HasBufferedInput()) {
+            session.OnReady();
+            startable = true;
             continue;
         }
-        pollfd fds[2] = {{m_queue.WakeFd(), POLLIN, 0}, {m_control->Fd(), POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
-            return m_queue.Wait();
-        if (fds[1].revents)
-            TakeIdleInput();
+        if (const std::optional<Clock::time_point> deadline = session.Deadline())
+            earliest = earliest ? std::min(*earliest, *deadline) : *deadline;
+        if (session.WaitFd() >= 0) {
+            fds.push_back({session.WaitFd(), session.WaitEvents(), 0});
+            polled.push_back(&session);
+        }
+    }
+    int timeout = -1;
+    if (startable) {
+        timeout = 0;
+    } else if (earliest) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(*earliest - Clock::now()).count();
+        timeout = static_cast<int>(std::clamp<long long>(left, 0, 24LL * 3600 * 1000));
+    }
+    if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR)
+        return;
+    if (fds[0].revents & POLLIN)
+        m_queue.DrainCancelFd(); // the queue itself tells whether a cancel waits
+    for (std::size_t i = 0; i < polled.size(); ++i)
+        if (fds[i + 1].revents)
+            polled[i]->OnReady();
+    const Clock::time_point now = Clock::now();
+    for (auto& [id, slot] : m_sessions) {
+        const std::optional<Clock::time_point> deadline = slot.session->Deadline();
+        if (deadline && *deadline <= now)
+            slot.session->OnDeadline();
     }
 }
 
-void CftpCommThread::TakeIdleInput() {
-    // Lines that came after the last reply's final line answer nothing we will send: they are
-    // logged, and the buffer they lie in is free for the read below.
-    std::string line;
-    while (m_replyLines.NextLine(line))
-        Log(LOG_SERVER, line);
-    // Through TLS when the connection is encrypted: a record may hold no data for us (a
-    // session ticket) and leave nothing to read.
-    const long got = m_control->ReceiveNow(m_replyChunk, sizeof m_replyChunk);
-    if (got == CCommSocket::kNothingYet)
-        return;
-    if (got > 0) {
-        // Words a server sends before it goes ("421 Timeout"): logged, never taken as the
-        // reply to a later command.
-        m_replyLines.Feed(m_replyChunk, static_cast<std::size_t>(got));
-        while (m_replyLines.NextLine(line))
-            Log(LOG_SERVER, line);
-        return;
+CftpCommThread::SessionSlot& CftpCommThread::SlotFor(const CommMessage& request) {
+    std::uint32_t id = 0;
+    request.GetU32(ItemSessionId, id);
+    SessionSlot& slot = m_sessions[id];
+    if (!slot.session) {
+        CFtpSession::Options options;
+        options.resolver = m_options.resolver;
+        options.reuseTlsSession = m_options.reuseTlsSession;
+        options.data.fileBuffer = m_options.fileBuffer;
+        options.data.maxListingLines = m_options.maxListingLines;
+        options.data.maxListingLine = m_options.maxListingLine;
+        options.showsStatus = id == 0;
+        slot.session = std::make_unique<CFtpSession>(*this, std::move(options));
     }
-    ServerClosed();
-    SetStatus(COMMS_OFFLINE);
+    return slot;
 }
 
-void CftpCommThread::ServerClosed() {
-    Log(LOG_STATUS, std::string(LoadString(IDS_SERVER_CLOSED_CONNECTION)));
-    CloseControl();
-}
-
-void CftpCommThread::TakeInputWhileQueued() {
-    while (Connected()) {
-        pollfd control{m_control->Fd(), POLLIN, 0};
-        if (!m_control->HasBuffered() && (::poll(&control, 1, 0) <= 0 || !control.revents))
+void CftpCommThread::Cancel(std::uint32_t requestId) {
+    for (auto& [id, slot] : m_sessions) {
+        if (slot.session->Cancel(requestId) && requestId != 0)
             return;
-        TakeIdleInput();
-    }
-}
-
-void CftpCommThread::ServeNext() {
-    if (m_requests.empty())
-        return;
-    // The busy guard: while the frame shows the engine busy, the queue waits.
-    if (m_frameAlive && m_options.status && !m_options.status->IsCommsIdle())
-        return;
-    CommMessage* request = m_requests.front();
-    m_requests.pop_front();
-    request->holderThread = &m_queue;
-    Serve(*request);
-    SetStatus(Connected() ? COMMS_IDLE : COMMS_OFFLINE);
-    request->Complete();
-    m_queue.Post(ThreadMessage{WM_COMM_NEXT, 0, nullptr});
-}
-
-bool CftpCommThread::NeedsServer(std::uint8_t kind) const {
-    switch (kind) {
-    case MsgRefreshFolder:
-    case MsgRetrieve:
-    case MsgSend:
-    case MsgDeleteFile:
-    case MsgRename:
-    case MsgNewFolder:
-    case MsgDeleteFolder:
-        return true;
-    default:
-        return false;
-    }
-}
-
-void CftpCommThread::Serve(CommMessage& request) {
-    if (!NeedsServer(request.kind)) {
-        Work(request);
-        return;
-    }
-    if (!SafeArguments(request))
-        return;
-    TakeInputWhileQueued();
-    const bool reused = Connected();
-    if (!reused) {
-        Login(request);
-        if (!Connected())
+        if (requestId == 0)
+            continue;
+        for (auto it = slot.requests.begin(); it != slot.requests.end(); ++it) {
+            std::uint32_t named = 0;
+            if (!(*it)->GetU32(ItemRequestId, named) || named != requestId)
+                continue;
+            CommMessage* request = *it;
+            slot.requests.erase(it);
+            const std::int32_t error[2] = {ErrorLocal, IDS_SOCK_INTERRUPTED};
+            request->AddItem(ItemError, sizeof error, error);
+            request->Complete();
             return;
-    }
-    m_serverAnswered = false;
-    Work(request);
-    // A connection kept from earlier that failed before the server answered anything had
-    // died while idle: log in again once and try the request again on the new one.
-    std::int32_t errorClass = 0, id = 0;
-    if (reused && !m_serverAnswered && !Connected() && request.GetError(errorClass, id) &&
-        id != IDS_SOCK_INTERRUPTED) {
-        request.RemoveItems(ItemError);
-        request.RemoveItems(ItemServerReply);
-        Log(LOG_STATUS, std::string(LoadString(IDS_CONNECTING_AGAIN)));
-        Login(request);
-        if (Connected())
-            Work(request);
-    }
-}
-
-void CftpCommThread::Work(CommMessage& request) {
-    switch (request.kind) {
-    case MsgConnect:
-        Login(request);
-        break;
-    case MsgSetServer:
-        SetServer(request);
-        break;
-    case MsgDeleteFile:
-        DeleteFile(request);
-        break;
-    case MsgRename:
-        Rename(request);
-        break;
-    case MsgNewFolder:
-        RemoveOrMakeFolder(request, IDS_CMD_MKD, IDS_NEW_FOLDER_REFUSED);
-        break;
-    case MsgDeleteFolder:
-        RemoveOrMakeFolder(request, IDS_CMD_RMD, IDS_DELETE_REFUSED);
-        break;
-    case MsgRefreshFolder:
-        RefreshFolder(request);
-        break;
-    case MsgRetrieve:
-        Retrieve(request);
-        break;
-    case MsgSend:
-        Send(request);
-        break;
-    default:
-        break; // nothing to do for other kinds
+        }
     }
 }
 
 void CftpCommThread::SetStatus(std::int32_t status) {
-    if (m_frameAlive && m_options.status)
-        m_options.status->SetCommsStatus(status);
+    if (CEngineStatus* store = Status())
+        store->SetCommsStatus(status);
     if (status != COMMS_ENDED)
         Log(LOG_STATUS, std::string(LoadString(static_cast<unsigned>(status))));
 }
 
-void CftpCommThread::Progress(CommMessage& request, std::uint64_t done, std::uint64_t total,
-                              std::uint32_t seconds) {
-    request.totals = TransferTotals{done, seconds};
-    if (m_frameAlive && m_options.status)
-        m_options.status->SetProgress(done, total, seconds);
-}
-
-std::unique_ptr<CCommSocket> CftpCommThread::NewSocket() {
-    auto socket = std::make_unique<CCommSocket>(&m_queue, m_options.resolver);
-    socket->SetTimeout(TimeoutMilliseconds());
-    return socket;
-}
-
-void CftpCommThread::ReportError(std::int32_t errorClass, CommMessage& request,
-                                 std::int32_t messageId, const std::string* replyText) {
-    std::string timeoutText;
-    if (messageId == 0 && m_lastError == SOCKERR_TIMEDOUT && m_timeoutSeconds != 0) {
-        // Our own bound ran out: the message says on whom, how long and for what it waited.
-        messageId = IDS_TIMED_OUT;
-        timeoutText = FormatString(IDS_TIMED_OUT_DETAIL,
-                                   {m_host, std::to_string(m_port),
-                                    std::to_string(m_timeoutSeconds), LoadString(m_waitingFor)});
-        errorClass = ErrorConnection;
-        replyText = &timeoutText;
-    }
-    if (messageId == 0)
-        messageId = SocketErrorMessage(m_lastError);
-    const std::int32_t error[2] = {errorClass, messageId};
-    request.AddItem(ItemError, sizeof error, error);
-    if (replyText)
-        request.AddText(ItemServerReply, *replyText);
-    if (errorClass == ErrorConnection) {
-        Log(LOG_FAILURE, std::string(LoadString(IDS_CONNECTION_FAILED)));
-        CloseControl();
-    }
-}
-
-int CftpCommThread::FailConnection(CommMessage& request, int socketError) {
-    m_lastError = socketError;
-    ReportError(ErrorConnection, request, 0);
-    return -1;
-}
-
-void CftpCommThread::CloseControl() {
-    m_control.reset();
-    m_protectData = false;
-    if (m_frameAlive && m_options.status)
-        m_options.status->SetEncrypted(false);
-    // Nothing of the old connection's replies may be read as the new one's.
-    m_replyLines.Reset();
-    m_epsvRefused = false;
-    m_passiveRefused = false;
-    m_features = ServerFeatures{};
-    m_mlsdRefused = false;
+CEngineStatus* CftpCommThread::Status() {
+    return m_frameAlive ? m_options.status : nullptr;
 }

@@ -79,10 +79,12 @@ std::optional<ThreadMessage> CMessageQueue::TryTake() {
     return TakeFrontLocked();
 }
 
-bool CMessageQueue::TakeCancel() {
+bool CMessageQueue::TakeCancel(std::uint32_t requestId) {
     std::lock_guard lock(m_mutex);
-    auto it = std::find_if(m_messages.begin(), m_messages.end(),
-                           [](const ThreadMessage& m) { return m.number == WM_COMM_CANCEL; });
+    auto it = std::find_if(m_messages.begin(), m_messages.end(), [&](const ThreadMessage& m) {
+        return m.number == WM_COMM_CANCEL &&
+               (m.requestId == 0 || (requestId != 0 && m.requestId == requestId));
+    });
     if (it == m_messages.end())
         return false;
     m_messages.erase(it);

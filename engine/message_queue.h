@@ -12,15 +12,18 @@ struct CommMessage;
 // Thread message numbers.
 enum ThreadMessageNumber : std::uint32_t {
     WM_COMM_REQUEST = 1024, // a CommMessage to queue, or one coming back
-    WM_COMM_CANCEL = 1025,  // cancel the blocking operation in progress
-    WM_COMM_END = 1026,     // end the thread
-    WM_COMM_NEXT = 1028,    // serve the next queued request
+    // Cancel the request named by requestId (queued or running); with 0, whatever runs (on
+    // every session).
+    WM_COMM_CANCEL = 1025,
+    WM_COMM_END = 1026,  // end the thread
+    WM_COMM_NEXT = 1028, // serve the next queued request (the thread no longer needs to post it)
 };
 
 struct ThreadMessage {
     std::uint32_t number = 0;
     std::uint8_t kind = 0; // the CommMessage's kind, for WM_COMM_REQUEST
     CommMessage* message = nullptr;
+    std::uint32_t requestId = 0; // WM_COMM_CANCEL: the request's ItemRequestId; 0 for any
 };
 
 // The message queue of one thread (or window): posts from any thread arrive in order.
@@ -44,8 +47,9 @@ public:
     std::optional<ThreadMessage> Wait(std::chrono::milliseconds timeout);
     // The next message if one is there.
     std::optional<ThreadMessage> TryTake();
-    // Removes the first cancel waiting in the queue; true when there was one.
-    bool TakeCancel();
+    // Removes the first cancel waiting in the queue that names no request or `requestId` (a
+    // running request's id, 0 when it has none); true when there was one.
+    bool TakeCancel(std::uint32_t requestId = 0);
 
     // Whether an end waits in the queue (it stays there for the thread's loop to take).
     bool EndPending() const;

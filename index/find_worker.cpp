@@ -7,6 +7,7 @@
 #include "sitemap/ftp_file_base.h"
 #include "sitemap/ftp_folder_base.h"
 #include "sitemap/name_compare.h"
+#include "sitemap/sorted_names.h"
 
 namespace {
 
@@ -70,17 +71,25 @@ int CFindWorker::StepB() {
     CFTP_FolderBase* folder = m_folders.front();
     m_folders.pop_front();
 
-    std::vector<CFTP_FileBase*> matches;
+    // The matches in name order, compared by their names' packed first bytes, as the sorted
+    // walk orders them, and in full only where those are alike.
+    struct Match {
+        CNamePrefix prefix;
+        CFTP_FileBase* file;
+    };
+    std::vector<Match> matches;
     std::string name;
     folder->ResetFileIteration();
     while (CFTP_FileBase* file = folder->GetNextFile(name, false))
         if (Matches(*file))
-            matches.push_back(file);
-    std::sort(matches.begin(), matches.end(), [](const CFTP_FileBase* a, const CFTP_FileBase* b) {
-        return NameOrder(a->Name(), b->Name()) < 0;
+            matches.push_back({NamePrefix(file->Name()), file});
+    std::sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) {
+        if (const int order = ComparePrefix(a.prefix, b.prefix))
+            return order < 0;
+        return NameOrder(a.file->Name(), b.file->Name()) < 0;
     });
-    for (CFTP_FileBase* file : matches)
-        m_found.PushBack(file);
+    for (const Match& match : matches)
+        m_found.PushBack(match.file);
 
     std::string path;
     folder->GetPath(path);

@@ -24,12 +24,17 @@ public:
     void Clear();
     // Drops every place of `node` (a node in its last destructor: compared by address only).
     void Remove(const CFTP_Node* node);
-    bool Contains(const CFTP_Node* node) const { return m_places.find(node) != m_places.end(); }
+    bool Contains(const CFTP_Node* node) const;
 
     const List& Files() const { return m_files; }
 
 private:
+    // Makes m_places, once something needs it.
+    void IndexPlaces() const;
+
     List m_files;
-    // Every place in m_files, by its file.
-    std::unordered_multimap<const CFTP_Node*, List::iterator> m_places;
+    // Every place in m_files, by its file: made on the first removal or question, not while a
+    // search fills the list (a million found files would cost as much again in the index).
+    mutable std::unordered_multimap<const CFTP_Node*, List::iterator> m_places;
+    mutable bool m_placesIndexed = false;
 };

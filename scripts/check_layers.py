@@ -16,6 +16,7 @@ LAYERS = {
     "common": (["platform"], False),
     "net": (["common"], False),
     "engine": (["net"], False),
+    "engine/sftp": (["net"], False),  # SFTP sessions, beside the FTP ones
     "sitemap": (["common"], False),
     "index": (["sitemap", "engine"], False),
     "catalogue": (["index"], False),  # the catalogue of every site map: SQLite, PostgreSQL

@@ -11,6 +11,7 @@ packages=(
     gnome-keyring dbus
     vsftpd python3-pyftpdlib python3-openssl openssl curl lftp
     libxcb1-dev xvfb openbox xdotool imagemagick pcmanfm
+    openssh-server openssh-client libssh2-1-dev
     libsqlite3-dev libpq-dev postgresql postgresql-contrib plocate
 )
 
@@ -29,6 +30,15 @@ else
 fi
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+# Packages such as openssh-server start their system service when installed; the tests start
+# servers of their own and need none. Unless the machine already has a policy, one that says
+# "no service starts" is in place for the install and removed afterwards.
+policy=/usr/sbin/policy-rc.d
+if [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\nexit 101\n' | $sudo tee "$policy" >/dev/null
+    $sudo chmod 755 "$policy"
+    trap '$sudo rm -f "$policy"' EXIT
+fi
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
 

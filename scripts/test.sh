@@ -33,6 +33,14 @@ build/asan/tests/engine_session_tests --gtest_filter='-BigFileRealServer.*:*Hund
 
 build/asan/tests/document_tests --gtest_filter='OfflineWork.*:DocumentFind*:*DocumentLink*'
 
+# SFTP sessions over libssh2 against the real sshd: buffers handed to the library, sessions
+# torn down in mid-transfer.
+cmake --build --preset asan --target sftp_tests
+# Whole stacks (slower), so that the suppression can see the library call past OpenSSL.
+ASAN_OPTIONS=fast_unwind_on_malloc=0 \
+    LSAN_OPTIONS=suppressions=$PWD/tests/engine/sftp/lsan_suppressions.txt \
+    build/asan/tests/sftp_tests
+
 # The same engine tests under the thread sanitizer: the comms thread, the window's queue and
 # the status store are shared between threads.
 cmake --preset tsan >/dev/null

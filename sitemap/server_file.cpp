@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <new>
 #include <string_view>
@@ -9,7 +10,6 @@
 #include <vector>
 
 #include "common/archive.h"
-#include "common/read_whole_file.h"
 #include "platform/credential_store.h"
 #include "sitemap/ftp_directory_link.h"
 #include "sitemap/ftp_file.h"
@@ -245,13 +245,15 @@ std::string ServerCredentialKey(const std::string& address, const std::string& u
     return "ftp://" + userName + "@" + address;
 }
 
-std::unique_ptr<CFTP_Server> ParseServerFile(std::span<const std::uint8_t> bytes,
-                                             ServerFileResult& result) {
-    result = ServerFileResult{};
+namespace {
+
+// Runs `read`, telling a malformed file or exhausted memory in `result`; null then.
+std::unique_ptr<CFTP_Server>
+ReadServerCatching(ServerFileResult& result,
+                   const std::function<void(std::unique_ptr<CFTP_Server>&)>& read) {
     try {
-        auto server = std::make_unique<CFTP_Server>();
-        CArchiveReader in(bytes);
-        ReadServer(in, *server);
+        std::unique_ptr<CFTP_Server> server;
+        read(server);
         return server;
     } catch (const CArchiveFormatError& e) {
         result.error = ServerFileResult::Error::InvalidFormat;
@@ -262,20 +264,37 @@ std::unique_ptr<CFTP_Server> ParseServerFile(std::span<const std::uint8_t> bytes
     return nullptr;
 }
 
+} // namespace
+
+std::unique_ptr<CFTP_Server> ParseServerFile(std::span<const std::uint8_t> bytes,
+                                             ServerFileResult& result) {
+    result = ServerFileResult{};
+    return ReadServerCatching(result, [bytes](std::unique_ptr<CFTP_Server>& server) {
+        server = std::make_unique<CFTP_Server>();
+        CArchiveReader in(bytes);
+        ReadServer(in, *server);
+    });
+}
+
 std::unique_ptr<CFTP_Server> ReadServerFile(const std::string& path, ICredentialStore* store,
                                             ServerFileResult& result) {
     result = ServerFileResult{};
-    std::vector<std::uint8_t> bytes;
-    try {
-        if (!ReadWholeFile(path, bytes, result.detail)) {
-            result.error = ServerFileResult::Error::ReadFailed;
-            return nullptr;
-        }
-    } catch (const std::bad_alloc&) {
-        result.error = ServerFileResult::Error::OutOfMemory;
+    // Parsed as it is read: a large site map is never held twice, as bytes and as nodes.
+    ArchiveFileRead read;
+    std::unique_ptr<CFTP_Server> server =
+        ReadServerCatching(result, [&](std::unique_ptr<CFTP_Server>& made) {
+            read = ReadArchiveFile(path, [&made](CArchiveReader& in) {
+                made = std::make_unique<CFTP_Server>();
+                ReadServer(in, *made);
+            });
+            if (!read.ok)
+                made.reset();
+        });
+    if (!read.ok) {
+        result.error = ServerFileResult::Error::ReadFailed;
+        result.detail = read.detail;
         return nullptr;
     }
-    std::unique_ptr<CFTP_Server> server = ParseServerFile(bytes, result);
     if (!server || store == nullptr)
         return server;
     ServerSettings& settings = server->Settings();

@@ -120,11 +120,17 @@ int FindCommand(const std::string& in, const std::string& folder, const std::str
     CFoundFiles found;
     CFindWorker worker(start, FindNamePattern(named), description, subfolders, found);
     RunToEnd(worker);
+    // The files of one folder come together: its path is made once for all of them.
+    const CFTP_Directory* lastFolder = nullptr;
+    std::string folderPath;
     for (const CFTP_FileBase* file : found.Files()) {
-        std::string path;
-        if (file->GetParent())
-            file->GetParent()->GetPath(path);
-        out << EscapeField(path + file->Name()) << '\n';
+        if (file->GetParent() != lastFolder || folderPath.empty()) {
+            lastFolder = file->GetParent();
+            folderPath.clear();
+            if (lastFolder)
+                lastFolder->GetPath(folderPath);
+        }
+        out << EscapeField(folderPath + file->Name()) << '\n';
     }
     return out.good() ? 0 : 1;
 }

@@ -1,8 +1,6 @@
 #include "apps/navlo/navlo_app.h"
 
 #include <QApplication>
-#include <QBuffer>
-#include <QImage>
 #include <QProcess>
 #include <QTimer>
 #include <cstdlib>
@@ -11,6 +9,8 @@
 #include <unistd.h>
 
 #include "apps/navlo/command_line.h"
+#include "apps/navlo/headless_get.h"
+#include "apps/navlo/program_icon_cache.h"
 #include "common/settings.h"
 #include "common/string_table.h"
 #include "platform/desktop_registration.h"
@@ -42,13 +42,9 @@ std::string MacroFileLocation() {
 // Lets the desktop know server files: their type, their icon and navlo as their program. The
 // desktop's caches are rebuilt, in the background, only when something was written.
 void RegisterWithDesktop() {
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    ProgramIconImage(48).save(&buffer, "PNG");
     const std::string dataFolder = UserDataFolder();
-    const DesktopRegistrationResult result = RegisterServerFileType(
-        {dataFolder, ProgramPath(), std::string(png.constData(), static_cast<size_t>(png.size()))});
+    const DesktopRegistrationResult result =
+        RegisterServerFileType({dataFolder, ProgramPath(), CachedProgramIconPng()});
     if (!result.ok) {
         std::cerr << "navlo: server files not registered with the desktop: " << result.error
                   << std::endl;
@@ -72,6 +68,10 @@ bool Unattended() {
     return EnvironmentFlag("OSTRELLO_UNATTENDED");
 }
 
+bool NeedsNoWindow(const StartRequest& request) {
+    return request.kind == StartRequest::Kind::Get && StartedHidden() && Unattended();
+}
+
 CnavloApp::CnavloApp() = default;
 
 CnavloApp::~CnavloApp() = default;
@@ -80,14 +80,19 @@ bool CnavloApp::Start(const Options& options) {
     m_profile = std::make_unique<CQSettingsProfile>();
     m_credentials = std::make_unique<CKeychainCredentialStore>();
     const SettingsResult settings =
-        LoadSettings(*m_profile, m_credentials.get(),
+        LoadSettings(*m_profile, SettingsStore(options.headless),
                      SettingsFolders{OstrelloUserDataFolder(), UserDownloadFolder()});
     m_profile->Sync();
-    QApplication::setWindowIcon(ProgramIcon());
+    if (!options.headless)
+        QApplication::setWindowIcon(ProgramIcon());
     RegisterWithDesktop();
 
     m_macroFile = MacroFileLocation();
     const StartRequest& request = options.request;
+    if (options.headless) {
+        StartHeadless(request, settings);
+        return true;
+    }
     // The small transfer window is for one file: a macro run needs the whole window, which a
     // hidden start keeps minimised.
     const bool runRequest = request.kind == StartRequest::Kind::Run;
@@ -152,6 +157,35 @@ bool CnavloApp::Start(const Options& options) {
     return true;
 }
 
+ICredentialStore* CnavloApp::SettingsStore(bool headless) const {
+    // The settings keep one password in the store, "Other Password", used only by logins whose
+    // password type names it. A run without a window never saves the settings, so when the type
+    // is another and no password waits in the profile to move to the store, the store's session
+    // (the dearest part of a script's start after loading the program) is not opened for it.
+    if (headless && m_profile->GetInt("Connection", "Password Type", 0) != 1 &&
+        m_profile->GetString("Connection", "Other Password").empty())
+        return nullptr;
+    return m_credentials.get();
+}
+
+void CnavloApp::StartHeadless(const StartRequest& request, const SettingsResult& settings) {
+    m_headless = std::make_unique<CHeadlessGet>(m_profile.get(), m_credentials.get());
+    const MacroFileResult macros = m_macros.LoadMacros(m_macroFile, *m_headless);
+    if (macros.error == MacroFileResult::Error::InvalidFormat) {
+        std::error_code ignored;
+        std::filesystem::rename(m_macroFile, m_macroFile + ".bad", ignored);
+    }
+    if (settings.password == SettingsResult::Password::NotLoaded && Settings().passwordType == 1)
+        m_headless->ShowMessage(IDS_OTHER_PASSWORD_NOT_LOADED, MSG_OK | MSG_ICON_EXCLAMATION,
+                                settings.detail);
+    m_headless->StartComms();
+    m_getRequest = true;
+    QTimer::singleShot(0, m_headless.get(), [this, arguments = request.arguments] {
+        if (!m_headless->Document().ProcessGetArguments(arguments))
+            m_headless->Close();
+    });
+}
+
 int CnavloApp::ExitStatus() const {
     if (m_runRequest)
         switch (m_runOutcome) {
@@ -163,6 +197,8 @@ int CnavloApp::ExitStatus() const {
         case MacroRunOutcome::NotRun:
             return 2;
         }
+    if (m_getRequest && m_headless)
+        return m_headless->Document().GetExitStatus();
     if (!m_getRequest || !m_frame)
         return 0;
     return m_frame->Document().GetExitStatus();
@@ -171,7 +207,11 @@ int CnavloApp::ExitStatus() const {
 void CnavloApp::Finish() {
     // Written only when this run changed a macro; a failed save is told (on standard error
     // when unattended), as every save of the macros is.
-    if (!m_macroFile.empty())
-        m_macros.SaveMacros(m_macroFile, *m_frame);
+    if (!m_macroFile.empty()) {
+        if (m_headless)
+            m_macros.SaveMacros(m_macroFile, *m_headless);
+        else
+            m_macros.SaveMacros(m_macroFile, *m_frame);
+    }
     m_macros.Clear();
 }

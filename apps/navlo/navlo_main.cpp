@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 
 #include "apps/navlo/command_line.h"
 #include "apps/navlo/navlo_app.h"
@@ -52,14 +53,20 @@ int main(int argc, char** argv) {
     ChooseHeadlessPlatform(request);
     if (Unattended())
         g_qtHandler = qInstallMessageHandler(QuietPlatformMessages);
-    QApplication application(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Maravex"));
-    QApplication::setApplicationName(QStringLiteral("Ostrello Ftp"));
+    // A run without a window needs no window system: no platform, fonts or styles are loaded.
+    const bool headless = NeedsNoWindow(request);
+    std::unique_ptr<QCoreApplication> application;
+    if (headless)
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    else
+        application = std::make_unique<QApplication>(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Maravex"));
+    QCoreApplication::setApplicationName(QStringLiteral("Ostrello Ftp"));
 
     CnavloApp app;
-    if (!app.Start({request, StartedHidden(), Unattended()}))
+    if (!app.Start({request, StartedHidden(), Unattended(), headless}))
         return 1;
-    application.exec();
+    QCoreApplication::exec();
     app.Finish();
     return app.ExitStatus();
 }

@@ -1,5 +1,6 @@
 #include "shell/dialogs/macro_tree.h"
 
+#include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -50,15 +51,28 @@ void DrawState(QPixmap& pixmap, int state) {
     }
 }
 
-void SetItemIcon(QTreeWidgetItem* item) {
-    const QTreeWidget* tree = item->treeWidget();
-    if (!tree)
-        return;
-    QPixmap pixmap = StepImage(tree, item->data(0, kImageRole).toInt());
-    const int state = StepStateOf(item);
+// Each image and state is drawn once per tree: a run sets a step's state several times, and the
+// theme's icon is read and decoded each time it is asked for.
+QIcon StepIcon(QTreeWidget* tree, int image, int state) {
+    static const char* const kCache = "ostrelloStepIcons";
+    QVariantMap icons = tree->property(kCache).toMap();
+    const QString key = QString::number(image) + QLatin1Char('/') + QString::number(state);
+    if (const auto it = icons.constFind(key); it != icons.constEnd())
+        return it->value<QIcon>();
+    QPixmap pixmap = StepImage(tree, image);
     if (state != kStepStateNone)
         DrawState(pixmap, state);
-    item->setIcon(0, QIcon(pixmap));
+    const QIcon icon(pixmap);
+    icons.insert(key, QVariant::fromValue(icon));
+    tree->setProperty(kCache, icons);
+    return icon;
+}
+
+void SetItemIcon(QTreeWidgetItem* item) {
+    QTreeWidget* tree = item->treeWidget();
+    if (!tree)
+        return;
+    item->setIcon(0, StepIcon(tree, item->data(0, kImageRole).toInt(), StepStateOf(item)));
 }
 
 QTreeWidgetItem* NewItem(QTreeWidget* tree, QTreeWidgetItem* parent, CMacroStep& step, int image) {

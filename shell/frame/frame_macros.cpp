@@ -21,20 +21,6 @@
 #include "shell/help/help_window.h"
 #include "shell/table_text.h"
 
-bool CMainFrame::IsMacroCommand(unsigned id) const {
-    switch (id) {
-    case Cmd::kStartRecording:
-    case Cmd::kRestartRecording:
-    case Cmd::kPauseRecording:
-    case Cmd::kRunMacro:
-    case Cmd::kEditMacro:
-    case Cmd::kMacros:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool CMainFrame::MacroCommandEnabled(unsigned id) const {
     const std::int32_t status = m_status.GetCommsStatus();
     const bool offlineOrIdle = status == COMMS_OFFLINE || status == COMMS_IDLE;
@@ -113,7 +99,7 @@ MacroRunResult CMainFrame::RunOneMacro(CMacro& macro) {
             return dialog.exec() == QDialog::Accepted;
         });
     if (!result.started && !result.errorText.empty())
-        ShowMessageText(result.errorText, MSG_OK, {});
+        m_host->ShowMessageText(result.errorText, MSG_OK, {});
     // A script sees what failed without opening the log.
     if (m_options.unattended)
         for (const std::string& failure : result.failures)
@@ -131,7 +117,7 @@ MacroRunOutcome CMainFrame::RunNamedMacro(const std::string& name) {
         if (SameMacroName(macro->GetName(), wanted))
             matches.push_back(macro.get());
     if (matches.empty()) {
-        ShowMessageText(FormatString(IDS_MACRO_NOT_FOUND, {wanted}), MSG_OK, {});
+        m_host->ShowMessageText(FormatString(IDS_MACRO_NOT_FOUND, {wanted}), MSG_OK, {});
         return MacroRunOutcome::NotRun;
     }
     MacroRunOutcome outcome = MacroRunOutcome::AllSucceeded;
@@ -229,5 +215,5 @@ void CMainFrame::ShowRecordingToolBar(bool shown) {
 
 void CMainFrame::SaveMacros() {
     if (!m_options.macroFile.empty())
-        m_macros->SaveMacros(m_options.macroFile, *this);
+        m_macros->SaveMacros(m_options.macroFile, *m_host);
 }

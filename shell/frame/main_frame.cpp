@@ -3,24 +3,20 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QProcess>
 #include <QProgressBar>
 #include <QSocketNotifier>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
-#include <QWhatsThis>
 #include <QWindow>
 
 #include "common/size_text.h"
-#include "platform/program_folder.h"
-#include "shell/dialogs/about_dialog.h"
 #include "shell/dialogs/refresh_subfolders_dialog.h"
-#include "shell/dialogs/sheet_system.h"
 #include "shell/frame/frame_commands.h"
 #include "shell/frame/frame_layout.h"
 #include "shell/panes/column_header.h"
@@ -31,7 +27,11 @@
 #include "shell/views/navlo_view.h"
 #include "shell/views/navlov2.h"
 
-CMainFrame::CMainFrame(Options options) : m_options(options) {
+CMainFrame::CMainFrame(Options options)
+    : m_options(options), m_host(MakeDocumentHost()),
+      m_placement(m_options.profile, m_options.compactMode),
+      m_recentFiles(m_options.profile, m_actions,
+                    [this](const QString& file) { OpenRecentFile(file.toStdString()); }) {
     CMessageQueue::SetCurrent(&m_replies, &m_replies);
     BuildPanes();
     m_comms = std::make_unique<CftpCommThread>(
@@ -43,9 +43,10 @@ CMainFrame::CMainFrame(Options options) : m_options(options) {
     }
     m_recording = std::make_unique<CMacroRecording>(*m_macros, static_cast<IRecordingHost&>(*this));
     m_doc = std::make_unique<CnavloDoc>(CnavloDoc::Services{
-        this, &m_status, m_comms->Queue(), m_options.credentials, m_recording.get(), &m_player,
-        m_options.profile, !m_options.unattended && !m_options.compactMode});
+        m_host.get(), &m_status, m_comms->Queue(), m_options.credentials, m_recording.get(),
+        &m_player, m_options.profile, !m_options.unattended && !m_options.compactMode});
     BuildViews();
+    m_host->Attach(*m_doc, {m_tree, m_list, m_info});
     m_doc->ShowSiteMapIn(&m_tree->TreeControl());
     m_doc->OnNewDocument(); // the empty document of start-up
 
@@ -54,13 +55,11 @@ CMainFrame::CMainFrame(Options options) : m_options(options) {
         BuildToolBar();
         BuildStatusBar();
     }
-    RestorePosition();
+    m_placement.Restore(*this, *m_columns);
 
     m_replyNotifier = new QSocketNotifier(m_replies.WakeFd(), QSocketNotifier::Read, this);
     connect(m_replyNotifier, &QSocketNotifier::activated, this, [this] { DrainReplies(); });
-    connect(&m_watchdog, &QTimer::timeout, this, [this] {
-        m_comms->Queue()->Post(ThreadMessage{WM_COMM_CANCEL, 0, nullptr});
-    });
+    connect(&m_watchdog, &QTimer::timeout, this, [this] { PostCancel(); });
     // Command states follow the engine, the selection and the document: refreshed as the
     // framework's idle update would.
     m_commandRefresh.setInterval(250);
@@ -73,6 +72,17 @@ CMainFrame::CMainFrame(Options options) : m_options(options) {
     m_info->ShowLogoEntry();
     connect(qApp, &QGuiApplication::focusWindowChanged, this,
             [this](QWindow* now) { m_keyboardElsewhere = now == nullptr; });
+}
+
+std::unique_ptr<CFrameDocumentHost> CMainFrame::MakeDocumentHost() {
+    return std::make_unique<CFrameDocumentHost>(
+        *this, m_options.unattended, m_options.compactMode,
+        CFrameDocumentHost::WindowCalls{
+            .commandsChanged = [this] { UpdateCommands(); },
+            .runCommand = [this](unsigned id) { OnCommand(id); },
+            .close = [this] { close(); },
+            .offerSaveChanges = [this] { return SaveModified(); },
+        });
 }
 
 void CMainFrame::RegainKeyboard() {
@@ -99,6 +109,7 @@ CMainFrame::~CMainFrame() {
         if (left->message)
             CommMessage::Free(left->message);
     // The views point into the document: they go first.
+    m_host->DetachViews();
     delete m_tree;
     m_tree = nullptr;
     delete m_list;
@@ -116,6 +127,10 @@ void CMainFrame::StartComms() {
     m_status.SetCommsStatus(COMMS_OFFLINE);
     m_statusWnd->SetState(COMMS_OFFLINE);
     ShowMessage(IDS_WINSOCK_FAILED, MSG_OK | MSG_ICON_STOP, {});
+}
+
+void CMainFrame::PostCancel() {
+    m_comms->Queue()->Post(ThreadMessage{WM_COMM_CANCEL, 0, nullptr});
 }
 
 void CMainFrame::BuildPanes() {
@@ -151,7 +166,9 @@ void CMainFrame::BuildViews() {
         return RunRefreshSubfoldersDialog(this, depth);
     };
     callbacks.askSavePath = [this](const std::string& folder, const std::string& name,
-                                   std::string& path) { return AskSavePath(folder, name, path); };
+                                   std::string& path) {
+        return m_host->AskSavePath(folder, name, path);
+    };
     callbacks.showProperties = [this](CFTP_Node* object, std::string& description) {
         return ShowProperties(object, description);
     };
@@ -222,7 +239,7 @@ void CMainFrame::BuildMenus() {
         QAction* action = MakeAction(key, QString());
         addAction(action);
     }
-    ShowRecentFiles();
+    m_recentFiles.ShowIn(m_serverMenu, m_recentSeparator);
     for (unsigned checkable : {Cmd::kAutoRefresh, Cmd::kToolbar, Cmd::kStatusBar, Cmd::kLargeIcons,
                                Cmd::kSmallIcons, Cmd::kList, Cmd::kDetails})
         if (QAction* action = Action(checkable))
@@ -362,12 +379,12 @@ bool CMainFrame::SaveModified() {
 bool CMainFrame::SaveDocument(bool askPath) {
     const bool saved = askPath ? m_doc->OnFileSaveAs() : m_doc->OnFileSave();
     if (saved)
-        AddRecentFile(m_doc->GetPathName());
+        m_recentFiles.Add(m_doc->GetPathName());
     return saved;
 }
 
 void CMainFrame::UpdateTitle() {
-    if (m_requestTitle)
+    if (m_host->HasRequestTitle())
         return;
     const std::string& path = m_doc->GetPathName();
     const QString name = path.empty() ? TableText(IDS_TEMPLATE_DOCUMENT_NAME)
@@ -395,7 +412,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    SavePosition();
+    m_placement.Save(*this, *m_columns);
     QMainWindow::closeEvent(event);
 }
 
@@ -423,36 +440,6 @@ void CMainFrame::DrainReplies() {
     RegainKeyboard();
 }
 
-bool CMainFrame::CommandEnabled(unsigned id) const {
-    if (IsMacroCommand(id))
-        return MacroCommandEnabled(id);
-    switch (id) {
-    case Cmd::kCancel:
-        return !m_status.IsCommsIdle() && m_status.GetCommsStatus() != COMMS_ENDED;
-    case Cmd::kExit:
-    case Cmd::kAbout:
-    case Cmd::kHelpIndex:
-    case Cmd::kUsingHelp:
-    case Cmd::kContextHelp:
-    case Cmd::kHelp:
-    case Cmd::kNextPane:
-    case Cmd::kPreviousPane:
-    case Cmd::kToolbar:
-    case Cmd::kStatusBar:
-    case Cmd::kSearchInternet:
-        return true;
-    default:
-        break;
-    }
-    if (m_list)
-        if (std::optional<bool> view = m_list->CommandState(id))
-            return *view;
-    if (m_tree)
-        if (std::optional<bool> view = m_tree->CommandState(id))
-            return *view;
-    return m_doc->IsCommandEnabled(id);
-}
-
 void CMainFrame::UpdateCommands() {
     for (auto& [id, action] : m_actions) {
         action->setEnabled(CommandEnabled(id));
@@ -473,170 +460,26 @@ void CMainFrame::UpdateCommands() {
     }
 }
 
-bool CMainFrame::ViewHandles(unsigned id) {
-    return m_list->HandleCommand(id) || m_tree->HandleCommand(id);
+void CMainFrame::OpenServerFile() {
+    const QString path = QFileDialog::getOpenFileName(
+        this, QString(), QString::fromStdString(Settings().serverDirectory),
+        TableText(IDS_TEMPLATE_FILTER));
+    if (!path.isEmpty())
+        OpenDocument(path.toStdString());
 }
 
-void CMainFrame::OnCommand(unsigned id) {
-    // A command acts on the site map as it is: a name half typed in place is dropped first.
-    if (m_tree)
-        m_tree->CancelEdits();
-    if (m_list)
-        m_list->CancelEdits();
-    if (!CommandEnabled(id))
-        return;
-    if (IsMacroCommand(id)) {
-        OnMacroCommand(id);
-        UpdateCommands();
-        return;
-    }
-    switch (id) {
-    case Cmd::kCancel:
-        m_comms->Queue()->Post(ThreadMessage{WM_COMM_CANCEL, 0, nullptr});
-        return;
-    case Cmd::kNewConnection:
-        if (SaveModified())
-            m_doc->OnNewDocument();
-        break;
-    case Cmd::kOpen:
-        if (SaveModified())
-            OpenServerFile();
-        break;
-    case Cmd::kSearchInternet:
-        // The Archie search tool lies beside navlo; a missing one starts nothing, silently.
-        QProcess::startDetached(QString::fromStdString(ProgramFolder() + "/solvane"), {},
-                                QString::fromStdString(ProgramFolder()));
-        break;
-    case Cmd::kSave:
-    case Cmd::kSaveAs:
-        SaveDocument(id == Cmd::kSaveAs);
-        break;
-    case Cmd::kExit:
-        close();
-        return;
-    case Cmd::kAutoRefresh:
-        m_doc->OnAutoRefresh();
-        break;
-    case Cmd::kRetrieveTagged:
-        m_doc->RetrieveTagged();
-        break;
-    case Cmd::kSend:
-        m_doc->SendFiles(false);
-        break;
-    case Cmd::kSendAs:
-        m_doc->SendFiles(true);
-        break;
-    case Cmd::kSendFolder:
-        m_doc->SendFolderContents();
-        break;
-    case Cmd::kManualGet:
-        m_doc->ManualGet();
-        break;
-    case Cmd::kIndexFile:
-    case Cmd::kMasterIndexFile:
-        m_doc->ApplyLocalIndex(id == Cmd::kMasterIndexFile);
-        break;
-    case Cmd::kListFile:
-        m_doc->ImportLocalListFile();
-        break;
-    case Cmd::kFind:
-        m_doc->FindFile();
-        break;
-    case Cmd::kFindNext:
-        m_doc->FindNext();
-        break;
-    case Cmd::kSystemOptions:
-        ShowSystemOptions();
-        break;
-    case Cmd::kAbout:
-        RunAboutDialog(this);
-        break;
-    case Cmd::kHelpIndex:
-        ShowHelp(CHelpWindow::IndexPage());
-        break;
-    case Cmd::kUsingHelp:
-        ShowHelp(CHelpWindow::UsingHelpPage());
-        break;
-    case Cmd::kHelp:
-        ShowHelp(HelpTopicForFocus());
-        break;
-    case Cmd::kContextHelp:
-        QWhatsThis::enterWhatsThisMode();
-        break;
-    case Cmd::kNextPane:
-    case Cmd::kPreviousPane:
-        FocusNextPane(id == Cmd::kNextPane);
-        break;
-    default:
-        ViewHandles(id);
-        break;
-    }
-    UpdateCommands();
-    RegainKeyboard();
+bool CMainFrame::OpenDocument(const std::string& path) {
+    const bool opened = m_doc->OnOpenDocument(path);
+    if (opened)
+        m_recentFiles.Add(path);
+    else
+        m_recentFiles.Remove(path); // a file that no longer opens leaves the list
+    return opened;
 }
 
-void CMainFrame::ShowSystemOptions() {
-    if (m_options.profile == nullptr)
-        return;
-    RunSystemOptions(this, *m_options.profile, m_options.credentials,
-                     [this](bool show) { m_logBar->setVisible(show && !m_options.compactMode); });
-    m_logBar->SettingsChanged();
-}
-
-void CMainFrame::ShowHelp(const QString& page) {
-    // A modal dialog lets the user read and scroll no window but its own: while one is open,
-    // the help window is the dialog's, and it comes back to this window when the dialog ends.
-    QWidget* owner = QApplication::activeModalWidget();
-    if (owner == nullptr)
-        owner = this;
-    if (m_help == nullptr) {
-        m_help = new CHelpWindow(owner);
-    } else if (m_help->parentWidget() != owner) {
-        m_help->hide();
-        m_help->setParent(owner, Qt::Window);
-    }
-    if (auto* dialog = qobject_cast<QDialog*>(owner)) {
-        connect(dialog, &QDialog::finished, m_help, [this, help = m_help] {
-            if (help == nullptr || help->parentWidget() == this)
-                return;
-            const bool shown = help->isVisible();
-            help->setParent(this, Qt::Window);
-            if (shown)
-                help->show();
-        });
-    }
-    m_help->ShowTopic(page);
-}
-
-namespace {
-
-// Whether the keyboard is in `pane` or in one of its children.
-bool HasFocusWithin(const QWidget* pane) {
-    const QWidget* focus = QApplication::focusWidget();
-    return pane != nullptr && focus != nullptr && (focus == pane || pane->isAncestorOf(focus));
-}
-
-} // namespace
-
-QString CMainFrame::HelpTopicForFocus() const {
-    if (HasFocusWithin(m_tree) || HasFocusWithin(m_list))
-        return QStringLiteral("browsing.html");
-    if (HasFocusWithin(m_logBar) || HasFocusWithin(m_statusWnd) || HasFocusWithin(m_info))
-        return QStringLiteral("windows.html");
-    return CHelpWindow::IndexPage();
-}
-
-void CMainFrame::FocusNextPane(bool forward) {
-    // The panes that take the keyboard, in the splitter's order: the folder tree, then the list.
-    const std::vector<QWidget*> panes = {m_tree, m_list};
-    int current = -1;
-    for (int i = 0; i < static_cast<int>(panes.size()); ++i)
-        if (HasFocusWithin(panes[i]))
-            current = i;
-    const int count = static_cast<int>(panes.size());
-    const int next = current < 0 ? 0 : (current + (forward ? 1 : count - 1)) % count;
-    if (panes[next]->isVisible())
-        panes[next]->setFocus(Qt::OtherFocusReason);
+void CMainFrame::OpenRecentFile(const std::string& path) {
+    if (m_doc->IsCommandEnabled(Cmd::kRecentFileFirst) && SaveModified())
+        OpenDocument(path);
 }
 
 void CMainFrame::SetLabelEditing(bool editing) {
@@ -683,7 +526,7 @@ void CMainFrame::UpdateStatusPanes() {
     m_progress->setValue(static_cast<int>(std::min<std::uint64_t>(percent, 100)));
 }
 
-// The document's host.
+// The engine's notifications: only queued work for this thread.
 
 void CMainFrame::StatusChanged(std::int32_t status) {
     QMetaObject::invokeMethod(

@@ -19,8 +19,11 @@
 #include "macro/run/macro_player.h"
 #include "macro/run/run_macro.h"
 #include "macro/text_message_host.h"
+#include "shell/frame/frame_command_table.h"
+#include "shell/frame/frame_document_host.h"
+#include "shell/frame/frame_recent_files.h"
+#include "shell/frame/frame_window_placement.h"
 #include "shell/help/help_window.h"
-#include "sitemap/document_host.h"
 
 class QAction;
 class QMenu;
@@ -40,23 +43,20 @@ class Cnavlov2;
 class IProfile;
 class ICredentialStore;
 
-// navlo's one top-level window: menus, tool bar, status bar with the transfer panes, the log
-// window, and the four panes (comms status, information, folder tree, file list). It holds the
-// engine status store, hands every reply of the comms thread to the document in order, and is
-// the document's host: its messages, questions and views.
-//
-// Threads: everything runs on the user-interface thread except the IEngineStatusListener calls,
-// which the comms thread makes; those only queue work for this thread.
 // How the runs of a named macro went: none ran (not found, or its log could not be made), all
 // ran without a failed step, or some step failed.
 // SiteMapNotSaved: the steps ran, but the site map could not be saved at the end.
 enum class MacroRunOutcome { NotRun, AllSucceeded, SomeFailed, SiteMapNotSaved };
 
-class CMainFrame : public QMainWindow,
-                   public IDocumentHost,
-                   public ITextMessageHost,
-                   public IEngineStatusListener,
-                   private IRecordingHost {
+// navlo's one top-level window: menus, tool bar, status bar with the transfer panes, the log
+// window, and the four panes (comms status, information, folder tree, file list). It holds the
+// engine status store and hands every reply of the comms thread to the document in order. Its
+// parts: the document's host (CFrameDocumentHost), the table of its own commands
+// (CFrameCommandTable), its recent server files and its place on the screen.
+//
+// Threads: everything runs on the user-interface thread except the IEngineStatusListener calls,
+// which the comms thread makes; those only queue work for this thread.
+class CMainFrame : public QMainWindow, public IEngineStatusListener, private IRecordingHost {
     Q_OBJECT
 public:
     struct Options {
@@ -112,37 +112,15 @@ public:
     QString RatePaneText() const;
     int ProgressPercent() const;
 
-    // IDocumentHost.
-    int ShowMessage(unsigned stringId, unsigned style, const std::string& details) override;
-    int ShowMessageText(const std::string& text, unsigned style,
-                        const std::string& details) override;
-    bool AskNewServer(NewServerValues& values) override;
-    int AskRefreshFolder(const std::string& path, int days, int& choice) override;
-    bool AskText(const std::string& prompt, std::string& text) override;
-    bool AskSavePath(const std::string& folder, const std::string& name,
-                     std::string& path) override;
-    bool AskServerFilePath(const std::string& folder, const std::string& name,
-                           std::string& path) override;
-    bool AskOpenFiles(const std::string& title, std::vector<std::string>& paths,
-                      bool& tooMany) override;
-    bool AskFolder(const std::string& title, std::string& folder) override;
-    bool AskOpenFile(unsigned filterId, const std::string& defaultExtension,
-                     std::string& path) override;
-    bool AskFindFiles(const std::string& heading, FindFilesValues& values) override;
-    bool RunWorker(CSteppingWorker& worker) override;
-    bool OfferSaveChanges() override { return SaveModified(); }
-    void UpdateAllViews(int hint, CFTP_Node* object) override;
-    void PostCommand(unsigned commandId) override;
-    void SetTitle(const std::string& title) override;
-    void ShowInfo(const std::string& heading, const std::string& text, int style) override;
-    void BeginViewer(const std::string& heading, int style) override;
-    void AppendToViewer(const std::string& piece, std::uint32_t fileSize) override;
-    void SelectTreeItem(HTREEITEM item) override;
-    bool OpenWithDesktop(const std::string& path) override;
-    bool StartProgram(const std::string& program,
-                      const std::vector<std::string>& arguments) override;
-    bool IsCompactMode() const override { return m_options.compactMode; }
-    bool AskAcceptCertificate(const CertificateQuestion& question) override;
+    // The document's messages, questions and views.
+    CFrameDocumentHost& Host() { return *m_host; }
+    // A message over the window (on standard error when unattended), as the document's are.
+    int ShowMessage(unsigned stringId, unsigned style, const std::string& details) {
+        return m_host->ShowMessage(stringId, style, details);
+    }
+    // The program hands the window to the macro file's load and save as the place their
+    // messages go.
+    operator ITextMessageHost&() { return *m_host; }
 
     // IEngineStatusListener (comms thread or UI thread).
     void StatusChanged(std::int32_t status) override;
@@ -164,22 +142,15 @@ private:
     void BuildStatusBar();
     void BuildPanes();
     void BuildViews();
-    void RestorePosition();
     // Widens the compact transfer window to show the whole transfer display.
     void FitCompactWindow();
-    // Where the window opens when no position was saved yet.
-    QRect FirstStartGeometry() const;
-    void SavePosition();
     void DrainReplies();
     void UpdateStatusPanes();
+    // The document is made with its host, which is therefore made first.
+    std::unique_ptr<CFrameDocumentHost> MakeDocumentHost();
     void OpenServerFile();
-    // The recent server files (profile section "Recent File List", newest first, ten at most),
-    // shown in the Server menu above its last separator.
-    QStringList RecentFiles() const;
-    void StoreRecentFiles(const QStringList& files);
-    void AddRecentFile(const std::string& path);
-    void RemoveRecentFile(const std::string& path);
-    void ShowRecentFiles();
+    // A recent server file chosen in the Server menu.
+    void OpenRecentFile(const std::string& path);
     // Offers to save a changed site map; false when the user cancels.
     bool SaveModified();
     // Asks before a running transfer is broken off by quitting; true to quit.
@@ -199,11 +170,14 @@ private:
     // The help page for what has the keyboard: the views, the other panes, or the contents.
     QString HelpTopicForFocus() const;
     void FocusNextPane(bool forward);
+    // The window's own commands (frame_command_handlers.cpp); the rest go to the views.
+    std::vector<FrameCommandHandler> CommandHandlers();
     bool ViewHandles(unsigned id);
     bool CommandEnabled(unsigned id) const;
+    // Asks the comms thread to break off what it does (Cancel, and the acknowledgement watchdog).
+    void PostCancel();
 
     // Macro recording and playback (frame_macros.cpp).
-    bool IsMacroCommand(unsigned id) const;
     bool MacroCommandEnabled(unsigned id) const;
     void OnMacroCommand(unsigned id);
     void UpdateMacroCommands();
@@ -220,11 +194,12 @@ private:
     void SaveMacros() override;
 
     Options m_options;
+    std::unique_ptr<CFrameDocumentHost> m_host;
+    CFrameCommandTable m_commands{CommandHandlers()};
     CEngineStatus m_status{this};
     CMessageQueue m_replies; // the comms thread's replies come here, in order
     QSocketNotifier* m_replyNotifier = nullptr;
     bool m_draining = false;
-    bool m_requestTitle = false; // SetTitle gave the window a title of its own
 
     CLogBar* m_logBar = nullptr;
     CCommsStatusWnd* m_statusWnd = nullptr;
@@ -245,7 +220,9 @@ private:
     std::atomic<bool> m_progressPending{false};
     std::map<unsigned, QAction*> m_actions;
     QMenu* m_serverMenu = nullptr;
-    QAction* m_recentSeparator = nullptr;
+    QAction* m_recentSeparator = nullptr; // the recent server files go above it
+    CWindowPlacement m_placement;
+    CRecentFiles m_recentFiles;
     QTimer m_watchdog;
     QTimer m_commandRefresh;
 

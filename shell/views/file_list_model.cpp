@@ -110,15 +110,19 @@ void CFileListModel::Refill() {
     RebuildTagMirror();
     if (m_directory) {
         m_rows.reserve(m_directory->GetFileCount());
-        m_directory->Files().ForEach([this](CFTP_FileBase& file) {
-            Row row;
-            row.file = &file;
-            row.name = file.Name();
-            m_rows.push_back(std::move(row));
-        });
+        m_directory->Files().ForEach(
+            [this](CFTP_FileBase& file) { m_rows.push_back(MakeRow(file)); });
         SortRows(m_rows);
     }
     endResetModel();
+}
+
+CFileListModel::Row CFileListModel::MakeRow(CFTP_FileBase& file) {
+    Row row;
+    row.file = &file;
+    row.name = file.Name();
+    row.nameKey = NaturalKeyNumber(row.name, 0);
+    return row;
 }
 
 void CFileListModel::RebuildTagMirror() {
@@ -144,10 +148,7 @@ void CFileListModel::FileAdded(CFTP_FileBase* file) {
         Resync();
         return;
     }
-    Row row;
-    row.file = file;
-    row.name = file->Name();
-    m_added.push_back(std::move(row));
+    m_added.push_back(MakeRow(*file));
     if (!m_flushTimer.isActive())
         m_flushTimer.start();
 }
@@ -442,7 +443,10 @@ int CFileListModel::Compare(const Row& a, const Row& b) const {
     int result = 0;
     switch (m_sortColumn) {
     case kName:
-        result = NaturalNameOrder(a.name, b.name);
+        if (a.nameKey == b.nameKey)
+            result = NaturalNameOrder(a.name, b.name);
+        else
+            result = a.nameKey < b.nameKey ? -1 : 1;
         break;
     case kSize: {
         const std::int64_t x = a.file->GetSize(), y = b.file->GetSize();

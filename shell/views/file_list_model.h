@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shell/views/file_type_cache.h"
+#include "shell/views/natural_name_order.h"
 
 class CnavloDoc;
 class CFTP_Directory;
@@ -96,9 +97,14 @@ signals:
     void resynced();
 
 private:
+    struct Row;
+    // A row for a file of the folder shown.
+    static Row MakeRow(CFTP_FileBase& file);
     struct Row {
         CFTP_FileBase* file = nullptr;
         std::string name;
+        // The first bytes of the name's natural key: most comparisons by name end here.
+        NaturalKeyNumbers nameKey;
         mutable const CFileTypeCache::Entry* type = nullptr;
         mutable std::int8_t copyMarks = -1; // kLocalCopy or kOutOfDate; -1: not looked at yet
     };

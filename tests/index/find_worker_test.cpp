@@ -187,3 +187,43 @@ TEST(FoundFiles, RemovesEveryPlaceOfADeletedFile) {
 }
 
 } // namespace
+
+namespace {
+
+// The found list is indexed by node only once a removal or a question needs it: every place of
+// a file goes, whether the list was filled before the index was made or after, and taking the
+// first off works either way.
+TEST(FoundFiles, PlacesGoWhetherIndexedBeforeOrAfterTheFill) {
+    CFTP_Server server;
+    CFTP_FileBase* a = server.AddFile("a");
+    CFTP_FileBase* b = server.AddFile("b");
+    CFTP_FileBase* c = server.AddFile("c");
+    CFoundFiles found;
+    const auto names = [&found] {
+        std::string text;
+        for (const CFTP_FileBase* file : found.Files())
+            text += file->Name();
+        return text;
+    };
+    for (CFTP_FileBase* file : {a, b, a, c, b})
+        found.PushBack(file);
+    found.PopFront(); // before any index
+    EXPECT_EQ(names(), "bacb");
+    found.Remove(b); // makes the index: both places of b go
+    EXPECT_EQ(names(), "ac");
+    found.PushBack(b); // kept in the index
+    found.PushBack(a);
+    found.PopFront();
+    EXPECT_EQ(names(), "cba");
+    EXPECT_TRUE(found.Contains(a));
+    found.Remove(a);
+    EXPECT_FALSE(found.Contains(a));
+    EXPECT_EQ(names(), "cb");
+    found.Clear();
+    found.PushBack(c);
+    EXPECT_TRUE(found.Contains(c));
+    found.Remove(c);
+    EXPECT_TRUE(found.Empty());
+}
+
+} // namespace

@@ -136,6 +136,31 @@ TEST(IndexNameLookup, NarrowedCandidatesHoldEveryFileTheEntryScores) {
     }
 }
 
+// Names alike in their first 12 to 20 bytes, at the end or the start: the lookups compare the
+// first 16 bytes packed into numbers and read the names only past them.
+TEST(IndexNameLookup, NamesAlikeAroundSixteenBytes) {
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        CNameMaker make(seed);
+        CFTP_Server server;
+        CFTP_FolderBase* folder = server.AddFolder("PUB", 0);
+        const std::string shared = make.Text("AB", 12, 20);
+        for (int i = 0; i < 40; ++i) {
+            const std::string tail = make.Text(kFileAlphabet, 0, 5);
+            folder->AddFile(make.Below(2) ? shared.substr(0, make.Below(shared.size() + 1)) + tail
+                                          : tail + shared.substr(make.Below(shared.size() + 1)));
+        }
+        CIndexCandidates candidates;
+        candidates.Build(&server, true);
+        const std::vector<std::string> fileNames = UpperNames(candidates);
+        for (int e = 0; e < 200; ++e) {
+            const IndexEntryName entry(GenerateEntryName(make, {"PUB"}, fileNames));
+            ExpectNarrowedHoldsScoredFiles(candidates, entry, "seed " + std::to_string(seed));
+            if (HasFatalFailure())
+                return;
+        }
+    }
+}
+
 // Names longer than the generated ones, at the limits of the rules.
 TEST(IndexNameLookup, LongNamesAtTheLimits) {
     const std::string a59(59, 'A');

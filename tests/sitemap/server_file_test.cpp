@@ -238,6 +238,39 @@ TEST(ServerFile, EveryCutIsInvalidFormat) {
     }
 }
 
+// A file read from disk is parsed through a buffer far smaller than the file: fields that
+// straddle its refills, and a text longer than the buffer, arrive whole; a file cut anywhere
+// (at the refills too) is refused as the bytes in memory are.
+TEST(ServerFile, LargeFilesAreReadWholeAndCutOnesRefused) {
+    CTempDir dir;
+    auto server = RichServer();
+    auto* many = server->AddFolder("many", 0);
+    for (int i = 0; i < 6000; ++i)
+        many->AddFile("file-" + std::to_string(i) + ".bin")
+            ->SetDescription(std::string(static_cast<std::size_t>(i % 37), 'd'));
+    many->AddFile("long")->SetDescription(std::string(200000, 'x'));
+    ASSERT_TRUE(WriteServerFile(*server, dir.File("big.svr"), nullptr).ok());
+    const auto bytes = ReadBytes(dir.File("big.svr"));
+    ASSERT_GT(bytes.size(), 300000u);
+    ServerFileResult result;
+    auto again = ReadServerFile(dir.File("big.svr"), nullptr, result);
+    ASSERT_TRUE(again) << result.detail;
+    EXPECT_EQ(Dump(*again), Dump(*server));
+
+    for (const std::size_t cut :
+         {std::size_t{0}, std::size_t{65535}, std::size_t{65536}, std::size_t{65537},
+          std::size_t{131072}, bytes.size() / 2, bytes.size() - 1}) {
+        WriteBytes(dir.File("cut.svr"),
+                   std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + cut));
+        auto cutServer = ReadServerFile(dir.File("cut.svr"), nullptr, result);
+        EXPECT_FALSE(cutServer) << "cut at " << cut;
+        EXPECT_EQ(result.error, ServerFileResult::Error::InvalidFormat) << "cut at " << cut;
+    }
+    // Not a regular file: refused before any parsing.
+    EXPECT_FALSE(ReadServerFile(dir.Path().string(), nullptr, result));
+    EXPECT_EQ(result.error, ServerFileResult::Error::ReadFailed);
+}
+
 TEST(ServerFile, CorruptCountsFailWithoutAllocatingForThem) {
     const std::vector<std::vector<std::uint8_t>> files = {
         CByteBuilder().ServerHeader().U32(0xFFFFFFFF).Bytes(),                        // statistics

@@ -79,6 +79,7 @@ CommMessage* CCommsSession::Post(std::uint8_t kind, std::uint8_t completion,
         message->AddText(ItemArg2, arg2);
     if (!arg3.empty())
         message->AddText(ItemArg3, arg3);
+    Address(*message);
     message->Post();
     return message;
 }
@@ -91,6 +92,7 @@ CommMessage* CCommsSession::PostTransfer(std::uint8_t kind, std::uint8_t complet
     message->transfer = record;
     message->AddText(ItemArg2, remote);
     message->AddText(ItemArg3, local);
+    Address(*message);
     message->Post();
     return message;
 }
@@ -128,6 +130,7 @@ void CCommsSession::SetServer(const std::string& host, const std::string& user,
     message->AddU32(ItemCanAsk, canAsk ? 1 : 0);
     if (m_timeout)
         message->AddU32(ItemTimeout, *m_timeout);
+    Address(*message);
     message->Post();
 }
 
@@ -141,6 +144,20 @@ void CCommsSession::AnswerCertificate(const CommMessage* question, bool accept) 
 void CCommsSession::SetLogFile(bool logToFile, const std::string& path) {
     std::lock_guard lock(m_settingsMutex);
     m_logSettings = LogFileSettings{logToFile, path};
+}
+
+void CCommsSession::Address(CommMessage& message) {
+    if (m_sessionId != 0)
+        message.AddU32(ItemSessionId, m_sessionId);
+    if (m_nextRequestId != 0)
+        message.AddU32(ItemRequestId, m_nextRequestId);
+    m_nextRequestId = 0;
+}
+
+void CCommsSession::CancelRequest(std::uint32_t id) {
+    ThreadMessage cancel{WM_COMM_CANCEL, 0, nullptr};
+    cancel.requestId = id;
+    m_thread.Queue()->Post(cancel);
 }
 
 void CCommsSession::Cancel() {

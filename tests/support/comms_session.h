@@ -76,6 +76,11 @@ public:
     // Seconds any wait for the server may last, sent with every later SetServer; the engine's
     // default (60) until set.
     void SetTimeout(std::uint32_t seconds) { m_timeout = seconds; }
+    // Later posts (requests and SetServer) name session `id`; 0 (the default) names none.
+    void UseSession(std::uint32_t id) { m_sessionId = id; }
+    // The next post carries request id `id`, which CancelRequest can name.
+    void NameNextRequest(std::uint32_t id) { m_nextRequestId = id; }
+    void CancelRequest(std::uint32_t id);
     // Answers a certificate question the engine sent.
     void AnswerCertificate(const CommMessage* question, bool accept);
     void Cancel();
@@ -110,6 +115,10 @@ private:
     CRecordingStatusListener m_listener;
     CEngineStatus m_status{&m_listener};
     std::optional<std::uint32_t> m_timeout;
+    std::uint32_t m_sessionId = 0;
+    std::uint32_t m_nextRequestId = 0;
+    // Names the session and the request on a message about to be posted.
+    void Address(CommMessage& message);
     CRecordingLogWindow m_logWindow;
     std::mutex m_settingsMutex;
     LogFileSettings m_logSettings;

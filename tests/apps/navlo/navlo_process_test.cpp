@@ -218,6 +218,39 @@ TEST(NavloProcess, AScriptNeedsNoDisplay) {
     EXPECT_EQ(ReadLocal(home.File("out.txt")), "");
 }
 
+// A hidden unattended fetch opens no window, so it needs no window system at all: a platform
+// that does not exist stops no such run. The icon the desktop is given is drawn once and then
+// read from the user's cache folder.
+TEST(NavloProcess, AHiddenScriptedGetLoadsNoWindowSystem) {
+    if (const std::string why = CPyftpdlibServer::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    CPyftpdlibServer server;
+    server.PutFile("/pub/a.bin", "no window");
+    CTempDir home;
+    const std::string command =
+        "env HOME=" + home.Path().string() + " XDG_CONFIG_HOME=" + home.File("config") +
+        " XDG_DATA_HOME=" + home.File("data") + " XDG_CACHE_HOME=" + home.File("cache") +
+        " QT_QPA_PLATFORM=no-such-platform OSTRELLO_START_HIDDEN=1 OSTRELLO_UNATTENDED=1 " + NAVLO +
+        " -get ftp://127.0.0.1:" + std::to_string(server.Port()) +
+        "/pub/a.bin as:" + home.File("a.bin") + " > " + home.File("out.txt") + " 2>&1";
+    for (int run = 0; run < 2; ++run) {
+        std::filesystem::remove(home.File("a.bin"));
+        const int raw = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << ReadLocal(home.File("out.txt"));
+        EXPECT_EQ(ReadLocal(home.File("a.bin")), "no window");
+        EXPECT_EQ(ReadLocal(home.File("out.txt")), "");
+    }
+    std::vector<std::filesystem::path> cached;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(home.File("cache/Maravex/Ostrello Ftp")))
+        cached.push_back(entry.path());
+    ASSERT_EQ(cached.size(), 1u);
+    const std::string icon =
+        ReadLocal(home.File("data/icons/hicolor/48x48/apps/ostrello-navlo.png"));
+    EXPECT_EQ(icon.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_EQ(ReadLocal(cached.front().string()), icon);
+}
+
 std::size_t Occurrences(const std::string& text, const std::string& what) {
     std::size_t count = 0;
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))

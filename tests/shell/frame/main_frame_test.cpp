@@ -153,6 +153,48 @@ private slots:
         QVERIFY(frame->Action(Cmd::kNewConnection)->isEnabled());
     }
 
+    // The window's own commands each follow their rule, with no site map: some work whatever
+    // the engine does, Cancel only while it is busy, recording, macros and the server file
+    // commands only while it is not.
+    void ownCommandsFollowTheirRules_data() {
+        QTest::addColumn<unsigned>("command");
+        QTest::addColumn<bool>("whileIdle");
+        QTest::addColumn<bool>("whileTransferring");
+        QTest::newRow("Cancel") << Cmd::kCancel << false << true;
+        for (const auto& [name, id] : {std::pair{"Exit", Cmd::kExit},
+                                       {"About", Cmd::kAbout},
+                                       {"Help Index", Cmd::kHelpIndex},
+                                       {"Using Help", Cmd::kUsingHelp},
+                                       {"Help", Cmd::kHelp},
+                                       {"What's This", Cmd::kContextHelp},
+                                       {"Next Pane", Cmd::kNextPane},
+                                       {"Tool Bar", Cmd::kToolbar},
+                                       {"Status Bar", Cmd::kStatusBar},
+                                       {"Search Internet", Cmd::kSearchInternet}})
+            QTest::newRow(name) << id << true << true;
+        for (const auto& [name, id] : {std::pair{"Start Recording", Cmd::kStartRecording},
+                                       {"Macros", Cmd::kMacros},
+                                       {"New Connection", Cmd::kNewConnection},
+                                       {"Open", Cmd::kOpen}})
+            QTest::newRow(name) << id << true << false;
+        // Those of the recording and of a site map wait for one.
+        QTest::newRow("Run Macro") << Cmd::kRunMacro << false << false;
+        QTest::newRow("Find") << Cmd::kFind << false << false;
+    }
+
+    void ownCommandsFollowTheirRules() {
+        QFETCH(unsigned, command);
+        QFETCH(bool, whileIdle);
+        QFETCH(bool, whileTransferring);
+        auto frame = NewFrame(false);
+        frame->Status().SetCommsStatus(COMMS_IDLE);
+        frame->UpdateCommands();
+        QCOMPARE(frame->Action(command)->isEnabled(), whileIdle);
+        frame->Status().SetCommsStatus(COMMS_TRANSFERRING);
+        frame->UpdateCommands();
+        QCOMPARE(frame->Action(command)->isEnabled(), whileTransferring);
+    }
+
     void statusBarPanes() {
         auto frame = NewFrame(false);
         frame->show();
