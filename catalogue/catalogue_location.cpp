@@ -14,6 +14,10 @@ std::string DefaultCatalogueFile() {
     return data.empty() ? std::string() : data + "/Ostrello FTP/catalogue.sqlite";
 }
 
+std::string CatalogueFileIn(const std::string& dataFolder) {
+    return dataFolder.empty() ? std::string() : dataFolder + "/catalogue.sqlite";
+}
+
 std::string SharedCatalogueConnection(const IProfile& profile) {
     return profile.GetString(kCatalogueSection, kCatalogueSharedKey);
 }
@@ -42,9 +46,10 @@ std::unique_ptr<CCatalogue> OpenSharedCatalogue(const std::string& connection,
 
 std::unique_ptr<CCatalogue> OpenConfiguredCatalogue(const IProfile& profile,
                                                     ICredentialStore* credentials,
-                                                    std::string& error) {
+                                                    std::string& error,
+                                                    const std::string& localPath) {
     const std::string shared = SharedCatalogueConnection(profile);
     if (!shared.empty())
         return OpenSharedCatalogue(shared, credentials, error);
-    return OpenLocalCatalogue(error);
+    return OpenLocalCatalogue(error, localPath);
 }

@@ -20,6 +20,9 @@ inline constexpr const char* kCatalogueCredentialKey = "Ostrello FTP catalogue";
 // "$XDG_DATA_HOME/Ostrello FTP/catalogue.sqlite" (default ~/.local/share/...); empty when
 // there is no home folder.
 std::string DefaultCatalogueFile();
+// "catalogue.sqlite" in `dataFolder` (the programs' data folder as the caller knows it); empty
+// when the folder is.
+std::string CatalogueFileIn(const std::string& dataFolder);
 // The shared catalogue's connection string, empty when none is chosen.
 std::string SharedCatalogueConnection(const IProfile& profile);
 
@@ -29,6 +32,9 @@ std::unique_ptr<CCatalogue> OpenLocalCatalogue(std::string& error, std::string p
 // Connects to the shared catalogue, with the stored password when there is one.
 std::unique_ptr<CCatalogue> OpenSharedCatalogue(const std::string& connection,
                                                 ICredentialStore* credentials, std::string& error);
-// The shared catalogue when one is chosen, else the embedded one.
-std::unique_ptr<CCatalogue>
-OpenConfiguredCatalogue(const IProfile& profile, ICredentialStore* credentials, std::string& error);
+// The shared catalogue when one is chosen, else the embedded one at `localPath` (default:
+// DefaultCatalogueFile()).
+std::unique_ptr<CCatalogue> OpenConfiguredCatalogue(const IProfile& profile,
+                                                    ICredentialStore* credentials,
+                                                    std::string& error,
+                                                    const std::string& localPath = {});

@@ -83,11 +83,12 @@ std::unique_ptr<CCatalogue> OpenToolCatalogue(std::vector<std::string>& argument
     if (!postgres.empty())
         return OpenSharedCatalogue(postgres, nullptr, error);
     const CQSettingsProfile profile; // the program's own, only read
+    const std::string local = CatalogueFileIn(OstrelloUserDataFolder());
     if (SharedCatalogueConnection(profile).empty())
-        return OpenLocalCatalogue(error);
+        return OpenLocalCatalogue(error, local);
     QCoreApplication app(argc, argv); // the credential store answers through Qt's event loop
     CKeychainCredentialStore store;
-    return OpenConfiguredCatalogue(profile, &store, error);
+    return OpenConfiguredCatalogue(profile, &store, error, local);
 }
 
 } // namespace

@@ -27,7 +27,9 @@ int main(int argc, char** argv) {
     // The catalogue of every site map navlo saved, and the shared one when System Options
     // name one.
     std::vector<CArchieSearchDlg::Options::Catalogue> catalogues = {
-        {IDS_CATALOGUE_LOCAL, [](std::string& error) { return OpenLocalCatalogue(error); }}};
+        {IDS_CATALOGUE_LOCAL, [](std::string& error) {
+             return OpenLocalCatalogue(error, CatalogueFileIn(OstrelloUserDataFolder()));
+         }}};
     const std::string shared = SharedCatalogueConnection(CQSettingsProfile());
     if (!shared.empty())
         catalogues.push_back({IDS_CATALOGUE_SHARED, [shared](std::string& error) {

@@ -5,13 +5,17 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogue_location.h"
 #include "document/navlo_doc.h"
+#include "platform/qt/qsettings_profile.h"
 #include "shell/dialogs/find_all_servers_dialog.h"
 
 namespace {
 
+// The embedded catalogue lies in the data folder the programs use (Qt's, which tests move).
 std::unique_ptr<CCatalogue> OpenUsersCatalogue(const IProfile* profile, ICredentialStore* store,
                                                std::string& error) {
-    return profile ? OpenConfiguredCatalogue(*profile, store, error) : OpenLocalCatalogue(error);
+    const std::string local = CatalogueFileIn(OstrelloUserDataFolder());
+    return profile ? OpenConfiguredCatalogue(*profile, store, error, local)
+                   : OpenLocalCatalogue(error, local);
 }
 
 } // namespace

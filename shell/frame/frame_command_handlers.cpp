@@ -8,6 +8,7 @@
 
 #include "platform/program_folder.h"
 #include "shell/dialogs/about_dialog.h"
+#include "shell/dialogs/catalogue_commands.h"
 #include "shell/dialogs/sheet_system.h"
 #include "shell/frame/main_frame.h"
 #include "shell/panes/column_header.h"
@@ -96,6 +97,14 @@ std::vector<FrameCommandHandler> CMainFrame::CommandHandlers() {
         EnabledByViews(kListFile, [this] { m_doc->ImportLocalListFile(); }),
         EnabledByViews(kFind, [this] { m_doc->FindFile(); }),
         EnabledByViews(kFindNext, [this] { m_doc->FindNext(); }),
+        EnabledByViews(kFindAll,
+                       [this] {
+                           RunFindInAllServers(this, *m_doc, m_options.profile,
+                                               m_options.credentials,
+                                               [this](const std::string& path) {
+                                                   return SaveModified() && OpenDocument(path);
+                                               });
+                       }),
         EnabledByViews(kSystemOptions, [this] { ShowSystemOptions(); }),
     };
 }

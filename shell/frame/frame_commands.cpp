@@ -58,7 +58,7 @@ const std::vector<FrameMenu>& MainMenus() {
           C(kServerProperties, IDS_MENU_SERVER_OPTIONS)}},
         {IDS_MENU_SEARCH,
          {C(kFind, IDS_MENU_FIND, "Ctrl+F", IDS_TIP_FIND), C(kFindNext, IDS_MENU_FIND_NEXT, "F3"),
-          Separator(),
+          C(kFindAll, IDS_MENU_FIND_ALL), Separator(),
           C(kSearchInternet, IDS_MENU_SEARCH_INTERNET, nullptr, IDS_TIP_SEARCH_INTERNET)}},
         {IDS_MENU_MACRO,
          {C(kStartRecording, IDS_MENU_START_RECORDING, nullptr, IDS_TIP_START_RECORDING),

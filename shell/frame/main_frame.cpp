@@ -16,6 +16,7 @@
 #include <QWindow>
 
 #include "common/size_text.h"
+#include "shell/dialogs/catalogue_commands.h"
 #include "shell/dialogs/refresh_subfolders_dialog.h"
 #include "shell/frame/frame_commands.h"
 #include "shell/frame/frame_layout.h"
@@ -44,7 +45,8 @@ CMainFrame::CMainFrame(Options options)
     m_recording = std::make_unique<CMacroRecording>(*m_macros, static_cast<IRecordingHost&>(*this));
     m_doc = std::make_unique<CnavloDoc>(CnavloDoc::Services{
         m_host.get(), &m_status, m_comms->Queue(), m_options.credentials, m_recording.get(),
-        &m_player, m_options.profile, !m_options.unattended && !m_options.compactMode});
+        &m_player, m_options.profile, !m_options.unattended && !m_options.compactMode,
+        CatalogueSaveListener(m_options.profile, m_options.credentials)});
     BuildViews();
     m_host->Attach(*m_doc, {m_tree, m_list, m_info});
     m_doc->ShowSiteMapIn(&m_tree->TreeControl());

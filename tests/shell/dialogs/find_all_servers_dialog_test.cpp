@@ -10,6 +10,7 @@
 
 #include "catalogue/catalogue_location.h"
 #include "catalogue/sqlite_catalogue.h"
+#include "platform/qt/qsettings_profile.h"
 #include "shell/dialogs/catalogue_commands.h"
 #include "shell/dialogs/find_all_servers_dialog.h"
 #include "shell/dialogs/page_system_catalogue.h"
@@ -172,24 +173,27 @@ void FindAllServersDialogTest::systemOptionsChooseTheSharedCatalogue() {
     QVERIFY(store.secrets.count(kCatalogueCredentialKey) == 0);
 }
 
-// With nothing chosen the listener saves into the embedded catalogue in the data folder.
+// With nothing chosen the listener saves into the embedded catalogue in the programs' data
+// folder (the tests' own, in Qt's test mode).
 void FindAllServersDialogTest::saveListenerFillsTheLocalCatalogue() {
-    CTempDir data;
-    const QByteArray before = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data.Path().string()));
+    const std::string file = CatalogueFileIn(OstrelloUserDataFolder());
+    QVERIFY(file.find("qttest") != std::string::npos);
+    std::filesystem::remove(file);
     CMemoryProfile profile;
     CFTP_Server server;
     server.Settings().address = "ftp.example.org";
     server.AddFile("saved.zip");
     CatalogueSaveListener(&profile, nullptr)(server, "/maps/saved.svr");
     std::string error;
-    auto catalogue = OpenLocalCatalogue(error);
-    qputenv("XDG_DATA_HOME", before);
-    QVERIFY2(catalogue, error.c_str());
-    CatalogueQuery query;
-    query.named = "saved.zip";
     std::vector<CatalogueHit> hits;
-    QVERIFY(catalogue->Find(query, hits));
+    {
+        auto catalogue = OpenLocalCatalogue(error, file);
+        QVERIFY2(catalogue, error.c_str());
+        CatalogueQuery query;
+        query.named = "saved.zip";
+        QVERIFY(catalogue->Find(query, hits));
+    }
+    std::filesystem::remove(file);
     QCOMPARE(hits.size(), std::size_t{1});
     QCOMPARE(hits[0].serverFile, std::string("/maps/saved.svr"));
 }

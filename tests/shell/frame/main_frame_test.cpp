@@ -175,7 +175,8 @@ private slots:
         for (const auto& [name, id] : {std::pair{"Start Recording", Cmd::kStartRecording},
                                        {"Macros", Cmd::kMacros},
                                        {"New Connection", Cmd::kNewConnection},
-                                       {"Open", Cmd::kOpen}})
+                                       {"Open", Cmd::kOpen},
+                                       {"Find in All Servers", Cmd::kFindAll}})
             QTest::newRow(name) << id << true << false;
         // Those of the recording and of a site map wait for one.
         QTest::newRow("Run Macro") << Cmd::kRunMacro << false << false;
