@@ -1,6 +1,7 @@
 #include "shell/dialogs/catalogue_commands.h"
 
 #include <memory>
+#include <optional>
 
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogue_location.h"
@@ -32,13 +33,14 @@ CatalogueSaveListener(const IProfile* profile, ICredentialStore* store) {
 void RunFindInAllServers(QWidget* parent, CnavloDoc& doc, const IProfile* profile,
                          ICredentialStore* store,
                          const std::function<bool(const std::string& path)>& openDocument) {
+    std::optional<CatalogueHit> chosen;
     CFindAllServersDialog dialog(parent, {[profile, store](std::string& error) {
                                               return OpenUsersCatalogue(profile, store, error);
                                           },
-                                          [&doc, &openDocument](const CatalogueHit& hit) {
-                                              if (openDocument(hit.serverFile))
-                                                  doc.ShowFileAt(hit.path + hit.row.name);
-                                          },
+                                          [&chosen](const CatalogueHit& hit) { chosen = hit; },
                                           {}});
     dialog.exec();
+    // Opened once the dialog is gone, so that the views show the new site map first.
+    if (chosen && openDocument(chosen->serverFile))
+        doc.ShowFileAt(chosen->path + chosen->row.name);
 }

@@ -28,10 +28,12 @@
 #include <thread>
 #include <unistd.h>
 
+#include "catalogue/catalogue_location.h"
 #include "common/command_ids.h"
 #include "common/settings.h"
 #include "common/string_table.h"
 #include "platform/qt/qsettings_profile.h"
+#include "shell/dialogs/find_all_servers_dialog.h"
 #include "shell/dialogs/message_dialog.h"
 #include "shell/dialogs/new_server_dialog.h"
 #include "shell/frame/main_frame.h"
@@ -224,6 +226,57 @@ private slots:
         QCOMPARE(frame->ProgressPercent(), 100);
         frame->Status().SetProgress(768000, 1536000, 3);
         QTRY_COMPARE(frame->ProgressPercent(), 50);
+    }
+
+    // A save brings the site map into the catalogue; Search > Find in All Servers finds its file
+    // and opens the server file at it.
+    void findInAllServersOpensTheServerFileAtTheFile() {
+        const std::string catalogue = CatalogueFileIn(OstrelloUserDataFolder());
+        std::filesystem::remove(catalogue);
+        CFTP_Server server;
+        server.Settings().address = "ftp.example.org";
+        CFTP_FolderBase* pub = server.AddFolder("pub", 0);
+        pub->SetDate(CurrentTime()); // listed just now: showing it asks for no refresh
+        pub->AddFile("plotter.zip")->SetDescription("plotting tool");
+        pub->AddFile("other.txt");
+        server.AddFolder("elsewhere", 0);
+        const std::string first = m_f->File("first.svr");
+        const std::string saved = m_f->File("catalogued.svr");
+        QVERIFY(WriteServerFile(server, first, nullptr).ok());
+        auto frame = NewFrame(false);
+        frame->show();
+        QVERIFY(frame->OpenDocument(first));
+        QVERIFY(frame->Document().SaveTo(saved));
+        CFTP_Server other;
+        other.Settings().address = "other.example.net";
+        QVERIFY(WriteServerFile(other, m_f->File("other.svr"), nullptr).ok());
+        QVERIFY(frame->OpenDocument(m_f->File("other.svr")));
+
+        bool answered = false;
+        QTimer::singleShot(0, [&answered] {
+            auto* dialog = qobject_cast<CFindAllServersDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr)
+                return;
+            dialog->NamedEdit()->setText(QStringLiteral("plot*"));
+            dialog->WordsEdit()->setText(QStringLiteral("tool"));
+            dialog->FindNow();
+            answered = dialog->Hits().size() == 1;
+            dialog->OpenSelected();
+        });
+        QVERIFY(frame->Action(Cmd::kFindAll)->isEnabled());
+        frame->Action(Cmd::kFindAll)->trigger();
+        std::filesystem::remove(catalogue);
+        QVERIFY(answered);
+        QCOMPARE(frame->Document().GetPathName(), saved);
+        std::string path;
+        frame->Document().GetCurrentFolder()->GetPath(path);
+        QCOMPARE(path, std::string("/pub/"));
+        auto* list = frame->findChild<Cnavlov2*>();
+        const auto selected = [list] {
+            const std::vector<CFTP_FileBase*> files = list->SelectedFiles();
+            return files.size() == 1 ? files.front()->Name() : std::string();
+        };
+        QTRY_COMPARE(selected(), std::string("plotter.zip"));
     }
 
     void recentServerFiles() {
