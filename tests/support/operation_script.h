@@ -28,7 +28,8 @@ public:
     std::vector<std::int32_t> statuses;
     std::vector<std::uint64_t> progress;
     std::vector<TransferDisplay> displays;
-    // Posted messages: kind, item 2's text, and the listing entry when there is one.
+    // Posted messages: kind, item 2's text, and the listing entry when there is one (a batch of
+    // entries is recorded as one posted message per entry, in order).
     struct Posted {
         std::uint8_t kind = 0;
         std::string arg2;
