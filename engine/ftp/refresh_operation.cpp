@@ -182,18 +182,18 @@ bool CRefreshOperation::ProcessMlsdLine(const std::string& line) {
 
 void CRefreshOperation::Hold(ListedEntry entry) {
     if (m_batch.empty()) {
-        m_batch.reserve(kBatchEntries);
+        m_batch.reserve(m_settings.listingBatch);
         m_batchStart = std::chrono::steady_clock::now();
     }
     m_batch.push_back(std::move(entry));
-    if (m_batch.size() >= kBatchEntries)
+    if (m_batch.size() >= m_settings.listingBatch)
         ReleaseHeld();
 }
 
 std::optional<std::chrono::steady_clock::time_point> CRefreshOperation::HeldUntil() const {
     if (m_batch.empty())
         return std::nullopt;
-    return m_batchStart + kBatchAge;
+    return m_batchStart + m_settings.listingBatchAge;
 }
 
 void CRefreshOperation::ReleaseHeld() {

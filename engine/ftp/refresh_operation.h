@@ -12,8 +12,8 @@
 
 // A folder listing: the data connection, TYPE A, CWD to the folder, MLSD when the server
 // offers it (LIST on a new data connection when it refuses it) or LIST, and the listing's
-// lines. Entries go to the requester in batches: kBatchEntries at most, none held longer than
-// kBatchAge, and whatever is held before the operation ends.
+// lines. Entries go to the requester in batches (FtpDataSettings), and whatever is held before
+// the operation ends.
 class CRefreshOperation : public CDataOperation {
 public:
     CRefreshOperation(IOperationHost& host, FtpConnectionState& connection,
@@ -59,10 +59,7 @@ private:
     CMlsdLine m_mlsdLine;
     bool m_first = true;
     std::size_t m_entries = 0;
-    // Entries read and not yet posted, and when the first of them was read. Each message costs
-    // both threads far more than an entry does; the age bound keeps a slow listing flowing.
-    static constexpr std::size_t kBatchEntries = 2048;
-    static constexpr std::chrono::milliseconds kBatchAge{20};
+    // Entries read and not yet posted, and when the first of them was read.
     std::vector<ListedEntry> m_batch;
     std::chrono::steady_clock::time_point m_batchStart;
 };

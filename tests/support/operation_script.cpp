@@ -21,6 +21,8 @@ void CRecordingOperationHost::PostToRequester(std::uint8_t kind,
                                               const std::function<void(CommMessage&)>& fill) {
     CommMessage* message = CommMessage::Create();
     fill(*message);
+    if (!message->listing.empty())
+        batches.push_back(message->listing.size());
     for (const ListedEntry& listed : message->listing)
         posted.push_back({kind, listed.name, listed.target, listed.entry, message->transfer});
     if (message->listing.empty())

@@ -38,6 +38,8 @@ public:
         std::optional<TransferRecord> transfer;
     };
     std::vector<Posted> posted;
+    // The size of each listing batch posted, in order.
+    std::vector<std::size_t> batches;
     // Connection errors reported, as the session would close its connection for each.
     int connectionErrors = 0;
     int encrypted = 0; // the control connection's encryption shown
