@@ -7,10 +7,10 @@
 // The window is the real one (offscreen), connected once before the timed rounds; its refresh
 // is timed from the command to the list holding every row with the engine idle and the window
 // drawn. curl's time is a whole process: start, login, the bare LIST, exit. Counters: each
-// one's median wall time and the ratio of ours to curl's (the goal is 2 or less); the CPU time
-// of our process (every thread) and of curl (the server's share is the same for both and left
-// out); and the longest the event loop went without running a timer of kTickMs during our
-// refreshes (the goal is under 100 ms), in wall time and in the main thread's CPU time, which
+// one's median wall time and the ratio of ours to curl's (the goal is 1.3 or less); the CPU
+// time of our process (every thread) and of curl (the server's share is the same for both and
+// left out); and the longest the event loop went without running a timer of kTickMs during our
+// refreshes (the goal is under 50 ms), in wall time and in the main thread's CPU time, which
 // tells a stall of ours from a machine too busy to run us.
 // Needs root (vsftpd) and curl.
 

@@ -24,6 +24,11 @@
 // summary after the table gives each one's median and its ratios to the others, taken round by
 // round: on a shared machine the speed drifts by more than the gaps being measured.
 //
+// Beside each speed, the CPU time the run took: for the engine this process's (every thread:
+// the comms thread moves the data), for curl and lftp the waited-for child's; the server's
+// share is the same for everyone and left out. The summary gives the median and the engine's
+// ratio to each peer, round by round, as for the speed.
+//
 // Every figure is wall time measured by hand (UseManualTime): for the engine from posting the
 // request to its reply, PORT, TYPE and RETR or STOR included; for curl and lftp the whole
 // process, so their start and login (a few milliseconds) are in it. Each destination is deleted
@@ -53,6 +58,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -362,8 +368,17 @@ std::vector<std::string> LftpCommand(const Bench& bench, const Contender& conten
     return {"lftp", "-c", settings + "open " + ServerUrl(server) + "; " + transfer};
 }
 
-// MB/s of each run: group, then round, then contender.
+// MB/s and CPU milliseconds of each run: group, then round, then contender.
 std::map<std::string, std::map<int, std::map<std::string, double>>> g_rates;
+std::map<std::string, std::map<int, std::map<std::string, double>>> g_cpuMs;
+
+// CPU time of this process (all its threads) or of its waited-for children, in ms.
+double CpuMs(int who) {
+    rusage usage{};
+    ::getrusage(who, &usage);
+    auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
 
 // One run of one contender, checked afterwards.
 void RunOnce(benchmark::State& state, const Group& group, const Contender& contender, int round) {
@@ -386,6 +401,8 @@ void RunOnce(benchmark::State& state, const Group& group, const Contender& conte
     }
     for (auto _ : state) {
         RemoveIfThere(destination);
+        const int cpuOf = contender.client == Client::Engine ? RUSAGE_SELF : RUSAGE_CHILDREN;
+        const double cpuAtStart = CpuMs(cpuOf);
         Clock::duration elapsed{};
         switch (contender.client) {
         case Client::Engine:
@@ -413,6 +430,7 @@ void RunOnce(benchmark::State& state, const Group& group, const Contender& conte
                                        : "get " + remotePath + " -o " + destination.string()));
             break;
         }
+        const double cpuMs = CpuMs(cpuOf) - cpuAtStart;
         if (elapsed.count() < 0) {
             state.SkipWithError("the transfer failed (or the client is not installed)");
             break;
@@ -426,7 +444,9 @@ void RunOnce(benchmark::State& state, const Group& group, const Contender& conte
         state.SetIterationTime(seconds);
         state.SetBytesProcessed(size);
         state.counters["MBps"] = rate;
+        state.counters["cpu_ms"] = cpuMs;
         g_rates[group.name][round][contender.name] = rate;
+        g_cpuMs[group.name][round][contender.name] = cpuMs;
     }
     // Nothing big stays behind between runs.
     RemoveIfThere(destination);
@@ -493,26 +513,49 @@ void RegisterRuns(const std::vector<Group>& groups) {
     }
 }
 
-// Median MB/s of each contender, and the median over rounds of its ratio to each contender
-// it is compared with: pairs from the same round saw the same machine.
+// The median over rounds of `ours` / `theirs`: pairs from the same round saw the same machine.
+double RatioOfRounds(const std::map<int, std::map<std::string, double>>& rounds,
+                     const std::string& ours, const std::string& theirs) {
+    std::vector<double> ratios;
+    for (const auto& [round, byContender] : rounds) {
+        const auto a = byContender.find(ours);
+        const auto b = byContender.find(theirs);
+        if (a != byContender.end() && b != byContender.end() && b->second > 0)
+            ratios.push_back(a->second / b->second);
+    }
+    return ratios.empty() ? 0 : Median(ratios);
+}
+
+// One figure of each run of `contender`, over the rounds.
+std::vector<double> Samples(const std::map<int, std::map<std::string, double>>& rounds,
+                            const std::string& contender) {
+    std::vector<double> samples;
+    for (const auto& [round, byContender] : rounds)
+        if (const auto found = byContender.find(contender); found != byContender.end())
+            samples.push_back(found->second);
+    return samples;
+}
+
+// Median MB/s and CPU time of each contender, and the median over rounds of its ratios to each
+// contender it is compared with.
 void PrintSummary(const std::vector<Group>& groups) {
     for (const Group& group : groups) {
         const auto rounds = g_rates.find(group.name);
         if (rounds == g_rates.end())
             continue;
+        const auto& cpu = g_cpuMs[group.name];
         std::printf("\n%s: %s. MB/s (10^6 bytes), median of the rounds run; ratio = median of "
-                    "the per-round ratios\n",
+                    "the per-round ratios; CPU = the client's CPU seconds\n",
                     group.name.c_str(), group.what.c_str());
         for (const Contender& contender : group.contenders) {
-            std::vector<double> rates;
-            for (const auto& [round, byContender] : rounds->second)
-                if (const auto rate = byContender.find(contender.name); rate != byContender.end())
-                    rates.push_back(rate->second);
+            const std::vector<double> rates = Samples(rounds->second, contender.name);
             if (rates.empty())
                 continue;
-            std::printf("  %-14s %6.0f MB/s  (%4.0f-%4.0f, %zu runs)", contender.name.c_str(),
-                        Median(rates), *std::min_element(rates.begin(), rates.end()),
-                        *std::max_element(rates.begin(), rates.end()), rates.size());
+            std::printf("  %-14s %6.0f MB/s  (%4.0f-%4.0f, %zu runs)  CPU %5.2f s",
+                        contender.name.c_str(), Median(rates),
+                        *std::min_element(rates.begin(), rates.end()),
+                        *std::max_element(rates.begin(), rates.end()), rates.size(),
+                        Median(Samples(cpu, contender.name)) / 1e3);
             std::vector<std::string> others;
             if (!group.reference.empty()) {
                 if (contender.name != group.reference)
@@ -522,17 +565,10 @@ void PrintSummary(const std::vector<Group>& groups) {
                     if (other.name != contender.name)
                         others.push_back(other.name);
             }
-            for (const std::string& other : others) {
-                std::vector<double> ratios;
-                for (const auto& [round, byContender] : rounds->second) {
-                    const auto ours = byContender.find(contender.name);
-                    const auto theirs = byContender.find(other);
-                    if (ours != byContender.end() && theirs != byContender.end())
-                        ratios.push_back(ours->second / theirs->second);
-                }
-                if (!ratios.empty())
-                    std::printf("   %.2fx %s", Median(ratios), other.c_str());
-            }
+            for (const std::string& other : others)
+                std::printf("   %.2fx %s (CPU %.2fx)",
+                            RatioOfRounds(rounds->second, contender.name, other), other.c_str(),
+                            RatioOfRounds(cpu, contender.name, other));
             std::printf("\n");
         }
     }

@@ -3,6 +3,9 @@
 // deleting and renaming folders and files; each with what it does on success and how it cleans
 // up after a failure.
 
+#include <chrono>
+#include <vector>
+
 #include "common/name_text.h"
 #include "common/settings.h"
 #include "common/string_table.h"
@@ -246,15 +249,38 @@ bool CnavloDoc::RenameObject(CFTP_Node* object, const std::string& newName) {
 // Replies: success.
 
 int CnavloDoc::ApplyListingEntry(std::uint8_t /*kind*/, CommMessage& message) {
-    if (!m_server || !m_refreshFolder)
+    std::vector<ListedEntry>& batch = message.listing;
+    if (!m_server || !m_refreshFolder) {
+        message.listingTaken = batch.size();
         return -1;
-    const std::string name = message.GetText(ItemArg2);
-    if (!message.listingEntry || name.empty()) {
+    }
+    if (batch.empty()) {
         m_refreshFolder->CancelRefresh();
         m_refreshFolder = nullptr;
         return IDS_OUT_OF_MEMORY;
     }
-    const ListingEntry& entry = *message.listingEntry;
+    // The clock is read every few entries only: one entry takes far less than a reading's
+    // worth of the slice.
+    constexpr std::size_t kEntriesPerLook = 64;
+    while (message.listingTaken < batch.size()) {
+        const ListedEntry& listed = batch[message.listingTaken++];
+        if (listed.name.empty()) {
+            message.listingTaken = batch.size();
+            m_refreshFolder->CancelRefresh();
+            m_refreshFolder = nullptr;
+            return IDS_OUT_OF_MEMORY;
+        }
+        ApplyListedEntry(listed);
+        if (m_applyUntil && message.listingTaken % kEntriesPerLook == 0 &&
+            std::chrono::steady_clock::now() >= *m_applyUntil)
+            break;
+    }
+    return -1;
+}
+
+void CnavloDoc::ApplyListedEntry(const ListedEntry& listed) {
+    const std::string& name = listed.name;
+    const ListingEntry& entry = listed.entry;
     switch (entry.type) {
     case 'd':
         if (CFTP_FolderBase* added = m_refreshFolder->AddFolder(name, 0)) {
@@ -271,7 +297,7 @@ int CnavloDoc::ApplyListingEntry(std::uint8_t /*kind*/, CommMessage& message) {
         break;
     case 'l':
         // A folder link, unless an earlier refresh found this link to name a file.
-        if (CFTP_Node* added = m_refreshFolder->AddListedLink(name, message.GetText(ItemArg3))) {
+        if (CFTP_Node* added = m_refreshFolder->AddListedLink(name, listed.target)) {
             if (added->IsFolder()) {
                 m_services.host->UpdateAllViews(HINT_FOLDER_ADDED, added);
                 ExpandRefreshItem();
@@ -281,13 +307,12 @@ int CnavloDoc::ApplyListingEntry(std::uint8_t /*kind*/, CommMessage& message) {
         }
         break;
     case 'L':
-        if (CFTP_FileBase* added = m_refreshFolder->AddFileLink(name, message.GetText(ItemArg3)))
+        if (CFTP_FileBase* added = m_refreshFolder->AddFileLink(name, listed.target))
             m_services.host->UpdateAllViews(HINT_FILE_ADDED, added);
         break;
     default:
         break;
     }
-    return -1;
 }
 
 void CnavloDoc::ExpandRefreshItem() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -27,6 +28,7 @@ class CSteppingWorker;
 class ICredentialStore;
 class IProfile;
 struct CommMessage;
+struct ListedEntry;
 struct TransferRecord;
 struct FtpUrl;
 
@@ -225,6 +227,11 @@ public:
 
     // Every message the comms thread sends back, with its completion kind.
     void OnRequestComplete(std::uint8_t kind, CommMessage* message);
+    // A batch of listing entries is applied until `until` at most (none: whole), leaving
+    // message.listingTaken short of its end; the next call on the message carries on.
+    void SetApplyDeadline(std::optional<std::chrono::steady_clock::time_point> until) {
+        m_applyUntil = until;
+    }
 
 private:
     struct TrackingEntry {
@@ -356,6 +363,7 @@ private:
 
     // Folder replies (doc_folders.cpp).
     int ApplyListingEntry(std::uint8_t kind, CommMessage& message);
+    void ApplyListedEntry(const ListedEntry& listed);
     int RefreshFinished(std::uint8_t kind, CommMessage& message);
     int FileDeleted(std::uint8_t kind, CommMessage& message);
     int Renamed(std::uint8_t kind, CommMessage& message);
@@ -378,6 +386,7 @@ private:
     CFTP_FolderBase* m_currentFolder = nullptr;
     CFTP_FolderBase* m_refreshFolder = nullptr;
     HTREEITEM m_refreshItem = 0;
+    std::optional<std::chrono::steady_clock::time_point> m_applyUntil;
     int m_refreshAnswer = 0;
     int m_remainingDepth = 0;
     ServerSettings m_newSettings;

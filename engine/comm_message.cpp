@@ -3,7 +3,6 @@
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <sched.h>
 
 #include "engine/message_queue.h"
 
@@ -182,7 +181,6 @@ bool CommMessage::Post() {
         Free(this);
         return false;
     }
-    sched_yield(); // let a receiver run between posts of a burst
     CMessageQueue* to = targetWindow ? targetWindow : targetThread;
     // The receiver may take and free the message the moment it is posted: hand it over first.
     CMessageQueue* const holder = holderThread;

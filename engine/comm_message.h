@@ -13,7 +13,7 @@ class CMessageQueue;
 enum MessageKind : std::uint8_t {
     MsgConnect = 1,
     MsgRefreshFolder = 3,
-    MsgListingEntry = 5,
+    MsgListingEntry = 5, // a batch of a listing's entries (`listing`), ahead of the reply
     MsgSetServer = 6,
     MsgRetrieve = 7,
     MsgSend = 14,
@@ -97,10 +97,12 @@ struct CommMessage {
     std::uint32_t stepToken = 0;
     std::vector<CommItem> items;
     // Typed payloads: a retrieve's or send's record (a data chunk carries a copy of its
-    // retrieve's), the totals the engine sets on a transfer's reply, a listing entry.
+    // retrieve's), the totals the engine sets on a transfer's reply, a batch of listing entries
+    // and how many of them the receiver has taken so far (it may take them over several turns).
     std::optional<TransferRecord> transfer;
     TransferTotals totals;
-    std::optional<ListingEntry> listingEntry;
+    std::vector<ListedEntry> listing;
+    std::size_t listingTaken = 0;
     bool ok = true; // false after any allocation for the message failed
 
     // A new message held by the calling thread, linked into the process-wide list.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 enum class TransferDirection : std::uint8_t { Retrieve, Send };
 
@@ -39,10 +40,18 @@ struct TransferTotals {
     std::uint32_t seconds = 0;
 };
 
-// One entry of a folder listing (MsgListingEntry); its name is item 2, a link's target item 3.
+// One entry of a folder listing.
 struct ListingEntry {
     char type = 'f';              // 'd' folder, 'f' file, 'l' link
     std::int64_t linksOrSize = 0; // a Unix line's link count, else the size
     std::int64_t size = 0;
     std::int32_t date = 0; // seconds since 1970: a LIST date read as local time, MLSD's UTC
+};
+
+// A listing entry with its name and, for a link, its target: a MsgListingEntry message carries
+// a batch of them, in the listing's order.
+struct ListedEntry {
+    std::string name;
+    std::string target;
+    ListingEntry entry;
 };

@@ -114,9 +114,30 @@ TlsStep CTlsChannel::Handshake() {
 }
 
 TlsStep CTlsChannel::Read(void* data, std::size_t length, std::size_t& got) {
+    // One SSL_read gives one record (16 KiB at most): records are read until the buffer is
+    // full or none is complete, so that a large buffer is filled as a plain socket fills it.
     got = 0;
-    const int result = SSL_read_ex(m_ssl, data, length, &got);
-    return result == 1 ? TlsStep::Done : Outcome(result);
+    if (m_endOfReads) {
+        // A close or a failure met after some bytes came: the bytes went first.
+        const TlsStep end = *m_endOfReads;
+        m_endOfReads.reset();
+        return end;
+    }
+    auto* bytes = static_cast<unsigned char*>(data);
+    while (got < length) {
+        std::size_t read = 0;
+        const int result = SSL_read_ex(m_ssl, bytes + got, length - got, &read);
+        if (result != 1) {
+            const TlsStep step = Outcome(result);
+            if (got == 0)
+                return step;
+            if (step == TlsStep::Closed || step == TlsStep::Failed)
+                m_endOfReads = step;
+            return TlsStep::Done;
+        }
+        got += read;
+    }
+    return TlsStep::Done;
 }
 
 TlsStep CTlsChannel::Write(const void* data, std::size_t length, std::size_t& written) {
@@ -141,7 +162,7 @@ TlsStep CTlsChannel::AwaitPeerClose() {
 }
 
 bool CTlsChannel::Pending() const {
-    return SSL_pending(m_ssl) > 0;
+    return m_endOfReads.has_value() || SSL_pending(m_ssl) > 0;
 }
 
 bool CTlsChannel::Resumed() const {

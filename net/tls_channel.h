@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <openssl/ssl.h>
@@ -74,4 +75,6 @@ private:
     TlsStep Outcome(int result);
 
     SSL* m_ssl = nullptr;
+    // How the last Read's records ended when bytes came before it, told by the next Read.
+    std::optional<TlsStep> m_endOfReads;
 };

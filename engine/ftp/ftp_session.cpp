@@ -75,8 +75,21 @@ CEngineStatus* CFtpSession::Status() {
 void CFtpSession::Progress(std::uint64_t done, std::uint64_t total, std::uint32_t seconds) {
     if (m_request)
         m_request->totals = TransferTotals{done, seconds};
+    if (Status() == nullptr)
+        return;
+    m_heldProgress = TransferProgress{done, total, seconds};
+    m_progressHeld = true;
+    if (!m_progressShown || Clock::now() - *m_progressShown >= kProgressInterval)
+        ShowHeldProgress();
+}
+
+void CFtpSession::ShowHeldProgress() {
+    if (!m_progressHeld)
+        return;
+    m_progressHeld = false;
+    m_progressShown = Clock::now();
     if (CEngineStatus* status = Status())
-        status->SetProgress(done, total, seconds);
+        status->SetProgress(m_heldProgress.done, m_heldProgress.total, m_heldProgress.seconds);
 }
 
 void CFtpSession::StartTransferDisplay(const TransferDisplay& display) {
@@ -166,6 +179,8 @@ void CFtpSession::StartWork(Phase phase) {
 }
 
 void CFtpSession::OperationEnded() {
+    ShowHeldProgress();
+    m_progressShown.reset(); // the next transfer's first figure shows at once
     CloseData();
     m_wait = Wait::None;
     CommMessage& request = *m_request;
@@ -342,7 +357,17 @@ short CFtpSession::WaitEvents() const {
 }
 
 std::optional<ISession::Clock::time_point> CFtpSession::Deadline() const {
-    return Busy() && m_wait != Wait::None ? m_deadline : std::nullopt;
+    const bool waiting = Busy() && m_wait != Wait::None;
+    std::optional<Clock::time_point> due = waiting ? m_deadline : std::nullopt;
+    auto sooner = [&due](std::optional<Clock::time_point> other) {
+        if (other && (!due || *other < *due))
+            due = other;
+    };
+    if (waiting && m_operation)
+        sooner(m_operation->HeldUntil());
+    if (m_progressHeld && m_progressShown)
+        sooner(*m_progressShown + kProgressInterval);
+    return due;
 }
 
 bool CFtpSession::HasBufferedInput() const {
@@ -359,7 +384,16 @@ void CFtpSession::OnReady() {
 }
 
 void CFtpSession::OnDeadline() {
-    if (Busy() && m_wait != Wait::None)
+    // Held output that is due goes now; the wait itself goes on unless its own time is up.
+    const Clock::time_point now = Clock::now();
+    if (m_progressHeld && m_progressShown && *m_progressShown + kProgressInterval <= now)
+        ShowHeldProgress();
+    if (!Busy() || m_wait == Wait::None)
+        return;
+    if (m_operation)
+        if (const auto held = m_operation->HeldUntil(); held && *held <= now)
+            m_operation->ReleaseHeld();
+    if (m_deadline && *m_deadline <= now)
         Resume(Failed(m_wait, SOCKERR_TIMEDOUT));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -64,6 +65,8 @@ private:
     void StartTransferDisplay(const TransferDisplay& display) override;
     void PostToRequester(std::uint8_t kind, const std::function<void(CommMessage&)>& fill) override;
     CEngineStatus* Status();
+    // Shows the progress figure held back by the rate bound, if there is one.
+    void ShowHeldProgress();
 
     // What a request is at: its login, its work, and the second try of both on a new
     // connection when the kept one had died while idle.
@@ -207,4 +210,10 @@ private:
     std::unique_ptr<CTlsContext> m_tlsContext;
     bool m_protectData = false;
     FtpConnectionState m_connection;
+    // The window is shown progress at most once per kProgressInterval: a figure that comes
+    // sooner is held until then, or until the operation ends, so that the last one always shows.
+    static constexpr std::chrono::milliseconds kProgressInterval{33};
+    TransferProgress m_heldProgress;
+    bool m_progressHeld = false;
+    std::optional<Clock::time_point> m_progressShown;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -122,6 +123,13 @@ public:
 
     // Puts what the operation found (besides its errors) on its request, when it has ended.
     virtual void AddResults(CommMessage& /*request*/) const {}
+
+    // Output held back to go in bulk (a listing's entries): when it must go at the latest, none
+    // while nothing is held. The session calls ReleaseHeld() then, its wait going on.
+    virtual std::optional<std::chrono::steady_clock::time_point> HeldUntil() const {
+        return std::nullopt;
+    }
+    virtual void ReleaseHeld() {}
 
     // Records an error (see IOperationHost::Report).
     void Record(const OperationError& error);

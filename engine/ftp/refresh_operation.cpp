@@ -98,6 +98,9 @@ OperationStep CRefreshOperation::Receive() {
 }
 
 OperationStep CRefreshOperation::Finish(DataOutcome outcome) {
+    // What was read goes ahead of the reply, whatever the outcome, as every entry did when
+    // each went on its own.
+    ReleaseHeld();
     return AwaitFinalReply(outcome, IDS_LIST_ABORTED, nullptr);
 }
 
@@ -119,6 +122,8 @@ OperationStep CRefreshOperation::OnData(std::size_t got) {
     }
     if (m_lines.CarrySize() > m_settings.maxListingLine)
         return TooLong(IDS_LISTING_LINE_TOO_LONG_DETAIL, m_settings.maxListingLine);
+    if (const auto due = HeldUntil(); due && *due <= std::chrono::steady_clock::now())
+        ReleaseHeld();
     return Receive();
 }
 
@@ -152,13 +157,8 @@ bool CRefreshOperation::ProcessListingLine(const std::string& line) {
     if (name == "." || name == "..")
         return true;
     const CListingLine& parsed = m_listLine;
-    m_host.PostToRequester(MsgListingEntry, [&](CommMessage& entry) {
-        entry.listingEntry =
-            ListingEntry{parsed.Type(), parsed.LinksOrSize(), parsed.Size(), parsed.Date()};
-        entry.AddText(ItemArg2, name);
-        if (parsed.Type() == 'l')
-            entry.AddText(ItemArg3, std::string(parsed.LinkTarget()));
-    });
+    Hold({name, parsed.Type() == 'l' ? std::string(parsed.LinkTarget()) : std::string(),
+          ListingEntry{parsed.Type(), parsed.LinksOrSize(), parsed.Size(), parsed.Date()}});
     return true;
 }
 
@@ -172,15 +172,36 @@ bool CRefreshOperation::ProcessMlsdLine(const std::string& line) {
         break;
     }
     const CMlsdLine& parsed = m_mlsdLine;
-    m_host.PostToRequester(MsgListingEntry, [&](CommMessage& entry) {
-        // No link count in MLSD: a file's second figure is its size, as in a DOS listing.
-        const std::int64_t linksOrSize = parsed.Type() == 'f' ? parsed.Size() : 0;
-        entry.listingEntry = ListingEntry{parsed.Type(), linksOrSize, parsed.Size(), parsed.Date()};
-        entry.AddText(ItemArg2, parsed.Name());
-        if (parsed.Type() == 'l')
-            entry.AddText(ItemArg3, parsed.LinkTarget());
-    });
+    // No link count in MLSD: a file's second figure is its size, as in a DOS listing.
+    const std::int64_t linksOrSize = parsed.Type() == 'f' ? parsed.Size() : 0;
+    Hold({std::string(parsed.Name()),
+          parsed.Type() == 'l' ? std::string(parsed.LinkTarget()) : std::string(),
+          ListingEntry{parsed.Type(), linksOrSize, parsed.Size(), parsed.Date()}});
     return true;
+}
+
+void CRefreshOperation::Hold(ListedEntry entry) {
+    if (m_batch.empty()) {
+        m_batch.reserve(m_settings.listingBatch);
+        m_batchStart = std::chrono::steady_clock::now();
+    }
+    m_batch.push_back(std::move(entry));
+    if (m_batch.size() >= m_settings.listingBatch)
+        ReleaseHeld();
+}
+
+std::optional<std::chrono::steady_clock::time_point> CRefreshOperation::HeldUntil() const {
+    if (m_batch.empty())
+        return std::nullopt;
+    return m_batchStart + m_settings.listingBatchAge;
+}
+
+void CRefreshOperation::ReleaseHeld() {
+    if (m_batch.empty())
+        return;
+    m_host.PostToRequester(MsgListingEntry,
+                           [&](CommMessage& message) { message.listing = std::move(m_batch); });
+    m_batch.clear();
 }
 
 void CRefreshOperation::AddResults(CommMessage& request) const {

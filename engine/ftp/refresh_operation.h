@@ -1,6 +1,9 @@
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "common/line_buffer.h"
 #include "engine/ftp/data_operation.h"
@@ -9,7 +12,8 @@
 
 // A folder listing: the data connection, TYPE A, CWD to the folder, MLSD when the server
 // offers it (LIST on a new data connection when it refuses it) or LIST, and the listing's
-// lines, each entry posted to the requester as it is read.
+// lines. Entries go to the requester in batches (FtpDataSettings), and whatever is held before
+// the operation ends.
 class CRefreshOperation : public CDataOperation {
 public:
     CRefreshOperation(IOperationHost& host, FtpConnectionState& connection,
@@ -23,6 +27,8 @@ public:
 
     // The folder's message, when there is one.
     void AddResults(CommMessage& request) const override;
+    std::optional<std::chrono::steady_clock::time_point> HeldUntil() const override;
+    void ReleaseHeld() override;
     // The explanatory lines of the CWD reply, if it had any.
     const std::string& FolderMessage() const { return m_folderMessage; }
 
@@ -38,6 +44,7 @@ private:
     void Take(const std::string& line);
     bool ProcessListingLine(const std::string& line);
     bool ProcessMlsdLine(const std::string& line);
+    void Hold(ListedEntry entry);
 
     std::string m_folder;
     std::string m_folderMessage;
@@ -52,4 +59,7 @@ private:
     CMlsdLine m_mlsdLine;
     bool m_first = true;
     std::size_t m_entries = 0;
+    // Entries read and not yet posted, and when the first of them was read.
+    std::vector<ListedEntry> m_batch;
+    std::chrono::steady_clock::time_point m_batchStart;
 };

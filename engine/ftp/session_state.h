@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 
 #include "common/data_mode.h"
@@ -23,4 +24,9 @@ struct FtpDataSettings {
     // A folder listing stops as failed past this many lines, or at a line this long.
     std::size_t maxListingLines = 5'000'000;
     std::size_t maxListingLine = 64 * 1024;
+    // A listing's entries go to the requester in batches of this many at most, none held
+    // longer than the age: each message costs both threads far more than an entry does, and
+    // the age bound keeps a slow listing flowing.
+    std::size_t listingBatch = 2048;
+    std::chrono::milliseconds listingBatchAge{20};
 };

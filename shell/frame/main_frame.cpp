@@ -107,6 +107,8 @@ CMainFrame::~CMainFrame() {
         m_comms->Join();
     }
     // Replies that came too late go with the document's references still valid.
+    if (m_partReply)
+        CommMessage::Free(m_partReply->message);
     while (auto left = m_replies.TryTake())
         if (left->message)
             CommMessage::Free(left->message);
@@ -430,14 +432,36 @@ void CMainFrame::DrainReplies() {
         return;
     m_draining = true;
     m_replyNotifier->setEnabled(false);
-    while (std::optional<ThreadMessage> reply = m_replies.TryTake()) {
-        if (reply->number != WM_COMM_REQUEST || reply->kind == 0 || reply->message == nullptr)
-            continue;
-        m_doc->OnRequestComplete(reply->kind, reply->message);
-        reply->message->Complete(); // frees it unless the document gave it a new completion kind
+    const auto until = std::chrono::steady_clock::now() + kDrainSlice;
+    m_doc->SetApplyDeadline(until);
+    bool more = false;
+    for (;;) {
+        if (!m_partReply) {
+            std::optional<ThreadMessage> reply = m_replies.TryTake();
+            if (!reply)
+                break;
+            if (reply->number != WM_COMM_REQUEST || reply->kind == 0 || reply->message == nullptr)
+                continue;
+            m_partReply = reply;
+        }
+        CommMessage* message = m_partReply->message;
+        m_doc->OnRequestComplete(m_partReply->kind, message);
+        if (message->listingTaken < message->listing.size()) {
+            more = true; // the slice ran out inside the batch
+            break;
+        }
+        m_partReply.reset();
+        message->Complete(); // frees it unless the document gave it a new completion kind
+        if (std::chrono::steady_clock::now() >= until) {
+            more = true;
+            break;
+        }
     }
+    m_doc->SetApplyDeadline(std::nullopt);
     m_replyNotifier->setEnabled(true);
     m_draining = false;
+    if (more)
+        QTimer::singleShot(0, this, [this] { DrainReplies(); });
     UpdateCommands();
     RegainKeyboard();
 }

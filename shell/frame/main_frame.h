@@ -5,8 +5,10 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "common/settings.h"
@@ -200,6 +202,11 @@ private:
     CMessageQueue m_replies; // the comms thread's replies come here, in order
     QSocketNotifier* m_replyNotifier = nullptr;
     bool m_draining = false;
+    // A turn of the event loop applies replies for this long at most; the rest waits for the
+    // next turn, so that the window paints and takes input while a large listing comes in.
+    static constexpr std::chrono::milliseconds kDrainSlice{10};
+    // A reply taken and only partly applied (a listing batch), carried on with first.
+    std::optional<ThreadMessage> m_partReply;
 
     CLogBar* m_logBar = nullptr;
     CCommsStatusWnd* m_statusWnd = nullptr;

@@ -15,8 +15,10 @@
 
 namespace {
 
-// Rows added during a refresh are shown this often, not one by one.
-constexpr int kFlushMs = 100;
+// Rows added during a refresh are shown this often, not one by one, or as soon as this many
+// wait: sorting a larger batch into the list would hold the window up too long at a time.
+constexpr int kFlushMs = 25;
+constexpr std::size_t kFlushRows = 8192;
 // A chain of folder links longer than this leads nowhere.
 constexpr int kMaxLinkHops = 16;
 
@@ -149,7 +151,9 @@ void CFileListModel::FileAdded(CFTP_FileBase* file) {
         return;
     }
     m_added.push_back(MakeRow(*file));
-    if (!m_flushTimer.isActive())
+    if (m_added.size() >= kFlushRows)
+        FlushAdded();
+    else if (!m_flushTimer.isActive())
         m_flushTimer.start();
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/comm_message.h"
 #include "sitemap/ftp_directory_link.h"
 #include "sitemap/ftp_file_base.h"
 #include "tests/support/document_session.h"
@@ -173,6 +175,60 @@ TEST(DocumentListing, MlsdAndListGiveTheSameSiteMap) {
             EXPECT_EQ(Text(maps[d.server]), Text(expected)) << d.server;
         }
     }
+}
+
+// The names of a folder's files and folders in the order the site map keeps them.
+std::vector<std::string> Order(CFTP_FolderBase& folder) {
+    std::vector<std::string> names;
+    std::string name;
+    folder.ResetFolderIteration();
+    while (folder.GetNextFolder(name, false))
+        names.push_back(name);
+    folder.ResetFileIteration();
+    while (folder.GetNextFile(name, false))
+        names.push_back(name);
+    return names;
+}
+
+// A window applies a long listing's batches a slice at a time, each call on a message taking
+// what its time allows and the next going on from there: the site map is the same as when
+// each batch is applied whole.
+TEST(DocumentListing, BatchesAppliedInSlicesGiveTheSameSiteMap) {
+    if (const std::string why = CVsftpdServer::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    CVsftpdServer server;
+    for (int i = 0; i < 5000; ++i)
+        server.PutFile("/pub/many/f" + std::to_string(i * 7919 % 5000) + ".dat",
+                       std::string(static_cast<std::size_t>(i % 5), 'x'));
+    server.PutFolder("/pub/many/sub");
+    const std::unique_ptr<CDocumentSession> whole = Connect(server, "/pub/many");
+    const std::unique_ptr<CDocumentSession> sliced = Connect(server, "/pub/many");
+    ASSERT_TRUE(whole->doc->GetServer() && sliced->doc->GetServer());
+    CFTP_FolderBase* folder = sliced->doc->GetServer()->FindFolderByPath("/pub/many/");
+    ASSERT_NE(folder, nullptr);
+
+    sliced->doc->RefreshFolder(folder, 0);
+    int calls = 0, batches = 0;
+    // A time already past: every call applies the fewest entries it can.
+    sliced->doc->SetApplyDeadline(std::chrono::steady_clock::now());
+    while (sliced->doc->GetRefreshFolder() != nullptr) {
+        CommMessage* message = sliced->comms->NextReply(std::chrono::seconds(60));
+        ASSERT_NE(message, nullptr);
+        batches += message->kind == MsgListingEntry;
+        do {
+            sliced->doc->OnRequestComplete(message->kind, message);
+            ++calls;
+        } while (message->listingTaken < message->listing.size());
+        message->Complete();
+    }
+    sliced->doc->SetApplyDeadline(std::nullopt);
+    ASSERT_TRUE(sliced->PumpUntilIdle());
+    EXPECT_GT(calls, 2 * batches); // the batches were cut up
+    CFTP_FolderBase* reference = whole->doc->GetServer()->FindFolderByPath("/pub/many/");
+    ASSERT_NE(reference, nullptr);
+    EXPECT_EQ(Order(*folder).size(), 5001u);
+    EXPECT_EQ(Order(*folder), Order(*reference));
+    EXPECT_EQ(Text(Entries(*folder)), Text(Entries(*reference)));
 }
 
 // A name outside ASCII retrieved, renamed and deleted: the server's bytes go back unchanged.

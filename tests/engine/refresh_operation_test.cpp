@@ -235,6 +235,46 @@ TEST(Refresh, PostsEntriesAndKeepsTheFolderMessage) {
               (std::vector<std::int32_t>{COMMS_REFRESHING, COMMS_REFRESHING, COMMS_WAITING_ACK}));
 }
 
+// A long listing goes in a few large batches, its entries in the listing's order; what was
+// read before the data broke still goes, ahead of the request's end.
+TEST(Refresh, PostsEntriesInBatchesInTheirOrder) {
+    struct Case {
+        const char* what;
+        int lines;
+        int dataError;
+        std::vector<std::size_t> batches;
+    };
+    for (const Case& c : {Case{"whole", 5000, 0, {2048, 2048, 904}},
+                          Case{"broken", 3000, SOCKERR_CONNRESET, {2048, 952}}}) {
+        CRecordingOperationHost host;
+        FtpConnectionState connection;
+        FtpDataSettings settings;
+        settings.listingBatchAge = std::chrono::hours(1); // the batches' size alone counts here
+        CRefreshOperation refresh(host, connection, settings, "/");
+        OperationScript script;
+        script.replies = {kEpsv, kTypeOk, kCwdOk, kOpening, {426, "Broken\r\n"}};
+        if (c.dataError == 0)
+            script.replies.back() = kSent;
+        script.dataError = c.dataError;
+        // Pieces that end mid-line, as a socket gives them.
+        std::string data;
+        for (int i = 0; i < c.lines; ++i)
+            data += "-rw-r--r-- 1 ftp ftp " + std::to_string(i) + " Jan 01 2020 f" +
+                    std::to_string(i) + "\r\n";
+        for (std::size_t at = 0; at < data.size(); at += 1000)
+            script.data.push_back(data.substr(at, 1000));
+        const OperationRun run = RunScript(refresh, script);
+        EXPECT_EQ(run.done, c.dataError == 0) << c.what;
+        EXPECT_EQ(host.batches, c.batches) << c.what;
+        ASSERT_EQ(host.posted.size(), static_cast<std::size_t>(c.lines)) << c.what;
+        for (int i = 0; i < c.lines; ++i) {
+            ASSERT_EQ(host.posted[i].arg2, "f" + std::to_string(i)) << c.what;
+            ASSERT_EQ(host.posted[i].entry->size, i) << c.what;
+        }
+        EXPECT_FALSE(refresh.HeldUntil()) << c.what;
+    }
+}
+
 TEST(Refresh, StopsAListingPastItsBounds) {
     struct Bound {
         std::size_t lines;

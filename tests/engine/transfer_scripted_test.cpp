@@ -260,6 +260,40 @@ TEST_F(Transfers, ServerDropsTheConnectionInsteadOfConfirmingTheFile) {
     EXPECT_EQ(session.Status().GetCommsStatus(), COMMS_OFFLINE);
 }
 
+// A listing that stalls: what came before the stall reaches the requester while the data
+// connection is still open, and stays ahead of the reply when the refresh is cancelled.
+TEST_F(Transfers, EntriesOfAStalledListingComeAtOnce) {
+    CScriptedFtpServer server(LoggedInScript()
+                                  .Expect("PORT")
+                                  .Send("200 ok\r\n")
+                                  .Expect("TYPE A")
+                                  .Send("200 ok\r\n")
+                                  .Expect("CWD /pub")
+                                  .Send("250 ok\r\n")
+                                  .Expect("LIST")
+                                  .Send("150 Here it comes\r\n")
+                                  .AcceptPortAndSend("-rw-r--r-- 1 0 0 1 Jan 05 1997 a\r\n"
+                                                     "-rw-r--r-- 1 0 0 2 Jan 05 1997 b\r\n",
+                                                     std::string::npos, DataEnd::Hold)
+                                  .Send("426 Aborted\r\n"));
+    Connect(server);
+    session.Post(MsgRefreshFolder, 4, "/pub/");
+    CommMessage* batch = session.NextReply();
+    ASSERT_NE(batch, nullptr);
+    ASSERT_EQ(batch->kind, MsgListingEntry);
+    ASSERT_EQ(batch->listing.size(), 2u);
+    EXPECT_EQ(batch->listing[0].name, "a");
+    EXPECT_EQ(batch->listing[1].name, "b");
+    EXPECT_EQ(batch->listing[1].entry.size, 2);
+    CCommsSession::Done(batch);
+    session.Cancel();
+    CommMessage* reply = session.NextReply();
+    ASSERT_NE(reply, nullptr);
+    EXPECT_EQ(reply->kind, 4);
+    EXPECT_EQ(CCommsSession::Error(reply), ErrorPair(ErrorRefused, IDS_LIST_ABORTED));
+    CCommsSession::Done(reply);
+}
+
 // A cancel during the data: whatever the server answers afterwards, the request ends with the
 // abort message and the server's words.
 class CancelledRetrieve : public Transfers, public ::testing::WithParamInterface<const char*> {};

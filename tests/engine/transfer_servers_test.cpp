@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -107,8 +109,16 @@ TEST_P(TransfersRealServer, BinaryRetrieveOfAHundredMegabytes) {
     const std::string bytes = RandomBytes(100 * 1024 * 1024);
     server->PutFile("/pub/big.bin", bytes);
     const std::string local = dir.File("big.bin");
+    // The display is told at screen rate, not at every one of the 400 reads: about 30 times a
+    // second however long the transfer takes, the first and last figures besides.
+    std::atomic<int> shown{0};
+    session.Listener().OnProgress([&] { ++shown; });
+    const auto start = std::chrono::steady_clock::now();
     Transfer(MsgRetrieve, RetrieveRecord('I', false, static_cast<std::int32_t>(bytes.size())),
              "/pub/big.bin", local);
+    const auto took = std::chrono::steady_clock::now() - start;
+    session.Listener().OnProgress({});
+    EXPECT_LE(shown.load(), 3 + took / std::chrono::milliseconds(33));
     EXPECT_TRUE(ReadLocal(local) == bytes) << "the retrieved file differs";
     EXPECT_EQ(session.Status().GetProgress().done, bytes.size());
     EXPECT_EQ(totals.bytes, bytes.size()); // the reply says what the display last showed

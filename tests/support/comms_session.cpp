@@ -105,10 +105,11 @@ CCommsSession::Listing CCommsSession::Refresh(const std::string& folder) {
             listing.reply = message;
             break;
         }
-        const ListingEntry record = message->listingEntry.value_or(ListingEntry{});
-        listing.entries.emplace_back(message->GetText(ItemArg2), record);
-        if (record.type == 'l')
-            listing.targets.push_back(message->GetText(ItemArg3));
+        for (const ListedEntry& listed : message->listing) {
+            listing.entries.emplace_back(listed.name, listed.entry);
+            if (listed.entry.type == 'l')
+                listing.targets.push_back(listed.target);
+        }
         Done(message);
     }
     return listing;

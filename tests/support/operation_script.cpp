@@ -21,8 +21,13 @@ void CRecordingOperationHost::PostToRequester(std::uint8_t kind,
                                               const std::function<void(CommMessage&)>& fill) {
     CommMessage* message = CommMessage::Create();
     fill(*message);
-    posted.push_back({kind, message->GetText(ItemArg2), message->GetText(ItemArg3),
-                      message->listingEntry, message->transfer});
+    if (!message->listing.empty())
+        batches.push_back(message->listing.size());
+    for (const ListedEntry& listed : message->listing)
+        posted.push_back({kind, listed.name, listed.target, listed.entry, message->transfer});
+    if (message->listing.empty())
+        posted.push_back({kind, message->GetText(ItemArg2), message->GetText(ItemArg3),
+                          std::nullopt, message->transfer});
     CommMessage::Free(message);
 }
 

@@ -28,7 +28,8 @@ public:
     std::vector<std::int32_t> statuses;
     std::vector<std::uint64_t> progress;
     std::vector<TransferDisplay> displays;
-    // Posted messages: kind, item 2's text, and the listing entry when there is one.
+    // Posted messages: kind, item 2's text, and the listing entry when there is one (a batch of
+    // entries is recorded as one posted message per entry, in order).
     struct Posted {
         std::uint8_t kind = 0;
         std::string arg2;
@@ -37,6 +38,8 @@ public:
         std::optional<TransferRecord> transfer;
     };
     std::vector<Posted> posted;
+    // The size of each listing batch posted, in order.
+    std::vector<std::size_t> batches;
     // Connection errors reported, as the session would close its connection for each.
     int connectionErrors = 0;
     int encrypted = 0; // the control connection's encryption shown
