@@ -19,7 +19,8 @@ LAYERS = {
     "engine/sftp": (["net"], False),  # SFTP sessions, beside the FTP ones
     "sitemap": (["common"], False),
     "index": (["sitemap", "engine"], False),
-    "document": (["index"], False),
+    "transfer": (["engine"], False),  # the transfer queue over the comms thread's sessions
+    "document": (["index", "transfer"], False),
     "macro": (["sitemap"], False),
     "macro/run": (["macro", "document"], False),
     "archie": (["net"], False),
