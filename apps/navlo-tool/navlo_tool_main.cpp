@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,8 @@ int Usage() {
                  "       navlo-tool import-list IN.svr FOLDER LISTFILE OUT.svr\n"
                  "       navlo-tool find IN.svr FOLDER NAMED DESCRIPTION [--no-subfolders]\n"
                  "       navlo-tool archie SERVER PATTERN [--mode substring|case|exact|regex]\n"
-                 "                  [--timeout SECONDS]\n";
+                 "                  [--timeout SECONDS]\n"
+                 "       navlo-tool get-folder ftp://HOST[:PORT]/FOLDER/ LOCALDIR [--parallel N]\n";
     return 64;
 }
 
@@ -73,6 +75,24 @@ int Archie(std::vector<std::string> arguments) {
 
 } // namespace
 
+int GetFolder(std::vector<std::string> arguments) {
+    std::string parallel = "2";
+    if (!TakeOption(arguments, "--parallel", parallel) || arguments.size() != 2) {
+        Usage();
+        return 2; // as every other refusal of this command's arguments
+    }
+    int count = 0;
+    try {
+        std::size_t used = 0;
+        count = std::stoi(parallel, &used);
+        if (used != parallel.size())
+            count = 0;
+    } catch (const std::exception&) {
+        count = 0;
+    }
+    return GetFolderCommand(arguments[0], arguments[1], count, std::cout, std::cerr);
+}
+
 int main(int argc, char** argv) {
     if (argc < 2)
         return Usage();
@@ -90,6 +110,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 2, argv + argc);
     if (command == "archie")
         return Archie(arguments);
+    if (command == "get-folder")
+        return GetFolder(arguments);
     if (command == "find") {
         const bool subfolders = !TakeFlag(arguments, "--no-subfolders");
         if (arguments.size() != 4)

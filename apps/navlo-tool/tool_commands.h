@@ -60,3 +60,11 @@ int FindCommand(const std::string& in, const std::string& folder, const std::str
 // sent, 2 when no complete reply came within `timeoutSeconds`.
 int ArchieCommand(const std::string& server, const std::string& pattern, ArchieMatchMode mode,
                   int timeoutSeconds, std::ostream& out, std::ostream& err);
+
+// Fetches the whole folder ADDRESS (ftp://HOST[:PORT]/FOLDER/, an anonymous login) into
+// LOCALDIR on up to `parallel` connections, mirroring its subtree, and prints a line per file
+// as it ends: "OK PATH BYTES", "FAILED PATH TEXT" or "SKIPPED PATH" (already there, same size
+// and not older). 0 when every file arrived, 1 when some failed, 2 for a bad argument or no
+// connection.
+int GetFolderCommand(const std::string& address, const std::string& localFolder, int parallel,
+                     std::ostream& out, std::ostream& err);
