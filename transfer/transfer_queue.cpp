@@ -22,11 +22,16 @@ std::uint32_t CTransferQueue::Add(std::string remotePath, std::string localPath,
 
 void CTransferQueue::Pump(std::int64_t nowMs) {
     // Files start in the order they were added; one whose retry pause runs lets later ones by.
-    for (std::size_t i = 0; i < m_items.size() && ActiveCount() < m_limit; ++i) {
+    // Files before m_firstOpen have all ended for good, so a long queue is not read from its
+    // start at every end.
+    while (m_firstOpen < m_items.size() && Over(m_items[m_firstOpen]))
+        ++m_firstOpen;
+    for (std::size_t i = m_firstOpen; i < m_items.size() && ActiveCount() < m_limit; ++i) {
         if (m_items[i].state != QueueItemState::Waiting || m_items[i].notBefore > nowMs)
             continue;
         m_items[i].state = QueueItemState::Active;
         m_items[i].slot = FreeSlot();
+        m_slots[m_items[i].slot] = true;
         // Copied: the starter may report the end at once, which can grow the list.
         const QueueItem started = m_items[i];
         m_starter.StartTransfer(started.slot, started);
@@ -38,6 +43,7 @@ void CTransferQueue::Finished(std::uint32_t id, const TransferOutcome& outcome,
     QueueItem* item = FindItem(id);
     if (item == nullptr || item->state != QueueItemState::Active)
         return;
+    m_slots[item->slot] = false;
     item->slot = 0;
     item->bytes = outcome.bytes;
     item->state = QueueItemState::Waiting;
@@ -73,24 +79,24 @@ void CTransferQueue::Ended(const QueueItem& item) {
 }
 
 bool CTransferQueue::Idle() const {
-    return std::none_of(m_items.begin(), m_items.end(), [](const QueueItem& item) {
-        return item.state == QueueItemState::Waiting || item.state == QueueItemState::Active;
-    });
+    return std::all_of(m_items.begin() + static_cast<std::ptrdiff_t>(m_firstOpen), m_items.end(),
+                       Over);
 }
 
 std::optional<std::int64_t> CTransferQueue::NextWake(std::int64_t nowMs) const {
     std::optional<std::int64_t> wake;
-    for (const QueueItem& item : m_items)
-        if (item.state == QueueItemState::Waiting && item.notBefore > nowMs)
+    for (std::size_t i = m_firstOpen; i < m_items.size(); ++i)
+        if (const QueueItem& item = m_items[i];
+            item.state == QueueItemState::Waiting && item.notBefore > nowMs)
             wake = std::min(wake.value_or(item.notBefore), item.notBefore);
     return wake;
 }
 
 const QueueItem* CTransferQueue::Find(std::uint32_t id) const {
-    for (const QueueItem& item : m_items)
-        if (item.id == id)
-            return &item;
-    return nullptr;
+    // Ids are handed out in order from 1, one per item.
+    if (id == 0 || id > m_items.size())
+        return nullptr;
+    return &m_items[id - 1];
 }
 
 QueueItem* CTransferQueue::FindItem(std::uint32_t id) {
@@ -98,17 +104,18 @@ QueueItem* CTransferQueue::FindItem(std::uint32_t id) {
 }
 
 std::uint32_t CTransferQueue::FreeSlot() const {
-    for (std::uint32_t slot = 1;; ++slot)
-        if (std::none_of(m_items.begin(), m_items.end(), [slot](const QueueItem& item) {
-                return item.state == QueueItemState::Active && item.slot == slot;
-            }))
-            return slot;
+    std::uint32_t slot = 1;
+    while (m_slots[slot])
+        ++slot;
+    return slot;
 }
 
 int CTransferQueue::ActiveCount() const {
-    return static_cast<int>(std::count_if(m_items.begin(), m_items.end(), [](const QueueItem& i) {
-        return i.state == QueueItemState::Active;
-    }));
+    return static_cast<int>(std::count(m_slots.begin(), m_slots.end(), true));
+}
+
+bool CTransferQueue::Over(const QueueItem& item) {
+    return item.state != QueueItemState::Waiting && item.state != QueueItemState::Active;
 }
 
 CTransferQueue::Summary CTransferQueue::Summarize() const {

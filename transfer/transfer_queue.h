@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -85,6 +86,7 @@ private:
     QueueItem* FindItem(std::uint32_t id);
     std::uint32_t FreeSlot() const;
     int ActiveCount() const;
+    static bool Over(const QueueItem& item);
     void Failed(QueueItem& item, const TransferOutcome& outcome, std::int64_t nowMs);
     void Ended(const QueueItem& item);
 
@@ -92,5 +94,8 @@ private:
     Options m_options;
     int m_limit;
     std::vector<QueueItem> m_items;
+    std::size_t m_firstOpen = 0;
+    // Which connections (1..10) have a file running; [0] is never used.
+    std::array<bool, 11> m_slots{};
     std::uint32_t m_nextId = 1;
 };
