@@ -38,8 +38,8 @@ TEST(GetFolder, PrintsALinePerFileAndMirrorsTheFolder) {
                                     dir.File("out") + "' --parallel 3",
                                 "", errors);
     EXPECT_EQ(run.status, 0) << run.out << ReadText(errors);
-    EXPECT_EQ(SortedLines(run.out), (std::vector<std::string>{"OK /pub/t/a.txt 3",
-                                                              "OK /pub/t/sub dir/ü.bin 5"}));
+    EXPECT_EQ(SortedLines(run.out),
+              (std::vector<std::string>{"OK /pub/t/a.txt 3", "OK /pub/t/sub dir/ü.bin 5"}));
     EXPECT_EQ(ReadText(dir.File("out/a.txt")), "aaa");
     EXPECT_EQ(ReadText(dir.File("out/sub dir/ü.bin")), "12345");
     EXPECT_NE(ReadText(errors).find("Queue: 2 done, 0 failed, 0 skipped, 8 bytes"),
@@ -49,8 +49,8 @@ TEST(GetFolder, PrintsALinePerFileAndMirrorsTheFolder) {
     const ToolRun again =
         RunTool("get-folder " + Address(server, "/pub/t/") + " " + dir.File("out"), "", errors);
     EXPECT_EQ(again.status, 0);
-    EXPECT_EQ(SortedLines(again.out), (std::vector<std::string>{"SKIPPED /pub/t/a.txt",
-                                                                "SKIPPED /pub/t/sub dir/ü.bin"}));
+    EXPECT_EQ(SortedLines(again.out),
+              (std::vector<std::string>{"SKIPPED /pub/t/a.txt", "SKIPPED /pub/t/sub dir/ü.bin"}));
 }
 
 TEST(GetFolder, AFileTheServerRefusesFailsTheRun) {
@@ -61,9 +61,9 @@ TEST(GetFolder, AFileTheServerRefusesFailsTheRun) {
     server.PutFile("/pub/t/secret", "no");
     ASSERT_EQ(::chmod(server.LocalPath("/pub/t/secret").c_str(), 0600), 0);
     CTempDir dir;
-    const ToolRun run = RunTool("get-folder " + Address(server, "/pub/t") + " " +
-                                    dir.File("out") + " --parallel 1",
-                                "", dir.File("err"));
+    const ToolRun run =
+        RunTool("get-folder " + Address(server, "/pub/t") + " " + dir.File("out") + " --parallel 1",
+                "", dir.File("err"));
     EXPECT_EQ(run.status, 1) << run.out;
     const auto lines = SortedLines(run.out);
     ASSERT_EQ(lines.size(), 2u) << run.out;
