@@ -113,6 +113,7 @@ int CnavloDoc::RetrieveFolder(CFTP_FolderBase* folder) {
         queued += there ? 0 : 1;
     }
     m_queue->Pump(0);
+    m_services.host->QueueChanged();
     return queued;
 }
 
@@ -182,4 +183,5 @@ void CnavloDoc::QueueItemEnded(CommMessage& message, const std::string& error) {
     if (message.GetError(errorClass, id))
         outcome.connectionRefused = RefusedForLoad(errorClass, message.GetText(ItemServerReply));
     m_queue->Finished(message.transfer->fileRef, outcome, 0);
+    m_services.host->QueueChanged();
 }

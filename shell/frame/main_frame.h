@@ -33,6 +33,7 @@ class QSocketNotifier;
 class QSplitter;
 class QToolBar;
 class CLogBar;
+class CQueuePane;
 class CLockPane;
 class CCommsStatusWnd;
 class CColumnHeader;
@@ -202,6 +203,7 @@ private:
     bool m_draining = false;
 
     CLogBar* m_logBar = nullptr;
+    CQueuePane* m_queuePane = nullptr; // the transfer queue, under the views
     CCommsStatusWnd* m_statusWnd = nullptr;
     CColumnHeader* m_info = nullptr;
     CnavloView* m_tree = nullptr;
