@@ -95,26 +95,32 @@ int CnavloDoc::RetrieveFolder(CFTP_FolderBase* folder) {
     options.retryPauseMs = 0; // no timer here: a retry goes as soon as a connection is free
     m_queueStarter = std::make_unique<CQueueStarter>(*this);
     m_queue = std::make_unique<CTransferQueue>(*m_queueStarter, options);
-    m_queue->onItemEnded = [this](const QueueItem&) {
-        if (!m_queue->Idle())
-            return;
-        const CTransferQueue::Summary s = m_queue->Summarize();
-        m_services.host->ShowInfo(
-            std::string(LoadString(IDS_QUEUE_HEADING)),
-            FormatString(IDS_QUEUE_SUMMARY, {std::to_string(s.done), std::to_string(s.failed),
-                                             std::to_string(s.skipped), std::to_string(s.bytes),
-                                             std::to_string(m_queue->Limit())}),
-            INFO_SERVER);
-    };
     int queued = 0;
     for (const WalkedFile& file : walk.files) {
         const bool there = AlreadyThere(file.localPath, file.size, file.date);
         m_queue->Add(file.remotePath, file.localPath, file.size, there);
         queued += there ? 0 : 1;
     }
+    // Set once the files are in: skipped ones end as they are added.
+    m_queue->onItemEnded = [this](const QueueItem&) {
+        if (m_queue->Idle())
+            ShowQueueSummary();
+    };
     m_queue->Pump(0);
+    if (m_queue->Idle())
+        ShowQueueSummary(); // nothing to fetch
     m_services.host->QueueChanged();
     return queued;
+}
+
+void CnavloDoc::ShowQueueSummary() {
+    const CTransferQueue::Summary s = m_queue->Summarize();
+    m_services.host->ShowInfo(
+        std::string(LoadString(IDS_QUEUE_HEADING)),
+        FormatString(IDS_QUEUE_SUMMARY,
+                     {std::to_string(s.done), std::to_string(s.failed), std::to_string(s.skipped),
+                      std::to_string(s.bytes), std::to_string(m_queue->Limit())}),
+        INFO_SERVER);
 }
 
 void CnavloDoc::StartQueued(std::uint32_t slot, const QueueItem& item) {

@@ -401,6 +401,8 @@ private:
     FailureAnswer QueueRetrieveFailed(std::uint8_t kind, CommMessage& message,
                                       const RequestError& error);
     void QueueItemEnded(CommMessage& message, const std::string& error);
+    // The run's totals in the information pane, once no file waits or runs.
+    void ShowQueueSummary();
     std::unique_ptr<ITransferStarter> m_queueStarter; // the queue's way to StartQueued
     std::unique_ptr<CTransferQueue> m_queue;
     std::unordered_set<std::uint32_t> m_queueSessions; // those told the server's details

@@ -66,6 +66,11 @@ TEST_P(RetrieveFolder, TheSubtreeArrivesMirroredThenIsSkipped) {
     EXPECT_EQ(summary.done, static_cast<int>(files.size())) << session->host.MessageTexts();
     EXPECT_EQ(summary.failed, 0);
     EXPECT_TRUE(session->host.messages.empty()) << session->host.MessageTexts();
+    ASSERT_FALSE(session->host.info.empty());
+    EXPECT_EQ(session->host.info.back().first, "Transfer Queue");
+    EXPECT_EQ(session->host.info.back().second.rfind("Queue: 30 done, 0 failed, 0 skipped, ", 0),
+              0u)
+        << session->host.info.back().second;
     const fs::path local = fs::path(session->Downloads()) / "tree";
     for (const auto& [remote, bytes] : files)
         EXPECT_EQ(ReadFile((local / remote.substr(std::string("/pub/tree/").size())).string()),
@@ -76,8 +81,12 @@ TEST_P(RetrieveFolder, TheSubtreeArrivesMirroredThenIsSkipped) {
     ASSERT_TRUE(session->PumpUntilIdle());
     EXPECT_TRUE(session->host.messages.empty()) << session->host.MessageTexts();
 
+    const std::size_t infoBefore = session->host.info.size();
     EXPECT_EQ(doc.RetrieveFolder(tree), 0) << "everything is there already";
     ASSERT_TRUE(RunQueue());
+    ASSERT_EQ(session->host.info.size(), infoBefore + 1) << "one summary, not one per file";
+    EXPECT_EQ(session->host.info.back().second.rfind("Queue: 0 done, 0 failed, 30 skipped, ", 0),
+              0u);
     EXPECT_EQ(doc.TransferQueue()->Summarize().skipped, static_cast<int>(files.size()));
 }
 
