@@ -57,6 +57,7 @@ inline constexpr unsigned kNewFolder = 32056;
 inline constexpr unsigned kDeleteFolder = 32057;
 inline constexpr unsigned kManualGet = 32058;
 inline constexpr unsigned kUntag = 32059;
+inline constexpr unsigned kRetrieveFolder = 32060; // the folder's whole subtree, queued
 
 // Server, Help and window commands.
 inline constexpr unsigned kNewConnection = 57600;

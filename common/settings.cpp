@@ -78,6 +78,8 @@ constexpr std::array kRows{
     SettingRow{K::YesNo, "Transfer", "No Extension As Ascii", &S::noExtensionAsAscii, "no", 0},
     SettingRow{K::YesNo, "Transfer", "View Files As Ascii", &S::viewFilesAsAscii, "no", 0},
     SettingRow{K::Text, "Transfer", "Ascii Types", &S::asciiTypes, ".txt.htm.html", 0},
+    SettingRow{K::Number, "Transfer", "Simultaneous Transfers", &S::simultaneousTransfers, "", 2},
+    SettingRow{K::Number, "Transfer", "Retries", &S::transferRetries, "", 2},
 };
 
 constexpr bool MembersMatchKinds() {

@@ -48,6 +48,10 @@ struct NavloSettings {
     bool noExtensionAsAscii = false;
     bool viewFilesAsAscii = false;
     std::string asciiTypes; // extensions run together, each led by its dot: ".txt.htm"
+    // The transfer queue: files fetched at once from one server, each on its own connection,
+    // and further attempts after a file fails (each resuming where the last one stopped).
+    int simultaneousTransfers = 0;
+    int transferRetries = 0;
 };
 
 // Ranges the options sheet accepts. Loading takes stored values as they are.
@@ -57,6 +61,10 @@ constexpr int kMinRefreshDays = 0;
 constexpr int kMaxRefreshDays = 9999;
 constexpr int kMinTimeoutSeconds = 0;
 constexpr int kMaxTimeoutSeconds = 3600;
+constexpr int kMinSimultaneousTransfers = 1;
+constexpr int kMaxSimultaneousTransfers = 10;
+constexpr int kMinTransferRetries = 0;
+constexpr int kMaxTransferRetries = 10;
 
 // The key under which "Other Password" is filed in the credential store.
 inline constexpr const char* kOtherPasswordCredentialKey = "Connection/Other Password";

@@ -24,6 +24,7 @@ const CnavloDoc::CompletionHandlers* CnavloDoc::HandlersFor(std::uint8_t kind) {
         {DONE_MASTER_INDEX, {&D::IndexRetrieved, &D::OfferRestart, &D::TransferFailed}},
         {DONE_GET, {&D::GetFinished, &D::OfferRestart, &D::TransferFailed}},
         {DONE_SEND, {&D::SendFinished, &D::OfferRestart, &D::TransferFailed}},
+        {DONE_QUEUE_RETRIEVE, {&D::QueueRetrieved, &D::QueueRetrieveFailed, nullptr}},
         // Folders.
         {DONE_REFRESH, {&D::RefreshFinished, &D::AnswerRefreshFailure, &D::RefreshFailed}},
         {DONE_SUBFOLDER_REFRESH,

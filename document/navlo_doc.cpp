@@ -235,6 +235,9 @@ void CnavloDoc::ResetForNewServer() {
     m_refreshAnswer = 0;
     UntagAll();
     m_refreshQueue.clear();
+    // Another server: the queue's sessions are told its details afresh.
+    m_queue.reset();
+    m_queueSessions.clear();
     m_found.Clear();
 }
 

@@ -21,6 +21,7 @@
 #include "sitemap/macro_hooks.h"
 #include "sitemap/server_choices.h"
 #include "sitemap/transfer_results.h"
+#include "transfer/transfer_queue.h"
 
 class CEngineStatus;
 class CMessageQueue;
@@ -48,6 +49,7 @@ enum CompletionKind : std::uint8_t {
     DONE_DELETE_FOLDER = 24,
     DONE_GET = 25,
     DONE_LAUNCH = 27,
+    DONE_QUEUE_RETRIEVE = 41, // a file of the transfer queue
 };
 
 // The server document: owns the site map of one FTP server, turns the user's commands into
@@ -104,6 +106,14 @@ public:
     bool IsModified() const { return m_modified; }
     void SetModifiedFlag(bool modified = true) { m_modified = modified; }
     bool IsCommandEnabled(unsigned command) const;
+
+    // Retrieve Folder: every file of `folder`'s subtree, as the site map knows it, into the
+    // download folder, which mirrors the subtree; the files go through the transfer queue, on
+    // up to "Simultaneous transfers" sessions of their own, so browsing keeps the default one.
+    // Files already there (same size, not older) are skipped. The number of files queued.
+    int RetrieveFolder(CFTP_FolderBase* folder);
+    // The queue of the last Retrieve Folder; null before the first.
+    const CTransferQueue* TransferQueue() const { return m_queue.get(); }
     bool IsAutoRefreshChecked() const { return m_refreshAnswer == 1; }
     void OnAutoRefresh() { m_refreshAnswer = m_refreshAnswer == 1 ? 0 : 1; }
 
@@ -401,6 +411,18 @@ private:
     std::list<CFTP_FileBase*> m_tagged;
     std::unordered_set<const CFTP_Node*> m_taggedSet; // the same files, for quick look-ups
     std::deque<QueuedRefresh> m_refreshQueue;
+    class CQueueStarter;
+    // The queue's files: each on its session, and their ends.
+    void StartQueued(std::uint32_t slot, const QueueItem& item);
+    int QueueRetrieved(std::uint8_t kind, CommMessage& message);
+    FailureAnswer QueueRetrieveFailed(std::uint8_t kind, CommMessage& message,
+                                      const RequestError& error);
+    void QueueItemEnded(CommMessage& message, const std::string& error);
+    // The run's totals in the information pane, once no file waits or runs.
+    void ShowQueueSummary();
+    std::unique_ptr<ITransferStarter> m_queueStarter; // the queue's way to StartQueued
+    std::unique_ptr<CTransferQueue> m_queue;
+    std::unordered_set<std::uint32_t> m_queueSessions; // those told the server's details
     // Local paths of retrieves still pending: no free name chosen meanwhile may be one of them.
     std::unordered_set<std::string> m_pendingTargets;
     // Retrieve targets the document made itself (NewTemporaryTarget), not the user's files.

@@ -20,7 +20,8 @@ LAYERS = {
     "sitemap": (["common"], False),
     "index": (["sitemap", "engine"], False),
     "catalogue": (["index"], False),  # the catalogue of every site map: SQLite, PostgreSQL
-    "document": (["index"], False),
+    "transfer": (["engine"], False),  # the transfer queue over the comms thread's sessions
+    "document": (["index", "transfer"], False),
     "macro": (["sitemap"], False),
     "macro/run": (["macro", "document"], False),
     "archie": (["net"], False),

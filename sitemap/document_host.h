@@ -115,4 +115,6 @@ public:
     virtual bool IsCompactMode() const = 0;
     // Whether the user accepts the server's certificate; false when no one can answer.
     virtual bool AskAcceptCertificate(const CertificateQuestion& /*question*/) { return false; }
+    // The transfer queue started, or one of its files started or ended.
+    virtual void QueueChanged() {}
 };

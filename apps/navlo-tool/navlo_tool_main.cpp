@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iostream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,8 @@ int Usage() {
            "       navlo-tool catalogue servers\n"
            "       navlo-tool catalogue remove SERVER\n"
            "       navlo-tool catalogue rename SERVER NEWSERVER\n"
-           "       (catalogue commands take --sqlite FILE or --postgres CONNECTION)\n";
+           "       (catalogue commands take --sqlite FILE or --postgres CONNECTION)\n"
+           "       navlo-tool get-folder ftp://HOST[:PORT]/FOLDER/ LOCALDIR [--parallel N]\n";
     return 64;
 }
 
@@ -105,6 +107,24 @@ bool TakeToolOption(std::vector<std::string>& arguments, const std::string& opti
     return true;
 }
 
+int GetFolder(std::vector<std::string> arguments) {
+    std::string parallel = "2";
+    if (!TakeToolOption(arguments, "--parallel", parallel) || arguments.size() != 2) {
+        Usage();
+        return 2; // as every other refusal of this command's arguments
+    }
+    int count = 0;
+    try {
+        std::size_t used = 0;
+        count = std::stoi(parallel, &used);
+        if (used != parallel.size())
+            count = 0;
+    } catch (const std::exception&) {
+        count = 0;
+    }
+    return GetFolderCommand(arguments[0], arguments[1], count, std::cout, std::cerr);
+}
+
 int main(int argc, char** argv) {
     if (argc < 2)
         return Usage();
@@ -133,6 +153,8 @@ int main(int argc, char** argv) {
         const int status = CatalogueCommand(*catalogue, arguments, std::cout, std::cerr);
         return status == 64 ? Usage() : status;
     }
+    if (command == "get-folder")
+        return GetFolder(arguments);
     if (command == "find") {
         const bool subfolders = !TakeFlag(arguments, "--no-subfolders");
         if (arguments.size() != 4)

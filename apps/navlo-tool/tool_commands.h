@@ -75,3 +75,11 @@ bool TakeToolOption(std::vector<std::string>& arguments, const std::string& opti
 // the catalogue; 2 when the catalogue failed; 64 for bad arguments.
 int CatalogueCommand(CCatalogue& catalogue, const std::vector<std::string>& arguments,
                      std::ostream& out, std::ostream& err);
+
+// Fetches the whole folder ADDRESS (ftp://HOST[:PORT]/FOLDER/, an anonymous login) into
+// LOCALDIR on up to `parallel` connections, mirroring its subtree, and prints a line per file
+// as it ends: "OK PATH BYTES", "FAILED PATH TEXT" or "SKIPPED PATH" (already there, same size
+// and not older). 0 when every file arrived, 1 when some failed, 2 for a bad argument or no
+// connection.
+int GetFolderCommand(const std::string& address, const std::string& localFolder, int parallel,
+                     std::ostream& out, std::ostream& err);

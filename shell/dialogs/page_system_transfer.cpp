@@ -98,6 +98,12 @@ CPageSystemTransfer::CPageSystemTransfer(QWidget* parent) : CSystemPage(parent) 
     m_refreshDays = new QLineEdit(QString::number(settings.refreshDays), this);
     m_refreshDays->setObjectName(QStringLiteral("refreshDays"));
     m_refreshDays->setMaximumWidth(DialogUnitsX(this, 40));
+    m_simultaneous = new QLineEdit(QString::number(settings.simultaneousTransfers), this);
+    m_simultaneous->setObjectName(QStringLiteral("simultaneousTransfers"));
+    m_simultaneous->setMaximumWidth(DialogUnitsX(this, 40));
+    m_retries = new QLineEdit(QString::number(settings.transferRetries), this);
+    m_retries->setObjectName(QStringLiteral("transferRetries"));
+    m_retries->setMaximumWidth(DialogUnitsX(this, 40));
     m_confirmTransfers =
         AddCheckBox(this, IDS_OPT_CONFIRM_TRANSFERS, "confirmTransfers", settings.confirmTransfers);
 
@@ -142,6 +148,13 @@ CPageSystemTransfer::CPageSystemTransfer(QWidget* parent) : CSystemPage(parent) 
     auto* right = new QVBoxLayout;
     right->addLayout(refresh);
     right->addWidget(m_confirmTransfers);
+    auto* queue = new QGridLayout;
+    queue->addWidget(new QLabel(TableText(IDS_OPT_SIMULTANEOUS_TRANSFERS), this), 0, 0);
+    queue->addWidget(m_simultaneous, 0, 1);
+    queue->addWidget(new QLabel(TableText(IDS_OPT_TRANSFER_RETRIES), this), 1, 0);
+    queue->addWidget(m_retries, 1, 1);
+    queue->setColumnStretch(2, 1);
+    right->addLayout(queue);
     right->addStretch(1);
     auto* top = new QHBoxLayout;
     top->addWidget(options);
@@ -158,7 +171,8 @@ CPageSystemTransfer::CPageSystemTransfer(QWidget* parent) : CSystemPage(parent) 
     connect(remove, &QPushButton::clicked, this, &CPageSystemTransfer::RemoveSelected);
     for (QCheckBox* box : {m_confirmTransfers, m_noExtensionAsAscii, m_longExtensionAsAscii})
         connect(box, &QCheckBox::clicked, this, [this] { MarkModified(); });
-    connect(m_refreshDays, &QLineEdit::textEdited, this, [this] { MarkModified(); });
+    for (QLineEdit* field : {m_refreshDays, m_simultaneous, m_retries})
+        connect(field, &QLineEdit::textEdited, this, [this] { MarkModified(); });
     UpdateEnabling();
 }
 
@@ -197,16 +211,29 @@ void CPageSystemTransfer::UpdateEnabling() {
 }
 
 std::optional<PageRefusal> CPageSystemTransfer::Check() const {
-    int days = 0;
-    if (auto refusal = ReadInteger(m_refreshDays, days))
-        return refusal;
-    return CheckRange(m_refreshDays, days, kMinRefreshDays, kMaxRefreshDays);
+    struct Field {
+        QLineEdit* edit;
+        int low, high;
+    };
+    for (const Field& field :
+         {Field{m_refreshDays, kMinRefreshDays, kMaxRefreshDays},
+          Field{m_simultaneous, kMinSimultaneousTransfers, kMaxSimultaneousTransfers},
+          Field{m_retries, kMinTransferRetries, kMaxTransferRetries}}) {
+        int value = 0;
+        if (auto refusal = ReadInteger(field.edit, value))
+            return refusal;
+        if (auto refusal = CheckRange(field.edit, value, field.low, field.high))
+            return refusal;
+    }
+    return std::nullopt;
 }
 
 void CPageSystemTransfer::CopyTo(NavloSettings& settings) const {
     if (m_transferType->checkedId() >= 0)
         settings.transferType = m_transferType->checkedId();
     ReadInteger(m_refreshDays, settings.refreshDays);
+    ReadInteger(m_simultaneous, settings.simultaneousTransfers);
+    ReadInteger(m_retries, settings.transferRetries);
     settings.confirmTransfers = m_confirmTransfers->isChecked();
     settings.noExtensionAsAscii = m_noExtensionAsAscii->isChecked();
     settings.viewFilesAsAscii = m_longExtensionAsAscii->isChecked();

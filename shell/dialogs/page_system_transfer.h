@@ -35,6 +35,8 @@ private:
 
     QButtonGroup* m_transferType = nullptr;
     QLineEdit* m_refreshDays = nullptr;
+    QLineEdit* m_simultaneous = nullptr;
+    QLineEdit* m_retries = nullptr;
     QCheckBox* m_confirmTransfers = nullptr;
     QGroupBox* m_asciiGroup = nullptr;
     QListWidget* m_registeredFiles = nullptr;

@@ -19,6 +19,7 @@
 #include "shell/dialogs/text_question_dialog.h"
 #include "shell/dialogs/worker_dialog.h"
 #include "shell/panes/column_header.h"
+#include "shell/panes/queue_pane.h"
 #include "shell/table_text.h"
 #include "shell/views/navlo_view.h"
 #include "shell/views/navlov2.h"
@@ -157,6 +158,11 @@ void CFrameDocumentHost::UpdateAllViews(int hint, CFTP_Node* object) {
     // Without a site map the pane shows no folder of the one that went.
     if (hint == HINT_NEW_SITE_MAP && m_document != nullptr && m_document->GetServer() == nullptr)
         m_panes.info->ShowLogoEntry();
+}
+
+void CFrameDocumentHost::QueueChanged() {
+    if (m_panes.queue && m_document)
+        m_panes.queue->ShowQueue(m_document->TransferQueue());
 }
 
 void CFrameDocumentHost::PostCommand(unsigned commandId) {

@@ -7,6 +7,7 @@
 
 class QWidget;
 class CColumnHeader;
+class CQueuePane;
 class CnavloDoc;
 class CnavloView;
 class Cnavlov2;
@@ -28,6 +29,7 @@ public:
         CnavloView* tree = nullptr;
         Cnavlov2* list = nullptr;
         CColumnHeader* info = nullptr;
+        CQueuePane* queue = nullptr;
     };
 
     CFrameDocumentHost(QWidget& window, bool unattended, bool compactMode, WindowCalls calls);
@@ -59,6 +61,7 @@ public:
     void PostCommand(unsigned commandId) override;
     void SetTitle(const std::string& title) override;
     void ShowInfo(const std::string& heading, const std::string& text, int style) override;
+    void QueueChanged() override;
     void BeginViewer(const std::string& heading, int style) override;
     void AppendToViewer(const std::string& piece, std::uint32_t fileSize) override;
     void SelectTreeItem(HTREEITEM item) override;

@@ -24,6 +24,7 @@
 #include "shell/panes/comms_status_wnd.h"
 #include "shell/panes/lock_pane.h"
 #include "shell/panes/log_bar.h"
+#include "shell/panes/queue_pane.h"
 #include "shell/table_text.h"
 #include "shell/views/navlo_view.h"
 #include "shell/views/navlov2.h"
@@ -48,7 +49,7 @@ CMainFrame::CMainFrame(Options options)
         &m_player, m_options.profile, !m_options.unattended && !m_options.compactMode,
         CatalogueSaveListener(m_options.profile, m_options.credentials)});
     BuildViews();
-    m_host->Attach(*m_doc, {m_tree, m_list, m_info});
+    m_host->Attach(*m_doc, {m_tree, m_list, m_info, m_queuePane});
     m_doc->ShowSiteMapIn(&m_tree->TreeControl());
     m_doc->OnNewDocument(); // the empty document of start-up
 
@@ -157,6 +158,9 @@ void CMainFrame::BuildPanes() {
     m_leftColumn = left;
     m_rightColumn = right;
     layout->addWidget(m_columns, 1);
+
+    m_queuePane = new CQueuePane(central); // shows itself once a queue has files
+    layout->addWidget(m_queuePane);
 
     m_logBar = new CLogBar(central);
     m_logBar->setVisible(Settings().showLogWindow && !m_options.compactMode);

@@ -35,6 +35,7 @@ class QSocketNotifier;
 class QSplitter;
 class QToolBar;
 class CLogBar;
+class CQueuePane;
 class CLockPane;
 class CCommsStatusWnd;
 class CColumnHeader;
@@ -209,6 +210,7 @@ private:
     std::optional<ThreadMessage> m_partReply;
 
     CLogBar* m_logBar = nullptr;
+    CQueuePane* m_queuePane = nullptr; // the transfer queue, under the views
     CCommsStatusWnd* m_statusWnd = nullptr;
     CColumnHeader* m_info = nullptr;
     CnavloView* m_tree = nullptr;

@@ -220,6 +220,9 @@ std::optional<bool> CnavloView::CommandState(unsigned id) const {
         return Idle() && folderSelected;
     case Cmd::kRefreshSubfolders:
         return Idle() && folderSelected && static_cast<bool>(m_callbacks.askRefreshDepth);
+    case Cmd::kRetrieveFolder:
+        return Idle() && folderSelected && m_doc.GetServer() != nullptr &&
+               (m_doc.TransferQueue() == nullptr || m_doc.TransferQueue()->Idle());
     case Cmd::kNewFolder:
         return Idle() && folderSelected && !Recording() &&
                m_tree.ItemOf(m_pendingNewFolder) == nullptr;
@@ -261,6 +264,9 @@ bool CnavloView::HandleCommand(unsigned id) {
         }
         return true;
     }
+    case Cmd::kRetrieveFolder:
+        m_doc.RetrieveFolder(folder);
+        return true;
     case Cmd::kNewFolder:
         BeginNewFolder();
         return true;
@@ -324,6 +330,8 @@ QMenu* CnavloView::CreateContextMenu(HTREEITEM item) {
         AddCommand(*menu, id, text, FrameCommandEnabled(id), [this, id] { RunFrameCommand(id); });
     };
     add(Cmd::kRefresh, IDS_VIEW_MENU_REFRESH);
+    if (item != 0 && m_tree.GetParentItem(item) != 0)
+        add(Cmd::kRetrieveFolder, IDS_VIEW_MENU_RETRIEVE_FOLDER);
     menu->addSeparator();
     if (item != 0 && m_tree.GetParentItem(item) != 0) {
         add(Cmd::kFolderProperties, IDS_VIEW_MENU_PROPERTIES);

@@ -72,6 +72,8 @@ TEST_F(SettingsTest, FirstStartWritesEveryDefaultAndMakesTheFolders) {
         {"Transfer/No Extension As Ascii", Text("no")}, // binaries have no extension here
         {"Transfer/View Files As Ascii", Text("no")},
         {"Transfer/Ascii Types", Text(".txt.htm.html")},
+        {"Transfer/Simultaneous Transfers", Number(2)},
+        {"Transfer/Retries", Number(2)},
     };
     EXPECT_EQ(m_profile.values, expected);
 
@@ -110,6 +112,8 @@ TEST_F(SettingsTest, StoredValuesReachTheirMembersAndSaveBackUnchanged) {
     m_profile.SetText("Transfer/No Extension As Ascii", "no");
     m_profile.SetText("Transfer/View Files As Ascii", "no");
     m_profile.SetText("Transfer/Ascii Types", ".c.h");
+    m_profile.SetNumber("Transfer/Simultaneous Transfers", 5);
+    m_profile.SetNumber("Transfer/Retries", 0);
     m_store.secrets[kOtherPasswordCredentialKey] = "s3cret";
     const auto stored = m_profile.values;
 
@@ -141,6 +145,8 @@ TEST_F(SettingsTest, StoredValuesReachTheirMembersAndSaveBackUnchanged) {
     EXPECT_EQ(s.transferType, 1);
     EXPECT_FALSE(s.noExtensionAsAscii);
     EXPECT_FALSE(s.viewFilesAsAscii);
+    EXPECT_EQ(s.simultaneousTransfers, 5);
+    EXPECT_EQ(s.transferRetries, 0); // zero retries is a value too
     EXPECT_EQ(s.asciiTypes, ".c.h");
     // Stored folders are not made, nor defaults.
     EXPECT_FALSE(fs::exists(m_userData / "Servers"));

@@ -413,6 +413,8 @@ CVsftpdServer::CVsftpdServer(const VsftpdOptions& options) : CFtpTestServer("ost
         common += "idle_session_timeout=" + std::to_string(options.idleSessionTimeout) + "\n";
     if (options.maxRate > 0)
         common += "anon_max_rate=" + std::to_string(options.maxRate) + "\n";
+    if (options.maxPerIp > 0)
+        common += "max_per_ip=" + std::to_string(options.maxPerIp) + "\n";
     if (!options.tls.certificate.empty()) {
         // ssl_ciphers: vsftpd's own default names a cipher OpenSSL 3 no longer offers.
         common += "ssl_enable=YES\n"

@@ -142,6 +142,9 @@ struct VsftpdOptions {
     TlsServerOptions tls{};
     // Passive mode only (port_enable=NO).
     bool passiveOnly = false;
+    // Sessions one client address may hold at once (max_per_ip); 0: no limit. vsftpd greets
+    // one more with "421 There are too many connections from your internet address."
+    int maxPerIp = 0;
 };
 
 // Debian's vsftpd, anonymous logins only; "USER someone-else" is refused with 530. Needs root:

@@ -8,7 +8,8 @@
 
 // The settings a new user of the tests has: server files and downloads in folders of the test's
 // own (made here), anonymous logins with a known e-mail address, port 21, passive mode, refresh
-// after 30 days, the transfer type by extension with a short list of text types.
+// after 30 days, the transfer type by extension with a short list of text types, two transfers
+// at once with two retries.
 inline NavloSettings TestSettings(const CTempDir& dir) {
     NavloSettings settings;
     settings.serverDirectory = dir.File("Servers");
@@ -23,5 +24,7 @@ inline NavloSettings TestSettings(const CTempDir& dir) {
     settings.transferType = 2;
     settings.asciiTypes = ".txt.htm.html";
     settings.noExtensionAsAscii = true;
+    settings.simultaneousTransfers = 2;
+    settings.transferRetries = 2;
     return settings;
 }

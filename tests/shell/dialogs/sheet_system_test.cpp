@@ -152,6 +152,18 @@ void TestSheetSystem::wrongNumberKeepsSheetOpenAndSavesNothing_data() {
                                             << "10000"
                                             << "Please enter an integer between 0 and 9999."
                                             << "";
+    QTest::newRow("no simultaneous transfers") << "simultaneousTransfers"
+                                               << "0"
+                                               << "Please enter an integer between 1 and 10."
+                                               << "";
+    QTest::newRow("too many simultaneous transfers") << "simultaneousTransfers"
+                                                     << "11"
+                                                     << "Please enter an integer between 1 and 10."
+                                                     << "";
+    QTest::newRow("retries negative") << "transferRetries"
+                                      << "-1"
+                                      << "Please enter an integer between 0 and 10."
+                                      << "";
 }
 
 void TestSheetSystem::wrongNumberKeepsSheetOpenAndSavesNothing() {
@@ -247,6 +259,7 @@ void TestSheetSystem::okSavesEveryPage() {
     QVERIFY(Field<QAbstractButton>(sheet.get(), "passiveMode")->isChecked()); // the default
     Field<QAbstractButton>(sheet.get(), "passiveMode")->click();
     Field(sheet.get(), "refreshDays")->setText("7");
+    Field(sheet.get(), "simultaneousTransfers")->setText("4");
     Field<QAbstractButton>(sheet.get(), "transferBinary")->click();
 
     Field<QPushButton>(sheet.get(), "ok")->click();
@@ -261,6 +274,8 @@ void TestSheetSystem::okSavesEveryPage() {
     QCOMPARE(m_profile.Text("Connection/Passive Mode"), "no");
     QCOMPARE(m_profile.Number("Transfer/Refresh Days"), 7);
     QCOMPARE(m_profile.Number("Transfer/Transfer Type"), 1);
+    QCOMPARE(m_profile.Number("Transfer/Simultaneous Transfers"), 4);
+    QCOMPARE(m_profile.Number("Transfer/Retries"), 2);
     // Values nobody touched pass through their pages too.
     QCOMPARE(m_profile.Text("Transfer/Ascii Types"), ".HTM.HTML.TXT");
     QCOMPARE(m_profile.Text("General/Show Log Window (v2)"), "no");

@@ -169,7 +169,8 @@ private slots:
         tree.RightClick(tree.view->visualItemRect(tree.ItemOf(tree.pub)).center());
         QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        QCOMPARE(MenuIds(*menu), QList<unsigned>({Cmd::kRefresh, 0, Cmd::kFolderProperties}));
+        QCOMPARE(MenuIds(*menu),
+                 QList<unsigned>({Cmd::kRefresh, Cmd::kRetrieveFolder, 0, Cmd::kFolderProperties}));
         QCOMPARE(tree.view->SelectedItem(), tree.document.Server().GetTreeItem());
         menu->actions().back()->trigger();
         menu->close();
@@ -195,7 +196,8 @@ private slots:
                  QString("Refresh folder contents from remote server"));
         tree.view->SelectItem(tree.pub->GetTreeItem());
         menu.reset(tree.view->CreateContextMenu());
-        QCOMPARE(MenuIds(*menu), QList<unsigned>({Cmd::kRefresh, 0, Cmd::kFolderProperties}));
+        QCOMPARE(MenuIds(*menu),
+                 QList<unsigned>({Cmd::kRefresh, Cmd::kRetrieveFolder, 0, Cmd::kFolderProperties}));
         tree.document.doc->OnCloseDocument();
         QVERIFY(tree.view->CreateContextMenu() == nullptr);
     }
