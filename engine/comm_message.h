@@ -32,6 +32,11 @@ enum MessageKind : std::uint8_t {
     // The modification time of a remote file (MDTM): ItemArg2 the remote path; the reply
     // carries ItemModificationTime.
     MsgModificationTime = 32,
+    // From the comms thread to the request's reply window: may the SSH server's host key, which
+    // no known-hosts file holds, be taken? ItemArg1 its fingerprint ("SHA256:..."), ItemArg2 the
+    // question as the user reads it; `spare` numbers the question, answered as a certificate
+    // question is (MsgCertificateAnswer).
+    MsgHostKeyQuestion = 33,
 };
 
 // Item tags, the same in both directions.
@@ -60,6 +65,9 @@ enum ItemTag : std::uint8_t {
     // MsgModificationTime's reply: the file's modification time, milliseconds since 1970 UTC
     // (64-bit signed).
     ItemModificationTime = 13,
+    // MsgSetServer: a ServerProtocol (32-bit), which kind of session serves the server; FTP
+    // when absent.
+    ItemProtocol = 14,
     ItemLoginMessage = 200,
     ItemFolderMessage = 210,
     ItemError = 244,
