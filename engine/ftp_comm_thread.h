@@ -51,9 +51,9 @@ public:
         // SFTP sessions: the program's own known-hosts file (empty: the default one in the
         // user's configuration folder), the user's OpenSSH folder (empty: ~/.ssh), more key
         // files to try, and whether the ssh-agent is asked.
-        std::string sftpKnownHosts;
-        std::string sshFolder;
-        std::vector<std::string> sftpKeyFiles;
+        std::string sftpKnownHosts{};
+        std::string sshFolder{};
+        std::vector<std::string> sftpKeyFiles{};
         bool useAgent = true;
     };
 
