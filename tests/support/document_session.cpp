@@ -7,15 +7,27 @@
 #include "tests/support/test_settings.h"
 
 CDocumentSession::CDocumentSession(IMacroPlayer* player) {
+    Start(nullptr, true, player);
+}
+
+CDocumentSession::CDocumentSession(const CCommsSession::SftpFiles& sftp, bool canAsk,
+                                   IMacroPlayer* player) {
+    Start(std::make_unique<CCommsSession>(sftp), canAsk, player);
+}
+
+void CDocumentSession::Start(std::unique_ptr<CCommsSession> session, bool canAsk,
+                             IMacroPlayer* player) {
     m_settings = TestSettings(m_dir);
     m_settings.userNameType = 0;
     m_settings.viewFilesAsAscii = true;
     m_settings.defaultLaunchExecutable = "xdg-open";
     ApplySettings(m_settings);
     m_liveAtStart = CommMessage::LiveCount();
-    comms = std::make_unique<CCommsSession>();
-    doc = std::make_unique<CnavloDoc>(CnavloDoc::Services{
-        &host, &comms->Status(), comms->Thread().Queue(), &credentials, nullptr, player});
+    comms = session ? std::move(session) : std::make_unique<CCommsSession>();
+    CnavloDoc::Services services{&host,        &comms->Status(), comms->Thread().Queue(),
+                                 &credentials, nullptr,          player};
+    services.canAsk = canAsk;
+    doc = std::make_unique<CnavloDoc>(services);
     doc->ShowSiteMapIn(&tree);
     doc->OnNewDocument(); // the empty document of start-up
 }

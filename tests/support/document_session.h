@@ -18,6 +18,10 @@ class CDocumentSession {
 public:
     // `player`: a macro player the document hands its outcomes to; null, never playing.
     explicit CDocumentSession(IMacroPlayer* player = nullptr);
+    // SFTP servers' host keys and the login keys come from `sftp`, not the user's own files;
+    // `canAsk` false: unattended, as "-get" runs hidden.
+    CDocumentSession(const CCommsSession::SftpFiles& sftp, bool canAsk,
+                     IMacroPlayer* player = nullptr);
     ~CDocumentSession();
 
     // Hands replies to the document until `done` holds; false when they stopped coming first.
@@ -38,6 +42,7 @@ public:
     std::unique_ptr<CnavloDoc> doc;
 
 private:
+    void Start(std::unique_ptr<CCommsSession> session, bool canAsk, IMacroPlayer* player);
     CTempDir m_dir;
     NavloSettings m_settings;
     std::size_t m_liveAtStart = 0;
