@@ -166,6 +166,11 @@ bool CnavloDoc::SendServerDetails(const std::string& address, const std::string&
     ServerChoices choices = Choices();
     if (m_namedProtocol)
         choices.protocol = *m_namedProtocol;
+    m_sentProtocol = choices.protocol;
+    // Kept in the profile now, the named protocol is the server's choice from here on, which
+    // the Connection page may change; without a profile it stays named.
+    if (m_services.profile)
+        m_namedProtocol.reset();
     CommMessage* request = NewRequest(MsgSetServer, 0);
     request->AddText(ItemArg1, address);
     request->AddText(ItemArg2, user);

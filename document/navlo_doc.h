@@ -108,7 +108,7 @@ public:
     bool SendServerDetails(const std::string& address, const std::string& user,
                            const std::string& password, std::uint32_t port);
     // The protocol of the server last given to the comms thread.
-    ServerProtocol Protocol() const { return m_namedProtocol.value_or(Choices().protocol); }
+    ServerProtocol Protocol() const { return m_sentProtocol; }
     // The connection choices of the server last given to the comms thread: those stored in the
     // profile for its user, host and port, or the defaults (passive mode unless System Options
     // say otherwise, TLS when offered, no certificate accepted).
@@ -387,6 +387,7 @@ private:
     // The protocol an address named ("sftp://..."), kept as the server's choice when its
     // details are next sent; none: the stored choice stands.
     std::optional<ServerProtocol> m_namedProtocol;
+    ServerProtocol m_sentProtocol = ServerProtocol::Ftp;
     std::map<std::uint32_t, TrackingEntry> m_tracking;
     std::uint32_t m_trackingCounter = 0;
     std::list<CFTP_FileBase*> m_tagged;
