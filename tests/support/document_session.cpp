@@ -7,16 +7,16 @@
 #include "tests/support/test_settings.h"
 
 CDocumentSession::CDocumentSession(IMacroPlayer* player) {
-    Start(nullptr, true, player);
+    Start(nullptr, true, player, nullptr);
 }
 
 CDocumentSession::CDocumentSession(const CCommsSession::SftpFiles& sftp, bool canAsk,
                                    IMacroPlayer* player) {
-    Start(std::make_unique<CCommsSession>(sftp), canAsk, player);
+    Start(std::make_unique<CCommsSession>(sftp), canAsk, player, &profile);
 }
 
 void CDocumentSession::Start(std::unique_ptr<CCommsSession> session, bool canAsk,
-                             IMacroPlayer* player) {
+                             IMacroPlayer* player, IProfile* choices) {
     m_settings = TestSettings(m_dir);
     m_settings.userNameType = 0;
     m_settings.viewFilesAsAscii = true;
@@ -27,6 +27,7 @@ void CDocumentSession::Start(std::unique_ptr<CCommsSession> session, bool canAsk
     CnavloDoc::Services services{&host,        &comms->Status(), comms->Thread().Queue(),
                                  &credentials, nullptr,          player};
     services.canAsk = canAsk;
+    services.profile = choices;
     doc = std::make_unique<CnavloDoc>(services);
     doc->ShowSiteMapIn(&tree);
     doc->OnNewDocument(); // the empty document of start-up

@@ -8,6 +8,7 @@
 #include "document/navlo_doc.h"
 #include "tests/support/comms_session.h"
 #include "tests/support/fake_credential_store.h"
+#include "tests/support/memory_profile.h"
 #include "tests/support/memory_tree.h"
 #include "tests/support/scripted_host.h"
 #include "tests/support/temp_dir.h"
@@ -19,7 +20,8 @@ public:
     // `player`: a macro player the document hands its outcomes to; null, never playing.
     explicit CDocumentSession(IMacroPlayer* player = nullptr);
     // SFTP servers' host keys and the login keys come from `sftp`, not the user's own files;
-    // `canAsk` false: unattended, as "-get" runs hidden.
+    // `canAsk` false: unattended, as "-get" runs hidden. The servers' choices (their protocol
+    // among them) are kept in `profile`.
     CDocumentSession(const CCommsSession::SftpFiles& sftp, bool canAsk,
                      IMacroPlayer* player = nullptr);
     ~CDocumentSession();
@@ -38,11 +40,13 @@ public:
     CScriptedHost host;
     CMemoryTree tree;
     CFakeCredentialStore credentials;
+    CMemoryProfile profile;
     std::unique_ptr<CCommsSession> comms;
     std::unique_ptr<CnavloDoc> doc;
 
 private:
-    void Start(std::unique_ptr<CCommsSession> session, bool canAsk, IMacroPlayer* player);
+    void Start(std::unique_ptr<CCommsSession> session, bool canAsk, IMacroPlayer* player,
+               IProfile* profile);
     CTempDir m_dir;
     NavloSettings m_settings;
     std::size_t m_liveAtStart = 0;
