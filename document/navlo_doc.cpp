@@ -226,6 +226,29 @@ int CnavloDoc::AnswerHostKeyQuestion(std::uint8_t /*kind*/, CommMessage& message
     return -1; // the request it belongs to goes on
 }
 
+int CnavloDoc::AnswerPassphraseQuestion(std::uint8_t /*kind*/, CommMessage& message) {
+    // A passphrase kept in the credential store unlocks the key without a question; one typed
+    // is kept there for the next login.
+    const std::string key = KeyPassphraseCredentialKey(message.GetText(ItemArg1));
+    std::string passphrase;
+    bool answered = m_services.credentials && m_services.credentials->Read(key, passphrase).ok() &&
+                    !passphrase.empty();
+    if (!answered && m_services.canAsk &&
+        m_services.host->AskSecret(message.GetText(ItemArg2), passphrase)) {
+        answered = true;
+        if (m_services.credentials && !passphrase.empty())
+            m_services.credentials->Write(key, passphrase);
+    }
+    CommMessage* answer = CommMessage::Create();
+    answer->Init(m_services.comms, message.spare, MsgCertificateAnswer, 0, nullptr);
+    answer->AddU32(ItemArg1, answered ? 1 : 0);
+    if (answered)
+        answer->AddText(ItemArg2, passphrase);
+    if (!answer->Post() && answer->ok)
+        CommMessage::Free(answer);
+    return -1; // the request it belongs to goes on
+}
+
 int CnavloDoc::AnswerCertificateQuestion(std::uint8_t /*kind*/, CommMessage& message) {
     const CertificateQuestion question{m_sentDetails.address, message.GetText(ItemArg1),
                                        message.GetText(ItemArg2), message.GetText(ItemArg3),

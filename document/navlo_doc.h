@@ -328,6 +328,7 @@ private:
     // accepted one is kept with the server's choices.
     int AnswerCertificateQuestion(std::uint8_t kind, CommMessage& message);
     int AnswerHostKeyQuestion(std::uint8_t kind, CommMessage& message);
+    int AnswerPassphraseQuestion(std::uint8_t kind, CommMessage& message);
     FailureAnswer AskConnectAgain(std::uint8_t kind, CommMessage& message,
                                   const RequestError& error);
     void ConnectFailed(std::uint8_t kind, CommMessage& message, const RequestError& error);

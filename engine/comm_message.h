@@ -27,7 +27,7 @@ enum MessageKind : std::uint8_t {
     // the issuer, ItemCertificateReason why it is not trusted; `spare` numbers the question.
     MsgCertificateQuestion = 30,
     // The answer, posted to the comms thread: ItemArg1 1 (accept) or 0, `spare` the question's
-    // number.
+    // number; to a passphrase question, ItemArg2 the passphrase.
     MsgCertificateAnswer = 31,
     // The modification time of a remote file (MDTM): ItemArg2 the remote path; the reply
     // carries ItemModificationTime.
@@ -37,6 +37,10 @@ enum MessageKind : std::uint8_t {
     // question as the user reads it; `spare` numbers the question, answered as a certificate
     // question is (MsgCertificateAnswer).
     MsgHostKeyQuestion = 33,
+    // From the comms thread to the request's reply window: the passphrase of an SSH key file.
+    // ItemArg1 the file, ItemArg2 the question; answered as a certificate question is, with
+    // the passphrase as the answer's ItemArg2 (no answer, or 0: the key file is passed over).
+    MsgPassphraseQuestion = 34,
 };
 
 // Item tags, the same in both directions.

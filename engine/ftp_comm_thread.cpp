@@ -72,7 +72,8 @@ bool CftpCommThread::TakeMessages() {
                 std::uint32_t answer = 0;
                 request->GetU32(ItemArg1, answer);
                 for (auto& [id, slot] : m_sessions)
-                    if (slot.session->Answer(request->spare, answer == 1))
+                    if (slot.session->Answer(request->spare, answer == 1,
+                                             request->GetText(ItemArg2)))
                         break;
                 CommMessage::Free(request);
                 break;

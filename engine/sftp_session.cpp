@@ -332,7 +332,7 @@ void CSftpSession::DriveLogin() {
         case SftpStatus::Continue:
             continue;
         case SftpStatus::Question:
-            AskHostKey();
+            Ask();
             return;
         case SftpStatus::Done:
             if (m_phase == Phase::Connect) {
@@ -353,19 +353,15 @@ void CSftpSession::DriveLogin() {
     }
 }
 
-void CSftpSession::AskHostKey() {
+void CSftpSession::Ask() {
     const SftpQuestion& question = m_connection->Question();
-    if (question.kind != SftpQuestionKind::AcceptHostKey) {
-        // Nobody is asked for a passphrase here: the key file is passed over.
-        m_connection->Answer(false);
-        DriveLogin();
-        return;
-    }
+    const bool hostKey = question.kind == SftpQuestionKind::AcceptHostKey;
     const std::uint32_t number = m_services.NextQuestion();
     CommMessage* message = CommMessage::Create();
-    message->Init(m_request->senderThread, number, MsgHostKeyQuestion, 0, m_request->replyWindow);
+    message->Init(m_request->senderThread, number,
+                  hostKey ? MsgHostKeyQuestion : MsgPassphraseQuestion, 0, m_request->replyWindow);
     message->stepToken = m_request->stepToken;
-    message->AddText(ItemArg1, question.fingerprint);
+    message->AddText(ItemArg1, hostKey ? question.fingerprint : question.keyFile);
     message->AddText(ItemArg2, question.text);
     const bool built = message->ok;
     if (!message->Post()) {
@@ -380,12 +376,12 @@ void CSftpSession::AskHostKey() {
     Await(Wait::Question, -1, 0);
 }
 
-bool CSftpSession::Answer(std::uint32_t number, bool accepted) {
+bool CSftpSession::Answer(std::uint32_t number, bool accepted, const std::string& text) {
     if (!Busy() || m_wait != Wait::Question || number != m_question)
         return false;
     m_wait = Wait::None;
     m_question = 0;
-    m_connection->Answer(accepted);
+    m_connection->Answer(accepted, text);
     DriveLogin();
     return true;
 }

@@ -44,7 +44,10 @@ public:
     void OnReady() override;
     void OnDeadline() override;
     bool Cancel(std::uint32_t requestId) override;
-    bool Answer(std::uint32_t number, bool accepted) override;
+    bool Answer(std::uint32_t number, bool accepted) override {
+        return Answer(number, accepted, {});
+    }
+    bool Answer(std::uint32_t number, bool accepted, const std::string& text) override;
     void End() override;
     bool Connected() const override { return m_connection && m_connection->IsReady(); }
     void Close() override;
@@ -73,7 +76,8 @@ private:
     void ConnectNext();
     void StartLogin();
     void DriveLogin();
-    void AskHostKey();
+    // Puts the connection's question (a host key, a passphrase) to the request's window.
+    void Ask();
     void StartWork(Phase phase);
     void DriveWork();
     void WorkEnded(bool failed);

@@ -14,6 +14,7 @@
 
 #include "common/string_ids.h"
 #include "sitemap/ftp_file_base.h"
+#include "sitemap/server_file.h"
 #include "sitemap/site_map_dump.h"
 #include "sitemap/transfer_results.h"
 #include "tests/support/document_session.h"
@@ -207,6 +208,37 @@ TEST_F(DocumentSftp, UnknownHostKeyIsAskedOnceAndRemembered) {
     ASSERT_TRUE(again->doc->ConnectToUrl(Url("") + "/"));
     ASSERT_TRUE(again->PumpUntilIdle());
     EXPECT_NE(again->doc->GetServer(), nullptr) << again->host.MessageTexts();
+}
+
+TEST_F(DocumentSftp, AKeyFilesPassphraseIsAskedOnceAndKeptInTheStore) {
+    KnowHost();
+    CCommsSession::SftpFiles files;
+    files.knownHosts = m_dir.File("own/known_hosts");
+    files.sshFolder = (m_dir.Path() / "dot-ssh").string();
+    files.keyFiles = {Server().ProtectedClientKey().string()};
+    {
+        CDocumentSession session(files, true);
+        session.host.secretAnswers.push_back(CSshdServer::ClientKeyPassphrase());
+        ASSERT_TRUE(session.doc->ConnectToUrl(Url("") + "/"));
+        ASSERT_TRUE(session.PumpUntilIdle());
+        ASSERT_NE(session.doc->GetServer(), nullptr) << session.host.MessageTexts();
+        ASSERT_EQ(session.host.secretQuestions.size(), 1u);
+        EXPECT_NE(session.host.secretQuestions[0].find(Server().ProtectedClientKey().string()),
+                  std::string::npos);
+        std::string kept;
+        ASSERT_TRUE(
+            session.credentials
+                .Read(KeyPassphraseCredentialKey(Server().ProtectedClientKey().string()), kept)
+                .ok());
+        EXPECT_EQ(kept, CSshdServer::ClientKeyPassphrase());
+        // The next login takes the kept passphrase without a question.
+        CDocumentSession again(files, true);
+        again.credentials = session.credentials;
+        ASSERT_TRUE(again.doc->ConnectToUrl(Url("") + "/"));
+        ASSERT_TRUE(again.PumpUntilIdle());
+        EXPECT_NE(again.doc->GetServer(), nullptr) << again.host.MessageTexts();
+        EXPECT_TRUE(again.host.secretQuestions.empty());
+    }
 }
 
 TEST_F(DocumentSftp, GetExitStatuses) {

@@ -371,6 +371,49 @@ TEST_F(SftpSessionTest, PasswordLoginsAndRefusals) {
     }
 }
 
+TEST_F(SftpSessionTest, AProtectedKeyFileIsUnlockedByTheAnsweredPassphrase) {
+    struct Case {
+        const char* what;
+        bool answer;
+        std::string passphrase;
+        ErrorPair error;
+    };
+    const Case cases[] = {
+        {"right", true, CSshdServer::ClientKeyPassphrase(), {0, 0}},
+        {"not given: the key file is passed over",
+         false,
+         {},
+         {ErrorConnection, IDS_LOGIN_REJECTED}},
+    };
+    KnowHost();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CCommsSession::SftpFiles files;
+        files.knownHosts = OwnKnownHosts();
+        files.sshFolder = (m_dir.Path() / "dot-ssh").string();
+        files.keyFiles = {Server().ProtectedClientKey().string()};
+        CCommsSession session(files);
+        session.SetSftpServer("127.0.0.1", Server().User(), "", Server().Port());
+        session.Post(MsgConnect, 42);
+        CommMessage* question = session.NextReply();
+        ASSERT_NE(question, nullptr);
+        ASSERT_EQ(question->kind, MsgPassphraseQuestion) << session.LogWindow().Text();
+        EXPECT_EQ(question->GetText(ItemArg1), Server().ProtectedClientKey().string());
+        if (c.answer)
+            session.AnswerPassphrase(question, c.passphrase);
+        else
+            session.AnswerCertificate(question, false);
+        CCommsSession::Done(question);
+        CommMessage* reply = session.NextReply();
+        ASSERT_NE(reply, nullptr);
+        EXPECT_EQ(reply->kind, 42);
+        EXPECT_EQ(CCommsSession::Error(reply), c.error) << reply->GetText(ItemServerReply);
+        CCommsSession::Done(reply);
+        EXPECT_EQ(session.LogWindow().Text().find(CSshdServer::ClientKeyPassphrase()),
+                  std::string::npos);
+    }
+}
+
 TEST_F(SftpSessionTest, TheSameServerAgainKeepsWorking) {
     auto session = LoggedIn();
     CommMessage* reply = session->Run(MsgConnect);

@@ -185,6 +185,14 @@ void CCommsSession::AnswerCertificate(const CommMessage* question, bool accept) 
     answer->Post();
 }
 
+void CCommsSession::AnswerPassphrase(const CommMessage* question, const std::string& passphrase) {
+    CommMessage* answer = CommMessage::Create();
+    answer->Init(m_thread.Queue(), question->spare, MsgCertificateAnswer, 0, nullptr);
+    answer->AddU32(ItemArg1, 1);
+    answer->AddText(ItemArg2, passphrase);
+    answer->Post();
+}
+
 void CCommsSession::SetLogFile(bool logToFile, const std::string& path) {
     std::lock_guard lock(m_settingsMutex);
     m_logSettings = LogFileSettings{logToFile, path};

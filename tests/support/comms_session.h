@@ -95,6 +95,8 @@ public:
     void CancelRequest(std::uint32_t id);
     // Answers a certificate question the engine sent.
     void AnswerCertificate(const CommMessage* question, bool accept);
+    // Answers a passphrase question with `passphrase`.
+    void AnswerPassphrase(const CommMessage* question, const std::string& passphrase);
     void Cancel();
 
     // The next message coming back (null after a generous time, so a broken engine fails the
