@@ -318,7 +318,7 @@ TEST(NavloProcess, GetOfAnAddressThatIsNotFtpSaysSo) {
         EXPECT_NE(RunNavlo(home, "-get http://127.0.0.1/pub/tool.bin size:10", noStore), 0);
         const std::string out = ReadLocal(home.File("out.txt"));
         EXPECT_EQ(Occurrences(out, "Cannot retrieve http://127.0.0.1/pub/tool.bin: it is not an "
-                                   "ftp:// address of a file"),
+                                   "ftp:// or sftp:// address of a file"),
                   1u)
             << out;
         EXPECT_EQ(Occurrences(out, storeMessage), passwordType == 1 ? 1u : 0u) << out;
