@@ -96,6 +96,10 @@ std::optional<FtpUrl> ParseRemoteUrl(const std::string& url) {
     return ParseFtpUrl(url);
 }
 
+std::optional<FtpUrl> ParseRemoteUrlText(const std::string& text) {
+    return ParseRemoteUrl(Trim(text));
+}
+
 namespace {
 
 // Takes the port off `parsed.host` ("host:port", "[v6]:port") and the brackets off an IPv6
@@ -213,7 +217,7 @@ std::string PercentDecode(const std::string& text) {
 }
 
 std::string EncodedFtpUrl(const std::string& url) {
-    std::optional<FtpUrl> parsed = ParseFtpUrl(url);
+    std::optional<FtpUrl> parsed = ParseRemoteUrl(url);
     if (!parsed)
         return url;
     parsed->path = PercentEncodePath(parsed->path);
@@ -224,6 +228,11 @@ std::optional<FtpUrl> ParseServerAddress(const std::string& text) {
     std::string address = Trim(text);
     if (address.empty())
         return std::nullopt;
+    if (StartsWithNoCase(address, "SFTP://")) {
+        if (address.find('/', 7) == std::string::npos)
+            address += '/';
+        return ParseSftpUrl(address);
+    }
     if (!StartsWithNoCase(address, "FTP://")) {
         // A bare IPv6 address has colons of its own and names no port ("[::1]:2121" does).
         if (address.front() != '[' && address.find(':') != address.rfind(':') &&
@@ -268,11 +277,13 @@ std::optional<GetRequest> ParseGetRequest(const std::string& text) {
 std::optional<GetRequest> ParseGetArguments(const std::vector<std::string>& arguments) {
     if (arguments.empty())
         return std::nullopt;
-    std::optional<FtpUrl> url = ParseFtpUrlText(arguments.front());
+    std::optional<FtpUrl> url = ParseRemoteUrlText(arguments.front());
     if (!url)
         return std::nullopt;
     GetRequest request;
     request.url = *url;
+    if (!url->user.empty()) // a "user:" token still overrides it
+        request.user = url->user;
     // An address's path names its file percent-encoded ("my%20file.txt"). A NUL made so
     // could name no file: the request is refused.
     const std::string path = PercentDecoded(url->path);

@@ -35,6 +35,8 @@ std::optional<FtpUrl> ParseFtpUrl(const std::string& url);
 std::optional<FtpUrl> ParseSftpUrl(const std::string& url);
 // Either kind of address, as its scheme says.
 std::optional<FtpUrl> ParseRemoteUrl(const std::string& url);
+// Either kind, typed or pasted: blanks around it are not part of it.
+std::optional<FtpUrl> ParseRemoteUrlText(const std::string& text);
 
 // The "ftp://" text of an address that ParseFtpUrlText reads back: an IPv6 host in brackets,
 // the port only when it is not 0 or `defaultPort`. An SFTP address is written "sftp://" with
@@ -49,13 +51,13 @@ std::string FormatRemoteUrl(const FtpUrl& url);
 std::string PercentEncodePath(const std::string& path);
 // Undoes %XX escapes; a "%" without two hex digits after it stays as it is.
 std::string PercentDecode(const std::string& text);
-// `url` (as ParseFtpUrl reads it) with its path percent-encoded; unchanged when it is no
-// ftp:// URL.
+// `url` (as ParseRemoteUrl reads it) with its path percent-encoded; unchanged when it is no
+// ftp:// or sftp:// URL.
 std::string EncodedFtpUrl(const std::string& url);
 
-// What the "Server Address" field takes: "host", "host:port", or "ftp://host[:port][/folder/]"
-// (the scheme in any letter case). The path is "/" when none is given. Nothing when a port is
-// given that is not a number from 1 to 65535.
+// What the "Server Address" field takes: "host", "host:port", "ftp://host[:port][/folder/]" or
+// "sftp://[user@]host[:port][/folder/]" (the scheme in any letter case). The path is "/" when none
+// is given. Nothing when a port is given that is not a number from 1 to 65535.
 std::optional<FtpUrl> ParseServerAddress(const std::string& text);
 
 // A "-get" request: "URL [user:NAME] [password:PW] [as:LOCAL] [size:BYTES]" in any order,

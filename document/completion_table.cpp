@@ -15,6 +15,8 @@ const CnavloDoc::CompletionHandlers* CnavloDoc::HandlersFor(std::uint8_t kind) {
     static const Row kTable[] = {
         {DONE_CONNECT, {&D::ConnectFinished, &D::AskConnectAgain, &D::ConnectFailed}},
         {MsgCertificateQuestion, {&D::AnswerCertificateQuestion, nullptr, nullptr}},
+        {MsgHostKeyQuestion, {&D::AnswerHostKeyQuestion, nullptr, nullptr}},
+        {MsgPassphraseQuestion, {&D::AnswerPassphraseQuestion, nullptr, nullptr}},
         // Transfers.
         {DONE_RETRIEVE, {&D::RetrieveFinished, &D::OfferRestart, &D::TransferFailed}},
         {DONE_LAUNCH, {&D::RetrieveFinished, &D::OfferRestart, &D::TransferFailed}},

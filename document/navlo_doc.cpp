@@ -157,7 +157,21 @@ void CnavloDoc::Record(const std::string& stepClass,
 bool CnavloDoc::SendServerDetails(const std::string& address, const std::string& user,
                                   const std::string& password, std::uint32_t port) {
     m_sentDetails = {address, user, password, port ? port : 21};
-    const ServerChoices choices = Choices();
+    if (m_namedProtocol && m_services.profile) {
+        ServerChoices stored = Choices();
+        if (stored.protocol != *m_namedProtocol) {
+            stored.protocol = *m_namedProtocol;
+            SaveServerChoices(*m_services.profile, ChoicesKey(), stored);
+        }
+    }
+    ServerChoices choices = Choices();
+    if (m_namedProtocol)
+        choices.protocol = *m_namedProtocol;
+    m_sentProtocol = choices.protocol;
+    // Kept in the profile now, the named protocol is the server's choice from here on, which
+    // the Connection page may change; without a profile it stays named.
+    if (m_services.profile)
+        m_namedProtocol.reset();
     CommMessage* request = NewRequest(MsgSetServer, 0);
     request->AddText(ItemArg1, address);
     request->AddText(ItemArg2, user);
@@ -165,6 +179,7 @@ bool CnavloDoc::SendServerDetails(const std::string& address, const std::string&
     request->AddU32(ItemPort, m_sentDetails.port);
     request->AddU32(ItemDataMode, static_cast<std::uint32_t>(choices.dataMode));
     request->AddU32(ItemTlsMode, static_cast<std::uint32_t>(choices.tls));
+    request->AddU32(ItemProtocol, static_cast<std::uint32_t>(choices.protocol));
     if (!choices.acceptedCertificate.empty())
         request->AddText(ItemAcceptedCertificate, choices.acceptedCertificate);
     request->AddU32(ItemCanAsk, m_services.canAsk ? 1 : 0);
@@ -196,6 +211,43 @@ bool CnavloDoc::SaveChoices(const ServerChoices& choices) {
     const SentDetails details = m_sentDetails;
     SendServerDetails(details.address, details.user, details.password, details.port);
     return true;
+}
+
+int CnavloDoc::AnswerHostKeyQuestion(std::uint8_t /*kind*/, CommMessage& message) {
+    // The engine adds an accepted key to the program's known-hosts file itself.
+    const bool accepted =
+        m_services.canAsk &&
+        m_services.host->ShowMessageText(message.GetText(ItemArg2),
+                                         MSG_OK_CANCEL | MSG_ICON_QUESTION, {}) == MSG_RESULT_OK;
+    CommMessage* answer = CommMessage::Create();
+    answer->Init(m_services.comms, message.spare, MsgCertificateAnswer, 0, nullptr);
+    answer->AddU32(ItemArg1, accepted ? 1 : 0);
+    if (!answer->Post() && answer->ok)
+        CommMessage::Free(answer);
+    return -1; // the request it belongs to goes on
+}
+
+int CnavloDoc::AnswerPassphraseQuestion(std::uint8_t /*kind*/, CommMessage& message) {
+    // A passphrase kept in the credential store unlocks the key without a question; one typed
+    // is kept there for the next login.
+    const std::string key = KeyPassphraseCredentialKey(message.GetText(ItemArg1));
+    std::string passphrase;
+    bool answered = m_services.credentials && m_services.credentials->Read(key, passphrase).ok() &&
+                    !passphrase.empty();
+    if (!answered && m_services.canAsk &&
+        m_services.host->AskSecret(message.GetText(ItemArg2), passphrase)) {
+        answered = true;
+        if (m_services.credentials && !passphrase.empty())
+            m_services.credentials->Write(key, passphrase);
+    }
+    CommMessage* answer = CommMessage::Create();
+    answer->Init(m_services.comms, message.spare, MsgCertificateAnswer, 0, nullptr);
+    answer->AddU32(ItemArg1, answered ? 1 : 0);
+    if (answered)
+        answer->AddText(ItemArg2, passphrase);
+    if (!answer->Post() && answer->ok)
+        CommMessage::Free(answer);
+    return -1; // the request it belongs to goes on
 }
 
 int CnavloDoc::AnswerCertificateQuestion(std::uint8_t /*kind*/, CommMessage& message) {
@@ -287,16 +339,20 @@ bool CnavloDoc::OnNewDocument() {
     m_modified = false;
     m_newSettings = ServerSettings{};
     m_newSettings.address = address->host;
-    m_newSettings.userName = values.userName;
+    const bool sftp = address->scheme == UrlScheme::Sftp;
+    m_newSettings.userName = sftp && !address->user.empty() ? address->user : values.userName;
     m_newSettings.password = values.password;
     // A folder in the address is where to start; otherwise the Root Directory field says.
     m_newRoot = address->path != "/" ? address->path : values.rootDirectory;
-    m_newSettings.port = address->port != 0 ? address->port : settingsPort;
+    m_newSettings.port = address->port != 0 ? address->port
+                         : sftp             ? PortOf(*address)
+                                            : settingsPort;
+    NameProtocol(*address, values.address);
     m_newSettings.downloadDirectory = settings.downloadDirectory;
     m_newSettings.refreshDays = static_cast<std::uint32_t>(settings.refreshDays);
     m_newSettings.transferType = static_cast<std::uint32_t>(settings.transferType);
     m_newSettings.confirmTransfers = settings.confirmTransfers ? 1 : 0;
-    if (!SendServerDetails(m_newSettings.address, values.userName, values.password,
+    if (!SendServerDetails(m_newSettings.address, m_newSettings.userName, values.password,
                            m_newSettings.port))
         return false;
     if (Recording()) {
@@ -379,6 +435,7 @@ bool CnavloDoc::OnOpenDocument(const std::string& path) {
     if (!std::filesystem::is_directory(server->Settings().downloadDirectory, error))
         server->Settings().downloadDirectory = Settings().downloadDirectory;
     const ServerSettings& s = server->Settings();
+    m_namedProtocol.reset(); // the server's stored choice says
     SendServerDetails(s.address, s.userName, s.password, s.port);
     if (Recording())
         Record("CMS_StartServer", {{"Server", path}});
@@ -447,8 +504,18 @@ void CnavloDoc::OnCloseDocument() {
     m_services.host->UpdateAllViews(HINT_NEW_SITE_MAP, nullptr);
 }
 
+void CnavloDoc::NameProtocol(const FtpUrl& url, const std::string& typed) {
+    // A bare host names no protocol: the server's stored choice stands.
+    if (url.scheme == UrlScheme::Sftp)
+        m_namedProtocol = ServerProtocol::Sftp;
+    else if (typed.find("://") != std::string::npos)
+        m_namedProtocol = ServerProtocol::Ftp;
+    else
+        m_namedProtocol.reset();
+}
+
 bool CnavloDoc::ParseFtpUrl(const std::string& text) {
-    const std::optional<FtpUrl> url = ParseFtpUrlText(text);
+    const std::optional<FtpUrl> url = ParseRemoteUrlText(text);
     if (!url)
         return false;
     UseFtpUrl(*url);
@@ -460,14 +527,17 @@ void CnavloDoc::UseFtpUrl(const FtpUrl& url) {
     m_newSettings = ServerSettings{};
     m_newSettings.address = url.host;
     m_newRoot = url.path;
+    const bool sftp = url.scheme == UrlScheme::Sftp;
     m_newSettings.port =
-        url.port ? url.port
-                 : (settings.useDefaultPort ? 21 : static_cast<std::uint32_t>(settings.usePort));
+        url.port || sftp
+            ? PortOf(url)
+            : (settings.useDefaultPort ? 21 : static_cast<std::uint32_t>(settings.usePort));
+    m_namedProtocol = sftp ? ServerProtocol::Sftp : ServerProtocol::Ftp;
     m_newSettings.downloadDirectory = settings.downloadDirectory;
     m_newSettings.refreshDays = static_cast<std::uint32_t>(settings.refreshDays);
     m_newSettings.transferType = static_cast<std::uint32_t>(settings.transferType);
     m_newSettings.confirmTransfers = settings.confirmTransfers ? 1 : 0;
-    m_newSettings.userName = DefaultUserName(settings);
+    m_newSettings.userName = sftp && !url.user.empty() ? url.user : DefaultUserName(settings);
     m_newSettings.password = DefaultPassword(settings);
 }
 
@@ -529,7 +599,10 @@ int CnavloDoc::GetExitStatus() const {
     case RequestOutcome::Failed:
         break;
     }
-    if (m_getError.id == IDS_CERT_NOT_TRUSTED)
+    if (m_getError.id == IDS_CERT_NOT_TRUSTED || m_getError.id == IDS_SFTP_HOST_KEY_CHANGED ||
+        m_getError.id == IDS_SFTP_HOST_KEY_REVOKED ||
+        m_getError.id == IDS_SFTP_HOST_KEY_UNKNOWN_REFUSED ||
+        m_getError.id == IDS_SFTP_HOST_KEY_REJECTED)
         return kGetCertificateRefused;
     // A transfer that lost its connection before it was confirmed is a transfer that failed;
     // any other loss of the connection is the connection's.

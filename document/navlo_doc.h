@@ -123,6 +123,8 @@ public:
     // (Choices() for the same user, host and port).
     bool SendServerDetails(const std::string& address, const std::string& user,
                            const std::string& password, std::uint32_t port);
+    // The protocol of the server last given to the comms thread.
+    ServerProtocol Protocol() const { return m_sentProtocol; }
     // The connection choices of the server last given to the comms thread: those stored in the
     // profile for its user, host and port, or the defaults (passive mode unless System Options
     // say otherwise, TLS when offered, no certificate accepted).
@@ -267,6 +269,8 @@ private:
 
     // The new connection's settings for an address, with the settings' defaults.
     void UseFtpUrl(const FtpUrl& url);
+    // The protocol an address typed as `typed` names, kept for the next SendServerDetails.
+    void NameProtocol(const FtpUrl& url, const std::string& typed);
     // A "-get" request's login when its command line gave no password: the credential store's
     // password for the named user and host, else the user's .netrc entry for the host (with its
     // login when no user was named), else `user` and `password` stay the defaults.
@@ -348,6 +352,8 @@ private:
     // The comms thread asks whether a certificate may be taken: the user answers, and an
     // accepted one is kept with the server's choices.
     int AnswerCertificateQuestion(std::uint8_t kind, CommMessage& message);
+    int AnswerHostKeyQuestion(std::uint8_t kind, CommMessage& message);
+    int AnswerPassphraseQuestion(std::uint8_t kind, CommMessage& message);
     FailureAnswer AskConnectAgain(std::uint8_t kind, CommMessage& message,
                                   const RequestError& error);
     void ConnectFailed(std::uint8_t kind, CommMessage& message, const RequestError& error);
@@ -406,6 +412,10 @@ private:
         std::string address, user, password;
         std::uint32_t port = 21;
     } m_sentDetails;
+    // The protocol an address named ("sftp://..."), kept as the server's choice when its
+    // details are next sent; none: the stored choice stands.
+    std::optional<ServerProtocol> m_namedProtocol;
+    ServerProtocol m_sentProtocol = ServerProtocol::Ftp;
     std::map<std::uint32_t, TrackingEntry> m_tracking;
     std::uint32_t m_trackingCounter = 0;
     std::list<CFTP_FileBase*> m_tagged;

@@ -27,11 +27,20 @@ enum MessageKind : std::uint8_t {
     // the issuer, ItemCertificateReason why it is not trusted; `spare` numbers the question.
     MsgCertificateQuestion = 30,
     // The answer, posted to the comms thread: ItemArg1 1 (accept) or 0, `spare` the question's
-    // number.
+    // number; to a passphrase question, ItemArg2 the passphrase.
     MsgCertificateAnswer = 31,
     // The modification time of a remote file (MDTM): ItemArg2 the remote path; the reply
     // carries ItemModificationTime.
     MsgModificationTime = 32,
+    // From the comms thread to the request's reply window: may the SSH server's host key, which
+    // no known-hosts file holds, be taken? ItemArg1 its fingerprint ("SHA256:..."), ItemArg2 the
+    // question as the user reads it; `spare` numbers the question, answered as a certificate
+    // question is (MsgCertificateAnswer).
+    MsgHostKeyQuestion = 33,
+    // From the comms thread to the request's reply window: the passphrase of an SSH key file.
+    // ItemArg1 the file, ItemArg2 the question; answered as a certificate question is, with
+    // the passphrase as the answer's ItemArg2 (no answer, or 0: the key file is passed over).
+    MsgPassphraseQuestion = 34,
 };
 
 // Item tags, the same in both directions.
@@ -60,6 +69,9 @@ enum ItemTag : std::uint8_t {
     // MsgModificationTime's reply: the file's modification time, milliseconds since 1970 UTC
     // (64-bit signed).
     ItemModificationTime = 13,
+    // MsgSetServer: a ServerProtocol (32-bit), which kind of session serves the server; FTP
+    // when absent.
+    ItemProtocol = 14,
     ItemLoginMessage = 200,
     ItemFolderMessage = 210,
     ItemError = 244,

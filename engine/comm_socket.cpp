@@ -50,6 +50,13 @@ void CCommSocket::Close() {
     m_fd = -1;
 }
 
+int CCommSocket::Release() {
+    m_tls.reset();
+    const int fd = m_fd;
+    m_fd = -1;
+    return fd;
+}
+
 CCommSocket::Io CCommSocket::StartConnect(const SocketAddress& address) {
     if (!Create(address.Family()))
         return Io::Failed;

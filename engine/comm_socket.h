@@ -34,6 +34,8 @@ public:
     // Done with the bytes received in `got` (0: the peer closed the connection).
     Io Receive(void* data, std::size_t length, long& got);
     void Close();
+    // Hands the connected descriptor over to a new owner (an SSH session); -1 when none.
+    int Release();
 
     // Makes the connection TLS (a handshake as the client): Send and Receive encrypt from then
     // on. After Wait, ContinueTls(). A failed handshake leaves SOCKERR_TLS in LastError().

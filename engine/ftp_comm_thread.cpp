@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <poll.h>
 #include <vector>
 
 #include "common/string_table.h"
+#include "engine/sftp_session.h"
 
 CftpCommThread::CftpCommThread(Options options)
     : m_options(std::move(options)), m_log(m_options.logWindow, m_options.logSettings) {}
@@ -70,7 +72,8 @@ bool CftpCommThread::TakeMessages() {
                 std::uint32_t answer = 0;
                 request->GetU32(ItemArg1, answer);
                 for (auto& [id, slot] : m_sessions)
-                    if (slot.session->Answer(request->spare, answer == 1))
+                    if (slot.session->Answer(request->spare, answer == 1,
+                                             request->GetText(ItemArg2)))
                         break;
                 CommMessage::Free(request);
                 break;
@@ -103,6 +106,15 @@ void CftpCommThread::ServeReady() {
             continue;
         CommMessage* request = slot.requests.front();
         slot.requests.pop_front();
+        if (request->kind == MsgSetServer) {
+            std::uint32_t protocol = static_cast<std::uint32_t>(ServerProtocol::Ftp);
+            request->GetU32(ItemProtocol, protocol);
+            const ServerProtocol named =
+                protocol == static_cast<std::uint32_t>(ServerProtocol::Sftp) ? ServerProtocol::Sftp
+                                                                             : ServerProtocol::Ftp;
+            if (named != slot.protocol)
+                MakeSession(id, slot, named);
+        }
         slot.session->Begin(*request);
         // One that ended at once comes back now; the next one starts after the messages that
         // came meanwhile.
@@ -171,17 +183,44 @@ CftpCommThread::SessionSlot& CftpCommThread::SlotFor(const CommMessage& request)
     std::uint32_t id = 0;
     request.GetU32(ItemSessionId, id);
     SessionSlot& slot = m_sessions[id];
-    if (!slot.session) {
-        CFtpSession::Options options;
-        options.resolver = m_options.resolver;
-        options.reuseTlsSession = m_options.reuseTlsSession;
-        options.data.fileBuffer = m_options.fileBuffer;
-        options.data.maxListingLines = m_options.maxListingLines;
-        options.data.maxListingLine = m_options.maxListingLine;
-        options.showsStatus = id == 0;
-        slot.session = std::make_unique<CFtpSession>(*this, std::move(options));
-    }
+    if (!slot.session)
+        MakeSession(id, slot, ServerProtocol::Ftp);
     return slot;
+}
+
+void CftpCommThread::MakeSession(std::uint32_t id, SessionSlot& slot, ServerProtocol protocol) {
+    if (slot.session)
+        slot.session->Close();
+    slot.protocol = protocol;
+    if (protocol == ServerProtocol::Sftp) {
+        CSftpSession::Options options;
+        options.resolver = m_options.resolver;
+        options.showsStatus = id == 0;
+        options.ownKnownHosts =
+            m_options.sftpKnownHosts.empty() ? DefaultKnownHostsFile() : m_options.sftpKnownHosts;
+        options.sshFolder = m_options.sshFolder;
+        options.keyFiles = m_options.sftpKeyFiles;
+        options.useAgent = m_options.useAgent;
+        slot.session = std::make_unique<CSftpSession>(*this, std::move(options));
+        return;
+    }
+    CFtpSession::Options options;
+    options.resolver = m_options.resolver;
+    options.reuseTlsSession = m_options.reuseTlsSession;
+    options.data.fileBuffer = m_options.fileBuffer;
+    options.data.maxListingLines = m_options.maxListingLines;
+    options.data.maxListingLine = m_options.maxListingLine;
+    options.showsStatus = id == 0;
+    slot.session = std::make_unique<CFtpSession>(*this, std::move(options));
+}
+
+std::string CftpCommThread::DefaultKnownHostsFile() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    const std::string folder = config && *config ? std::string(config)
+                               : home && *home   ? std::string(home) + "/.config"
+                                                 : std::string(".config");
+    return folder + "/Maravex/Ostrello Ftp known_hosts";
 }
 
 void CftpCommThread::Cancel(std::uint32_t requestId) {

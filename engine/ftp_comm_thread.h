@@ -9,7 +9,9 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "common/server_protocol.h"
 #include "engine/comm_message.h"
 #include "engine/dialogue_log.h"
 #include "engine/engine_status.h"
@@ -46,7 +48,17 @@ public:
         // this many bytes: a server that never ends one cannot use up the memory.
         std::size_t maxListingLines = 5'000'000;
         std::size_t maxListingLine = 64 * 1024;
+        // SFTP sessions: the program's own known-hosts file (empty: the default one in the
+        // user's configuration folder), the user's OpenSSH folder (empty: ~/.ssh), more key
+        // files to try, and whether the ssh-agent is asked.
+        std::string sftpKnownHosts{};
+        std::string sshFolder{};
+        std::vector<std::string> sftpKeyFiles{};
+        bool useAgent = true;
     };
+
+    // Where accepted SSH host keys are kept unless told otherwise.
+    static std::string DefaultKnownHostsFile();
 
     explicit CftpCommThread(Options options);
     // Ends the thread (as message 1026 does) if it still runs, and waits for it.
@@ -78,6 +90,7 @@ private:
     // One session and the requests that wait for it, first in, first out.
     struct SessionSlot {
         std::unique_ptr<ISession> session;
+        ServerProtocol protocol = ServerProtocol::Ftp;
         std::deque<CommMessage*> requests;
     };
 
@@ -92,6 +105,8 @@ private:
     void Complete(std::uint32_t id, SessionSlot& slot, CommMessage* request);
     // The session a request names, made when it is first named.
     SessionSlot& SlotFor(const CommMessage& request);
+    // A session of the protocol a server request names, replacing one of another protocol.
+    void MakeSession(std::uint32_t id, SessionSlot& slot, ServerProtocol protocol);
     // A cancel naming a request: a queued one comes back unserved, a running one is
     // interrupted; naming none, whatever runs is interrupted.
     void Cancel(std::uint32_t requestId);

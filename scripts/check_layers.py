@@ -15,8 +15,8 @@ LAYERS = {
     "platform": ([], False),  # interfaces of the platform services
     "common": (["platform"], False),
     "net": (["common"], False),
-    "engine": (["net"], False),
-    "engine/sftp": (["net"], False),  # SFTP sessions, beside the FTP ones
+    "engine": (["engine/sftp"], False),
+    "engine/sftp": (["net"], False),  # SFTP connections and operations, under the sessions
     "sitemap": (["common"], False),
     "index": (["sitemap", "engine"], False),
     "catalogue": (["index"], False),  # the catalogue of every site map: SQLite, PostgreSQL

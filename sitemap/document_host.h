@@ -68,6 +68,8 @@ public:
     virtual int AskRefreshFolder(const std::string& path, int days, int& choice) = 0;
     // A one-line text question (Manual Get, Send As); false on Cancel.
     virtual bool AskText(const std::string& prompt, std::string& text) = 0;
+    // The same with the answer not shown as it is typed (a passphrase); false on Cancel.
+    virtual bool AskSecret(const std::string& /*prompt*/, std::string& /*text*/) { return false; }
     // A file to save to, starting in `folder` with `name` offered; false on Cancel.
     virtual bool AskSavePath(const std::string& folder, const std::string& name,
                              std::string& path) = 0;

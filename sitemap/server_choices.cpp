@@ -10,6 +10,7 @@ constexpr const char* kSectionPrefix = "Server Choices/";
 constexpr const char* kDataModeKey = "Data Mode";
 constexpr const char* kTlsKey = "TLS";
 constexpr const char* kCertificateKey = "Certificate";
+constexpr const char* kProtocolKey = "Protocol";
 
 // The profile nests sections at '/' (and QSettings at '\\' too): a user name or host holding
 // either must not open a group of its own, so they are escaped, with '%' itself.
@@ -41,6 +42,7 @@ bool HasServerChoices(const IProfile& profile, const std::string& key) {
     const std::string section = SectionOf(key);
     return profile.GetInt(section, kDataModeKey, kAbsent) != kAbsent ||
            profile.GetInt(section, kTlsKey, kAbsent) != kAbsent ||
+           profile.GetInt(section, kProtocolKey, kAbsent) != kAbsent ||
            !profile.GetString(section, kCertificateKey).empty();
 }
 
@@ -57,6 +59,10 @@ ServerChoices LoadServerChoices(const IProfile& profile, const std::string& key,
     const std::string certificate = profile.GetString(section, kCertificateKey);
     if (!certificate.empty())
         choices.acceptedCertificate = certificate;
+    const int protocol = profile.GetInt(section, kProtocolKey, kAbsent);
+    if (protocol == static_cast<int>(ServerProtocol::Ftp) ||
+        protocol == static_cast<int>(ServerProtocol::Sftp))
+        choices.protocol = static_cast<ServerProtocol>(protocol);
     return choices;
 }
 
@@ -64,6 +70,11 @@ void SaveServerChoices(IProfile& profile, const std::string& key, const ServerCh
     const std::string section = SectionOf(key);
     profile.WriteInt(section, kDataModeKey, static_cast<int>(choices.dataMode));
     profile.WriteInt(section, kTlsKey, static_cast<int>(choices.tls));
+    // FTP, the default, is not written: profiles from before stay as they were.
+    if (choices.protocol == ServerProtocol::Ftp)
+        profile.Remove(section, kProtocolKey);
+    else
+        profile.WriteInt(section, kProtocolKey, static_cast<int>(choices.protocol));
     if (choices.acceptedCertificate.empty())
         profile.Remove(section, kCertificateKey);
     else
@@ -75,6 +86,7 @@ void RemoveServerChoices(IProfile& profile, const std::string& key) {
     profile.Remove(section, kDataModeKey);
     profile.Remove(section, kTlsKey);
     profile.Remove(section, kCertificateKey);
+    profile.Remove(section, kProtocolKey);
 }
 
 const char* DataModeName(DataMode mode) {
@@ -91,4 +103,8 @@ const char* TlsModeName(TlsMode mode) {
         break;
     }
     return "if offered";
+}
+
+const char* ProtocolName(ServerProtocol protocol) {
+    return protocol == ServerProtocol::Sftp ? "sftp" : "ftp";
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/data_mode.h"
+#include "common/server_protocol.h"
 #include "common/tls_mode.h"
 
 class IProfile;
@@ -16,6 +17,8 @@ struct ServerChoices {
     TlsMode tls = TlsMode::IfOffered;
     // SHA-256 fingerprint of the certificate the user accepted ("AB:CD:..."); empty for none.
     std::string acceptedCertificate;
+    // Which protocol the server speaks.
+    ServerProtocol protocol = ServerProtocol::Ftp;
 
     bool operator==(const ServerChoices&) const = default;
 };
@@ -36,3 +39,5 @@ void RemoveServerChoices(IProfile& profile, const std::string& key);
 // Texts for listings: "passive"/"active", "if offered"/"require"/"plain".
 const char* DataModeName(DataMode mode);
 const char* TlsModeName(TlsMode mode);
+// "ftp" or "sftp".
+const char* ProtocolName(ServerProtocol protocol);

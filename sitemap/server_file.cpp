@@ -245,6 +245,10 @@ std::string ServerCredentialKey(const std::string& address, const std::string& u
     return "ftp://" + userName + "@" + address;
 }
 
+std::string KeyPassphraseCredentialKey(const std::string& keyFile) {
+    return "ssh-key:" + keyFile;
+}
+
 namespace {
 
 // Runs `read`, telling a malformed file or exhausted memory in `result`; null then.

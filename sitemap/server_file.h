@@ -34,6 +34,8 @@ struct ServerFileResult {
 
 // The key under which a server's password is filed in the credential store.
 std::string ServerCredentialKey(const std::string& address, const std::string& userName);
+// The credential store's key of an SSH key file's passphrase.
+std::string KeyPassphraseCredentialKey(const std::string& keyFile);
 
 // Reads a server object from the bytes of a server file. On failure returns null and says why
 // in `result`. A password field left empty by the writer stays empty here.

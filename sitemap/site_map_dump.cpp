@@ -83,7 +83,8 @@ void DumpSiteMap(const CFTP_Server& server, std::ostream& out, const IProfile* p
     if (profile && HasServerChoices(*profile, key)) {
         const ServerChoices c = LoadServerChoices(*profile, key, {});
         out << "choices\t" << DataModeName(c.dataMode) << '\t' << TlsModeName(c.tls) << '\t'
-            << (c.acceptedCertificate.empty() ? "-" : EscapeField(c.acceptedCertificate)) << '\n';
+            << (c.acceptedCertificate.empty() ? "-" : EscapeField(c.acceptedCertificate)) << '\t'
+            << ProtocolName(c.protocol) << '\n';
     }
     for (const TransferStatistic& record : server.Statistics())
         out << "stat\t" << record.openedAt << '\t' << record.bytes << '\t' << record.seconds

@@ -58,6 +58,10 @@ public:
     virtual bool Cancel(std::uint32_t requestId) = 0;
     // The answer to certificate question `number`; true when it was this session's.
     virtual bool Answer(std::uint32_t number, bool accepted) = 0;
+    // The same with the text the user typed (a key file's passphrase).
+    virtual bool Answer(std::uint32_t number, bool accepted, const std::string& /*text*/) {
+        return Answer(number, accepted);
+    }
     // The thread is ending: a running request is interrupted, as is every wait after it.
     virtual void End() = 0;
     virtual bool Connected() const = 0;

@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "common/ftp_url.h"
 #include "document/navlo_doc.h"
 #include "shell/dialogs/dialog_support.h"
 
@@ -36,6 +37,15 @@ QLineEdit* NamedEdit(QWidget* parent, const std::string& text, const char* name)
 // survive a sheet that did not touch them.
 std::string TextOf(const QLineEdit* edit, const std::string& original) {
     return edit->text() == ToQt(original) ? original : edit->text().toStdString();
+}
+
+// An address typed with its scheme ("sftp://me@host:2222"): it names the protocol, and the
+// host, port and user it holds take the place of the fields'. A bare host names nothing.
+std::optional<FtpUrl> TypedUrl(const QLineEdit* edit) {
+    const std::string text = edit->text().toStdString();
+    if (text.find("://") == std::string::npos)
+        return std::nullopt;
+    return ParseServerAddress(text);
 }
 
 } // namespace
@@ -225,6 +235,12 @@ ServerSettings CFilePropServer::FieldValues() const {
         ReadCount(m_port, port);
         settings.port = static_cast<std::uint32_t>(port);
     }
+    if (const std::optional<FtpUrl> url = TypedUrl(m_address)) {
+        settings.address = url->host;
+        settings.port = PortOf(*url);
+        if (!url->user.empty())
+            settings.userName = url->user;
+    }
     settings.downloadDirectory = TextOf(m_downloadDirectory, m_copy.downloadDirectory);
     settings.confirmTransfers = m_confirmTransfers->isChecked() ? 1 : 0;
     if (m_transferType->checkedId() >= 0)
@@ -237,6 +253,11 @@ ServerSettings CFilePropServer::FieldValues() const {
 
 ServerChoices CFilePropServer::ChoiceValues() const {
     ServerChoices choices;
+    // The protocol has no field of its own: an address typed with a scheme changes it.
+    choices.protocol = m_shownChoices.protocol;
+    if (const std::optional<FtpUrl> url = TypedUrl(m_address))
+        choices.protocol =
+            url->scheme == UrlScheme::Sftp ? ServerProtocol::Sftp : ServerProtocol::Ftp;
     choices.dataMode = m_passiveMode->isChecked() ? DataMode::Passive : DataMode::Active;
     if (m_tls->checkedId() >= 0)
         choices.tls = static_cast<TlsMode>(m_tls->checkedId());

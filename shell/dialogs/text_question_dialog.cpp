@@ -9,7 +9,8 @@
 #include "shell/dialogs/dialog_support.h"
 
 CTextQuestionDialog::CTextQuestionDialog(QWidget* parent, const std::string& title,
-                                         const std::string& prompt, const std::string& text)
+                                         const std::string& prompt, const std::string& text,
+                                         bool secret)
     : QDialog(parent) {
     setWindowTitle(title.empty() ? TableText(IDS_MSGDLG_TITLE) : QString::fromStdString(title));
 
@@ -18,6 +19,8 @@ CTextQuestionDialog::CTextQuestionDialog(QWidget* parent, const std::string& tit
     label->setWordWrap(true);
     m_text = new QLineEdit(QString::fromStdString(text), this);
     m_text->setObjectName(QStringLiteral("text"));
+    if (secret)
+        m_text->setEchoMode(QLineEdit::Password);
     m_text->setMinimumWidth(DialogUnitsX(this, 200));
     label->setBuddy(m_text);
     m_text->selectAll();
@@ -37,8 +40,8 @@ std::string CTextQuestionDialog::Text() const {
 }
 
 bool RunTextQuestionDialog(QWidget* parent, const std::string& title, const std::string& prompt,
-                           std::string& text) {
-    CTextQuestionDialog dialog(parent, title, prompt, text);
+                           std::string& text, bool secret) {
+    CTextQuestionDialog dialog(parent, title, prompt, text, secret);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     text = dialog.Text();

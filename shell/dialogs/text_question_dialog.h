@@ -11,8 +11,9 @@ class CTextQuestionDialog : public QDialog {
 
 public:
     // An empty `title` shows the program's name.
+    // `secret`: what is typed is not shown (a passphrase).
     CTextQuestionDialog(QWidget* parent, const std::string& title, const std::string& prompt,
-                        const std::string& text);
+                        const std::string& text, bool secret = false);
 
     std::string Text() const;
 
@@ -22,4 +23,4 @@ private:
 
 // Asks, starting from `text`; on OK sets `text` to the answer as typed and returns true.
 bool RunTextQuestionDialog(QWidget* parent, const std::string& title, const std::string& prompt,
-                           std::string& text);
+                           std::string& text, bool secret = false);

@@ -68,6 +68,12 @@ bool CFrameDocumentHost::AskText(const std::string& prompt, std::string& text) {
            RunTextQuestionDialog(&m_window, std::string(LoadString(IDS_FRAME_TITLE)), prompt, text);
 }
 
+bool CFrameDocumentHost::AskSecret(const std::string& prompt, std::string& text) {
+    return !m_unattended &&
+           RunTextQuestionDialog(&m_window, std::string(LoadString(IDS_FRAME_TITLE)), prompt, text,
+                                 true);
+}
+
 bool CFrameDocumentHost::AskAcceptCertificate(const CertificateQuestion& question) {
     return !m_unattended && !m_compactMode && RunCertificateDialog(&m_window, question);
 }

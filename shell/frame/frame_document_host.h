@@ -45,6 +45,7 @@ public:
     bool AskNewServer(NewServerValues& values) override;
     int AskRefreshFolder(const std::string& path, int days, int& choice) override;
     bool AskText(const std::string& prompt, std::string& text) override;
+    bool AskSecret(const std::string& prompt, std::string& text) override;
     bool AskSavePath(const std::string& folder, const std::string& name,
                      std::string& path) override;
     bool AskServerFilePath(const std::string& folder, const std::string& name,

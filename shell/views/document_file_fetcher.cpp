@@ -9,7 +9,6 @@
 namespace {
 
 constexpr int kWatchIntervalMs = 50;
-constexpr std::uint32_t kDefaultFtpPort = 21;
 
 bool SameHost(const std::string& a, const std::string& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -30,11 +29,11 @@ IFileFetcher::Handle CDocumentFileFetcher::Start(const std::string& url, std::ui
                                                  const std::string& localPath,
                                                  std::function<void()> ended) {
     // The URL exactly: a name may end in a blank.
-    const std::optional<FtpUrl> parsed = ParseFtpUrl(url);
+    const std::optional<FtpUrl> parsed = ParseRemoteUrl(url);
     const CFTP_Server* server = m_doc.GetServer();
     if (!parsed || server == nullptr)
         return 0;
-    const std::uint32_t port = parsed->port != 0 ? parsed->port : kDefaultFtpPort;
+    const std::uint32_t port = PortOf(*parsed);
     if (!SameHost(parsed->host, server->Settings().address) || port != server->Settings().port)
         return 0;
     const TransferPost post = m_doc.RetrieveByPath(parsed->path, localPath);

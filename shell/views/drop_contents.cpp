@@ -12,7 +12,8 @@ namespace {
 constexpr qint64 kMaxLinkFileBytes = 64 * 1024;
 
 bool IsFtpUrl(const QString& text) {
-    return text.startsWith(QLatin1String("ftp://"), Qt::CaseInsensitive);
+    return text.startsWith(QLatin1String("ftp://"), Qt::CaseInsensitive) ||
+           text.startsWith(QLatin1String("sftp://"), Qt::CaseInsensitive);
 }
 
 std::string Trimmed(std::string text) {

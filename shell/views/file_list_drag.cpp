@@ -21,6 +21,10 @@ std::string CFileListDrag::FolderUrl(const CFTP_FileBase& file) const {
     // The port is part of where the file lies: a server on another port is another server.
     FtpUrl url{settings.address, static_cast<std::uint16_t>(settings.port), {}};
     file.GetParent()->GetPath(url.path);
+    if (m_doc.Protocol() == ServerProtocol::Sftp) {
+        url.scheme = UrlScheme::Sftp;
+        return FormatRemoteUrl(url);
+    }
     return FormatFtpUrl(url);
 }
 

@@ -99,3 +99,35 @@ TEST(SftpUrl, FormatReadsBack) {
     // The FTP formatter's default port stays 21 for FTP addresses.
     EXPECT_EQ(FormatFtpUrl({"host", 2121, "/pub/"}), "ftp://host:2121/pub/");
 }
+
+TEST(SftpUrl, ServerAddressesAndGetRequestsTakeEitherScheme) {
+    const struct {
+        const char* text;
+        UrlScheme scheme;
+        std::string user, host, path;
+    } addresses[] = {
+        {"sftp://me@host", UrlScheme::Sftp, "me", "host", "/"},
+        {" SFTP://host:2222/home/ ", UrlScheme::Sftp, "", "host", "/home/"},
+        {"ftp://host", UrlScheme::Ftp, "", "host", "/"},
+        {"host", UrlScheme::Ftp, "", "host", "/"},
+    };
+    for (const auto& c : addresses) {
+        SCOPED_TRACE(c.text);
+        const auto parsed = ParseServerAddress(c.text);
+        ASSERT_TRUE(parsed);
+        EXPECT_EQ(parsed->scheme, c.scheme);
+        EXPECT_EQ(parsed->user, c.user);
+        EXPECT_EQ(parsed->host, c.host);
+        EXPECT_EQ(parsed->path, c.path);
+    }
+    EXPECT_FALSE(ParseServerAddress("sftp://host:99999/"));
+
+    // The address's user is the login unless a "user:" token names another.
+    const auto get = ParseGetArguments({"sftp://me@host/a%20b.txt", "as:/tmp/x"});
+    ASSERT_TRUE(get);
+    EXPECT_EQ(get->url.scheme, UrlScheme::Sftp);
+    EXPECT_EQ(get->user, "me");
+    EXPECT_EQ(get->url.path, "/a b.txt");
+    EXPECT_EQ(ParseGetArguments({"sftp://me@host/f", "user:you"})->user, "you");
+    EXPECT_FALSE(ParseGetArguments({"sftp://me@host/f", "user:you"})->url.user.empty());
+}

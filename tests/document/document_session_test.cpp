@@ -430,8 +430,8 @@ TEST_P(DocumentSession, GetRequests) {
     EXPECT_EQ(session->host.messages[0].text,
               "Cannot retrieve " + base + "/pub/: the address names a folder, not a file.");
     EXPECT_EQ(session->host.messages[1].text,
-              "Cannot retrieve http://127.0.0.1/pub/readme.txt: it is not an ftp:// address of a "
-              "file (ftp://host/folder/file).");
+              "Cannot retrieve http://127.0.0.1/pub/readme.txt: it is not an ftp:// or sftp:// "
+              "address of a file (ftp://host/folder/file, sftp://user@host/folder/file).");
     session->host.messages.clear();
 
     // A missing file fails, and a file the user had at the target stays as it was.

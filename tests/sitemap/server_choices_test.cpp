@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "sitemap/server_choices.h"
 #include "tests/support/memory_profile.h"
 
@@ -62,6 +65,33 @@ TEST(ServerChoices, OutOfRangeValuesTakeTheDefaults) {
     profile.SetNumber("Server Choices/u@h:21/Data Mode", 7);
     profile.SetNumber("Server Choices/u@h:21/TLS", -3);
     EXPECT_EQ(LoadServerChoices(profile, "u@h:21", {}), ServerChoices{});
+}
+
+} // namespace
+
+namespace {
+
+TEST(ServerChoices, TheProtocolIsKeptAndFtpIsNotWritten) {
+    CMemoryProfile profile;
+    ServerChoices choices;
+    choices.protocol = ServerProtocol::Sftp;
+    SaveServerChoices(profile, "u@h:22", choices);
+    EXPECT_EQ(LoadServerChoices(profile, "u@h:22", {}).protocol, ServerProtocol::Sftp);
+
+    // Back to FTP: the profile holds what it held before the protocol was a choice.
+    CMemoryProfile before;
+    SaveServerChoices(before, "u@h:22", ServerChoices{});
+    choices.protocol = ServerProtocol::Ftp;
+    SaveServerChoices(profile, "u@h:22", choices);
+    std::vector<std::string> names, namesBefore;
+    for (const auto& [name, value] : profile.values)
+        names.push_back(name);
+    for (const auto& [name, value] : before.values)
+        namesBefore.push_back(name);
+    EXPECT_EQ(names, namesBefore);
+
+    RemoveServerChoices(profile, "u@h:22");
+    EXPECT_FALSE(HasServerChoices(profile, "u@h:22"));
 }
 
 } // namespace

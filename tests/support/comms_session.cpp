@@ -46,15 +46,43 @@ std::vector<std::int32_t> CRecordingStatusListener::Statuses() const {
 
 CCommsSession::CCommsSession(HostAddressResolver resolver, std::size_t fileBuffer,
                              bool reuseTlsSession, std::size_t maxListingLines)
-    : m_thread(CftpCommThread::Options{&m_logWindow, &m_status,
-                                       [this] {
-                                           std::lock_guard lock(m_settingsMutex);
-                                           return m_logSettings;
-                                       },
-                                       std::move(resolver), fileBuffer, reuseTlsSession,
-                                       maxListingLines}) {
+    : m_thread(ThreadOptions(std::move(resolver), fileBuffer, reuseTlsSession, maxListingLines)) {
     CMessageQueue::SetCurrent(&m_ui, &m_ui);
     m_thread.Start();
+}
+
+CCommsSession::CCommsSession(const SftpFiles& sftp)
+    : m_thread(WithSftp(ThreadOptions(SystemResolveAll, CftpCommThread::Options{}.fileBuffer, true,
+                                      CftpCommThread::Options{}.maxListingLines),
+                        sftp)) {
+    CMessageQueue::SetCurrent(&m_ui, &m_ui);
+    m_thread.Start();
+}
+
+CftpCommThread::Options CCommsSession::ThreadOptions(HostAddressResolver resolver,
+                                                     std::size_t fileBuffer, bool reuseTlsSession,
+                                                     std::size_t maxListingLines) {
+    CftpCommThread::Options options;
+    options.logWindow = &m_logWindow;
+    options.status = &m_status;
+    options.logSettings = [this] {
+        std::lock_guard lock(m_settingsMutex);
+        return m_logSettings;
+    };
+    options.resolver = std::move(resolver);
+    options.fileBuffer = fileBuffer;
+    options.reuseTlsSession = reuseTlsSession;
+    options.maxListingLines = maxListingLines;
+    return options;
+}
+
+CftpCommThread::Options CCommsSession::WithSftp(CftpCommThread::Options options,
+                                                const SftpFiles& sftp) {
+    options.sftpKnownHosts = sftp.knownHosts;
+    options.sshFolder = sftp.sshFolder;
+    options.sftpKeyFiles = sftp.keyFiles;
+    options.useAgent = false;
+    return options;
 }
 
 CCommsSession::~CCommsSession() {
@@ -135,10 +163,34 @@ void CCommsSession::SetServer(const std::string& host, const std::string& user,
     message->Post();
 }
 
+void CCommsSession::SetSftpServer(const std::string& host, const std::string& user,
+                                  const std::string& password, std::uint16_t port, bool canAsk) {
+    CommMessage* message = CommMessage::Create();
+    message->Init(m_thread.Queue(), 0, MsgSetServer, 0, nullptr);
+    message->AddText(ItemArg1, host);
+    message->AddText(ItemArg2, user);
+    message->AddText(ItemArg3, password);
+    message->AddU32(ItemPort, port);
+    message->AddU32(ItemProtocol, static_cast<std::uint32_t>(ServerProtocol::Sftp));
+    message->AddU32(ItemCanAsk, canAsk ? 1 : 0);
+    if (m_timeout)
+        message->AddU32(ItemTimeout, *m_timeout);
+    Address(*message);
+    message->Post();
+}
+
 void CCommsSession::AnswerCertificate(const CommMessage* question, bool accept) {
     CommMessage* answer = CommMessage::Create();
     answer->Init(m_thread.Queue(), question->spare, MsgCertificateAnswer, 0, nullptr);
     answer->AddU32(ItemArg1, accept ? 1 : 0);
+    answer->Post();
+}
+
+void CCommsSession::AnswerPassphrase(const CommMessage* question, const std::string& passphrase) {
+    CommMessage* answer = CommMessage::Create();
+    answer->Init(m_thread.Queue(), question->spare, MsgCertificateAnswer, 0, nullptr);
+    answer->AddU32(ItemArg1, 1);
+    answer->AddText(ItemArg2, passphrase);
     answer->Post();
 }
 

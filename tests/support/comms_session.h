@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/server_protocol.h"
 #include "engine/ftp_comm_thread.h"
 #include "engine/transfer_record.h"
 
@@ -58,6 +59,14 @@ public:
                            std::size_t fileBuffer = CftpCommThread::Options{}.fileBuffer,
                            bool reuseTlsSession = true,
                            std::size_t maxListingLines = CftpCommThread::Options{}.maxListingLines);
+    // SFTP sessions' files, so that a test reads and writes no known-hosts file or key of
+    // the user running it.
+    struct SftpFiles {
+        std::string knownHosts; // the program's own known-hosts file
+        std::string sshFolder;  // the user's OpenSSH folder
+        std::vector<std::string> keyFiles;
+    };
+    explicit CCommsSession(const SftpFiles& sftp);
     ~CCommsSession();
 
     // Posts a request with text items 1-3 (empty ones are left out) and returns it.
@@ -73,6 +82,9 @@ public:
                    std::uint16_t port, DataMode mode = DataMode::Passive,
                    TlsMode tls = TlsMode::IfOffered, const std::string& acceptedCertificate = {},
                    bool canAsk = true);
+    // The server speaks SFTP: later requests on the session run over SSH.
+    void SetSftpServer(const std::string& host, const std::string& user,
+                       const std::string& password, std::uint16_t port, bool canAsk = true);
     // Seconds any wait for the server may last, sent with every later SetServer; the engine's
     // default (60) until set.
     void SetTimeout(std::uint32_t seconds) { m_timeout = seconds; }
@@ -83,6 +95,8 @@ public:
     void CancelRequest(std::uint32_t id);
     // Answers a certificate question the engine sent.
     void AnswerCertificate(const CommMessage* question, bool accept);
+    // Answers a passphrase question with `passphrase`.
+    void AnswerPassphrase(const CommMessage* question, const std::string& passphrase);
     void Cancel();
 
     // The next message coming back (null after a generous time, so a broken engine fails the
@@ -120,6 +134,9 @@ private:
     // Names the session and the request on a message about to be posted.
     void Address(CommMessage& message);
     CRecordingLogWindow m_logWindow;
+    CftpCommThread::Options ThreadOptions(HostAddressResolver resolver, std::size_t fileBuffer,
+                                          bool reuseTlsSession, std::size_t maxListingLines);
+    static CftpCommThread::Options WithSftp(CftpCommThread::Options options, const SftpFiles& sftp);
     std::mutex m_settingsMutex;
     LogFileSettings m_logSettings;
     CftpCommThread m_thread;

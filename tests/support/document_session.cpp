@@ -8,16 +8,30 @@
 
 CDocumentSession::CDocumentSession(
     IMacroPlayer* player, std::function<void(const CFTP_Server&, const std::string&)> saved) {
+    Start(nullptr, true, player, nullptr, std::move(saved));
+}
+
+CDocumentSession::CDocumentSession(const CCommsSession::SftpFiles& sftp, bool canAsk,
+                                   IMacroPlayer* player) {
+    Start(std::make_unique<CCommsSession>(sftp), canAsk, player, &profile, {});
+}
+
+void CDocumentSession::Start(std::unique_ptr<CCommsSession> session, bool canAsk,
+                             IMacroPlayer* player, IProfile* choices,
+                             std::function<void(const CFTP_Server&, const std::string&)> saved) {
     m_settings = TestSettings(m_dir);
     m_settings.userNameType = 0;
     m_settings.viewFilesAsAscii = true;
     m_settings.defaultLaunchExecutable = "xdg-open";
     ApplySettings(m_settings);
     m_liveAtStart = CommMessage::LiveCount();
-    comms = std::make_unique<CCommsSession>();
-    doc = std::make_unique<CnavloDoc>(
-        CnavloDoc::Services{&host, &comms->Status(), comms->Thread().Queue(), &credentials, nullptr,
-                            player, nullptr, true, std::move(saved)});
+    comms = session ? std::move(session) : std::make_unique<CCommsSession>();
+    CnavloDoc::Services services{&host,        &comms->Status(), comms->Thread().Queue(),
+                                 &credentials, nullptr,          player};
+    services.canAsk = canAsk;
+    services.profile = choices;
+    services.saved = std::move(saved);
+    doc = std::make_unique<CnavloDoc>(services);
     doc->ShowSiteMapIn(&tree);
     doc->OnNewDocument(); // the empty document of start-up
 }

@@ -8,6 +8,7 @@
 #include "document/navlo_doc.h"
 #include "tests/support/comms_session.h"
 #include "tests/support/fake_credential_store.h"
+#include "tests/support/memory_profile.h"
 #include "tests/support/memory_tree.h"
 #include "tests/support/scripted_host.h"
 #include "tests/support/temp_dir.h"
@@ -21,6 +22,11 @@ public:
     explicit CDocumentSession(
         IMacroPlayer* player = nullptr,
         std::function<void(const CFTP_Server&, const std::string&)> saved = {});
+    // SFTP servers' host keys and the login keys come from `sftp`, not the user's own files;
+    // `canAsk` false: unattended, as "-get" runs hidden. The servers' choices (their protocol
+    // among them) are kept in `profile`.
+    CDocumentSession(const CCommsSession::SftpFiles& sftp, bool canAsk,
+                     IMacroPlayer* player = nullptr);
     ~CDocumentSession();
 
     // Hands replies to the document until `done` holds; false when they stopped coming first.
@@ -37,10 +43,14 @@ public:
     CScriptedHost host;
     CMemoryTree tree;
     CFakeCredentialStore credentials;
+    CMemoryProfile profile;
     std::unique_ptr<CCommsSession> comms;
     std::unique_ptr<CnavloDoc> doc;
 
 private:
+    void Start(std::unique_ptr<CCommsSession> session, bool canAsk, IMacroPlayer* player,
+               IProfile* profile,
+               std::function<void(const CFTP_Server&, const std::string&)> saved);
     CTempDir m_dir;
     NavloSettings m_settings;
     std::size_t m_liveAtStart = 0;

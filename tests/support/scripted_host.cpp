@@ -41,6 +41,11 @@ int CScriptedHost::AskRefreshFolder(const std::string& path, int, int& choice) {
     return answer.first;
 }
 
+bool CScriptedHost::AskSecret(const std::string& prompt, std::string& text) {
+    secretQuestions.push_back(prompt);
+    return Take(secretAnswers, text);
+}
+
 bool CScriptedHost::AskText(const std::string&, std::string& text) {
     return Take(textAnswers, text);
 }

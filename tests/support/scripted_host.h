@@ -24,6 +24,8 @@ public:
     std::deque<NewServerValues> newServerAnswers;
     std::deque<std::pair<int, int>> refreshAnswers; // result, choice
     std::deque<std::string> textAnswers;
+    std::deque<std::string> secretAnswers; // passphrases; none left: Cancel
+    std::vector<std::string> secretQuestions;
     std::deque<std::string> savePathAnswers;
     std::deque<std::vector<std::string>> openFilesAnswers;
     std::deque<std::string> folderAnswers;
@@ -57,6 +59,7 @@ public:
     bool AskNewServer(NewServerValues& values) override;
     int AskRefreshFolder(const std::string& path, int days, int& choice) override;
     bool AskText(const std::string& prompt, std::string& text) override;
+    bool AskSecret(const std::string& prompt, std::string& text) override;
     bool AskSavePath(const std::string& folder, const std::string& name,
                      std::string& path) override;
     bool AskOpenFiles(const std::string& title, std::vector<std::string>& paths,

@@ -74,15 +74,19 @@ TEST(NavloTool, DumpServerShowsTheChoicesOfItsServer) {
         std::string line;
     } cases[] = {
         {"another server's only", "anonymous@ftp.example.org:2121", {}, ""},
-        {"defaults stored", ours, {}, "choices\tpassive\tif offered\t-\n"},
+        {"defaults stored", ours, {}, "choices\tpassive\tif offered\t-\tftp\n"},
         {"active, TLS required, a certificate",
          ours,
          {DataMode::Active, TlsMode::Require, "AB:CD:EF"},
-         "choices\tactive\trequire\tAB:CD:EF\n"},
+         "choices\tactive\trequire\tAB:CD:EF\tftp\n"},
         {"plain FTP",
          ours,
          {DataMode::Passive, TlsMode::Plain, ""},
-         "choices\tpassive\tplain\t-\n"},
+         "choices\tpassive\tplain\t-\tftp\n"},
+        {"an SFTP server",
+         ours,
+         {DataMode::Passive, TlsMode::IfOffered, "", ServerProtocol::Sftp},
+         "choices\tpassive\tif offered\t-\tsftp\n"},
     };
     // Where the program keeps its profile, as QSettings("Maravex", "Ostrello Ftp") finds it.
     const QString file = QString::fromStdString(config + "/Maravex/Ostrello Ftp.conf");

@@ -14,6 +14,7 @@
 
 #include "platform/qt/keychain_credential_store.h"
 #include "tests/support/ftp_test_servers.h"
+#include "tests/support/sshd_server.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_certificates.h"
 
@@ -199,6 +200,50 @@ TEST(NavloProcess, ARefusedCertificateHasItsOwnExitStatus) {
         << ReadLocal(home.File("out.txt"));
 }
 
+// "-get sftp://" in a home whose ~/.ssh holds the server's client key: the exit statuses of
+// FTP, and 4 for a host key nobody could be asked about.
+TEST(NavloProcess, GetOverSftpHasTheSameExitStatuses) {
+    if (const std::string why = CSshdServer::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    CSshdServer server;
+    server.PutFile("get/file.bin", std::string(100000, 'q'));
+    struct Case {
+        const char* what;
+        bool knownHost;
+        std::string user, path;
+        int status;
+    };
+    const Case cases[] = {
+        {"fetched", true, server.User(), "get/file.bin", 0},
+        {"no such file", true, server.User(), "get/missing.bin", 1},
+        {"login refused", true, "nobody-at-all", "get/file.bin", 3},
+        {"unknown host key", false, server.User(), "get/file.bin", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTempDir home;
+        const std::filesystem::path ssh = home.Path() / ".ssh";
+        std::filesystem::create_directories(ssh);
+        std::filesystem::copy_file(server.ClientKey(), ssh / "id_ed25519");
+        std::filesystem::permissions(ssh / "id_ed25519", std::filesystem::perms::owner_read |
+                                                             std::filesystem::perms::owner_write);
+        if (c.knownHost)
+            std::ofstream(ssh / "known_hosts")
+                << "[127.0.0.1]:" << server.Port() << " " << server.HostKeyLine() << "\n";
+        const std::string url = "sftp://" + c.user + "@127.0.0.1:" + std::to_string(server.Port()) +
+                                server.PathOf(c.path).string();
+        const std::string local = home.File("out.bin");
+        EXPECT_EQ(RunNavlo(home, "-get " + url + " as:" + local, "SSH_AUTH_SOCK=/nonexistent"),
+                  c.status)
+            << ReadLocal(home.File("out.txt"));
+        if (c.status == 0) {
+            EXPECT_EQ(ReadLocal(local), std::string(100000, 'q'));
+        }
+        // The password is never written out.
+        EXPECT_EQ(ReadLocal(home.File("out.txt")).find("password:"), std::string::npos);
+    }
+}
+
 // With no display at all a script's run picks the offscreen platform itself, quietly.
 TEST(NavloProcess, AScriptNeedsNoDisplay) {
     if (const std::string why = CPyftpdlibServer::Unavailable(); !why.empty())
@@ -273,7 +318,7 @@ TEST(NavloProcess, GetOfAnAddressThatIsNotFtpSaysSo) {
         EXPECT_NE(RunNavlo(home, "-get http://127.0.0.1/pub/tool.bin size:10", noStore), 0);
         const std::string out = ReadLocal(home.File("out.txt"));
         EXPECT_EQ(Occurrences(out, "Cannot retrieve http://127.0.0.1/pub/tool.bin: it is not an "
-                                   "ftp:// address of a file"),
+                                   "ftp:// or sftp:// address of a file"),
                   1u)
             << out;
         EXPECT_EQ(Occurrences(out, storeMessage), passwordType == 1 ? 1u : 0u) << out;

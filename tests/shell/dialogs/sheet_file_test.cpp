@@ -75,6 +75,7 @@ private slots:
     void wrongNumberKeepsSheetOpen();
     void connectToPort21StoresPort21();
     void changedLoginGoesToTheCommsThread();
+    void typedSftpAddressNamesTheProtocol();
     void connectionChoicesComeFromTheProfile();
     void changedLoginTakesTheChoices_data();
     void changedLoginTakesTheChoices();
@@ -163,8 +164,11 @@ std::vector<SentDetails> TestSheetFile::SentServers() {
             std::uint32_t mode = 0, tls = 0;
             request->GetU32(ItemDataMode, mode);
             request->GetU32(ItemTlsMode, tls);
+            std::uint32_t protocol = 0;
+            request->GetU32(ItemProtocol, protocol);
             details.choices = {static_cast<DataMode>(mode), static_cast<TlsMode>(tls),
-                               request->GetText(ItemAcceptedCertificate)};
+                               request->GetText(ItemAcceptedCertificate),
+                               static_cast<ServerProtocol>(protocol)};
             sent.push_back(details);
         }
         CommMessage::Free(request);
@@ -393,6 +397,29 @@ void TestSheetFile::changedLoginGoesToTheCommsThread() {
     Field<QPushButton>(unchanged.get(), "ok")->click();
     QVERIFY(!m_doc->IsModified());
     QVERIFY(SentServers().empty());
+}
+
+void TestSheetFile::typedSftpAddressNamesTheProtocol() {
+    auto sheet = OpenSheet(&Server());
+    QLineEdit* address = Field(sheet.get(), "serverAddress");
+    address->clear();
+    QTest::keyClicks(address, QStringLiteral("sftp://backup@files.example.org:2222"));
+    Field<QPushButton>(sheet.get(), "applyNow")->click();
+    QCOMPARE(Server().Settings().address, std::string("files.example.org"));
+    QCOMPARE(Server().Settings().userName, std::string("backup"));
+    QCOMPARE(Server().Settings().port, 2222u);
+    QVERIFY(m_doc->Choices().protocol == ServerProtocol::Sftp);
+    const std::vector<SentDetails> sent = SentServers();
+    QVERIFY(!sent.empty());
+    QVERIFY(sent.back().choices.protocol == ServerProtocol::Sftp);
+    QCOMPARE(sent.back().port, 2222u);
+    // The page shows the server's own fields again, and a bare host keeps the protocol.
+    Field<QPushButton>(sheet.get(), "cancel")->click();
+    auto again = OpenSheet(&Server());
+    QCOMPARE(Field(again.get(), "serverAddress")->text(), QStringLiteral("files.example.org"));
+    Field<QAbstractButton>(again.get(), "confirmTransfers")->click();
+    Field<QPushButton>(again.get(), "ok")->click();
+    QVERIFY(m_doc->Choices().protocol == ServerProtocol::Sftp);
 }
 
 void TestSheetFile::connectionChoicesComeFromTheProfile() {
