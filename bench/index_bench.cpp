@@ -31,10 +31,10 @@
 #include <stdlib.h>
 
 #include "bench/find_site_map.h"
+#include "common/stepping_worker.h"
 #include "index/find_worker.h"
 #include "index/index_worker.h"
 #include "index/list_file_worker.h"
-#include "index/stepping_worker.h"
 #include "sitemap/ftp_file_base.h"
 #include "sitemap/ftp_folder_base.h"
 #include "sitemap/ftp_server.h"

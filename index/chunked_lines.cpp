@@ -1,6 +1,6 @@
 #include "index/chunked_lines.h"
 
-#include "index/stepping_worker.h"
+#include "common/stepping_worker.h"
 
 CChunkedLines::CChunkedLines(std::istream& in) : m_in(in), m_start(in.tellg()) {
     if (m_start == std::streampos(-1)) {

@@ -5,9 +5,9 @@
 #include <string>
 #include <unordered_set>
 
+#include "common/stepping_worker.h"
 #include "index/found_files.h"
 #include "index/name_pattern.h"
-#include "index/stepping_worker.h"
 
 class CFTP_FileBase;
 class CFTP_FolderBase;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "index/stepping_worker.h"
+#include "common/stepping_worker.h"
 #include "sitemap/ftp_node.h"
 
 // Passes every deletion in the site map to a worker while in scope, as the document does while

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "common/stepping_worker.h"
 #include "index/chunked_lines.h"
 #include "index/index_candidates.h"
 #include "index/index_format.h"
-#include "index/stepping_worker.h"
 
 class CFTP_FolderBase;
 

@@ -3,9 +3,9 @@
 #include <istream>
 #include <string>
 
+#include "common/stepping_worker.h"
 #include "engine/listing_line.h"
 #include "index/chunked_lines.h"
-#include "index/stepping_worker.h"
 
 class CFTP_FolderBase;
 

@@ -9,9 +9,9 @@
 #include "common/command_ids.h"
 #include "common/name_text.h"
 #include "common/settings.h"
+#include "common/stepping_worker.h"
 #include "common/string_table.h"
 #include "engine/ftp_comm_thread.h"
-#include "index/stepping_worker.h"
 
 CHeadlessGet::CHeadlessGet(IProfile* profile, ICredentialStore* credentials) {
     CMessageQueue::SetCurrent(&m_replies, &m_replies);

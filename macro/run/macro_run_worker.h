@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "index/stepping_worker.h"
+#include "common/stepping_worker.h"
 
 class CMacro;
 class CMacroLog;

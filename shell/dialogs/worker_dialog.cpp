@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "index/stepping_worker.h"
+#include "common/stepping_worker.h"
 #include "shell/dialogs/dialog_support.h"
 
 namespace {

@@ -7,9 +7,9 @@
 
 #include "common/command_ids.h"
 #include "common/name_text.h"
+#include "common/stepping_worker.h"
 #include "common/string_table.h"
 #include "document/navlo_doc.h"
-#include "index/stepping_worker.h"
 #include "shell/dialogs/certificate_dialog.h"
 #include "shell/dialogs/file_dialog_filter.h"
 #include "shell/dialogs/find_file_dialog.h"

@@ -6,9 +6,9 @@
 
 #include <fstream>
 
+#include "common/stepping_worker.h"
 #include "common/string_table.h"
 #include "engine/engine_status.h"
-#include "index/stepping_worker.h"
 #include "sitemap/ftp_file_base.h"
 #include "sitemap/server_file.h"
 #include "tests/support/document_session.h"

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "common/stepping_worker.h"
 #include "index/forward_deletions.h"
-#include "index/stepping_worker.h"
 #include "sitemap/ftp_directory_link.h"
 #include "sitemap/ftp_file_base.h"
 #include "sitemap/ftp_folder_base.h"

@@ -1,7 +1,7 @@
 #include "tests/support/scripted_host.h"
 
+#include "common/stepping_worker.h"
 #include "common/string_table.h"
-#include "index/stepping_worker.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <functional>
 #include <vector>
 
+#include "common/stepping_worker.h"
 #include "common/string_ids.h"
-#include "index/stepping_worker.h"
 #include "shell/dialogs/file_dialog_filter.h"
 #include "shell/dialogs/find_file_dialog.h"
 #include "shell/dialogs/message_dialog.h"

@@ -1,4 +1,4 @@
-#include "index/stepping_worker.h"
+#include "common/stepping_worker.h"
 
 unsigned CSteppingWorker::HeadingId() const {
     return m_phase == Phase::Ended ? 0 : m_headings[static_cast<int>(m_phase)];
