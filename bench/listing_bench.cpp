@@ -23,7 +23,7 @@
 #include <stdlib.h>
 
 #include "common/line_buffer.h"
-#include "engine/listing_line.h"
+#include "common/listing_line.h"
 
 namespace {
 

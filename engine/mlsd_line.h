@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/listing_line.h"
+#include "common/listing_line.h"
 
 // The parse of one MLSD line: "fact=value;fact=value; name". The facts end at the first blank;
 // the name is everything after that blank, byte for byte (blanks included). Fact names are

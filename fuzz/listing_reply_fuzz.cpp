@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/listing_line.h"
+#include "common/listing_line.h"
 #include "engine/mlsd_line.h"
 #include "engine/server_features.h"
 

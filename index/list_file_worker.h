@@ -3,8 +3,8 @@
 #include <istream>
 #include <string>
 
+#include "common/listing_line.h"
 #include "common/stepping_worker.h"
-#include "engine/listing_line.h"
 #include "index/chunked_lines.h"
 
 class CFTP_FolderBase;

@@ -18,7 +18,7 @@ LAYERS = {
     "engine": (["engine/sftp"], False),
     "engine/sftp": (["net"], False),  # SFTP connections and operations, under the sessions
     "sitemap": (["common"], False),
-    "index": (["sitemap", "engine"], False),
+    "index": (["sitemap"], False),
     "catalogue": (["index"], False),  # the catalogue of every site map: SQLite, PostgreSQL
     "transfer": (["engine"], False),  # the transfer queue over the comms thread's sessions
     "document": (["index", "transfer"], False),

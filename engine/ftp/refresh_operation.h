@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "common/line_buffer.h"
+#include "common/listing_line.h"
 #include "engine/ftp/data_operation.h"
-#include "engine/listing_line.h"
 #include "engine/mlsd_line.h"
 
 // A folder listing: the data connection, TYPE A, CWD to the folder, MLSD when the server

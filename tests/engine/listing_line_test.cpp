@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/line_buffer.h"
-#include "engine/listing_line.h"
+#include "common/listing_line.h"
 
 namespace {
 

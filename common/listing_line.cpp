@@ -1,4 +1,4 @@
-#include "engine/listing_line.h"
+#include "common/listing_line.h"
 #include "common/civil_date.h"
 
 #include <algorithm>
