@@ -49,13 +49,14 @@ bool DriveTogether(std::vector<Work>& work, const std::function<void()>& afterRo
 
 } // namespace
 
-// Two sessions log in and then each retrieve a few MiB side by side on one thread, with a
+// Two sessions log in and then each retrieve tens of MiB side by side on one thread, with a
 // single poll() over both sockets: no step ever waits, and a transfer that could go on says
-// Continue instead, so neither holds the other up.
+// Continue instead, so neither holds the other up. The files are large enough that one cannot
+// end before the other's first bytes come, even on a slow machine or under a sanitizer.
 TEST_F(SftpServerTest, OnePollLoopDrivesTwoSessions) {
     CSshdServer& server = Server();
-    const std::vector<std::string> files = {PatternBytes(5 * 1024 * 1024 + 11, 7),
-                                            PatternBytes(6 * 1024 * 1024 + 5, 9)};
+    const std::vector<std::string> files = {PatternBytes(24 * 1024 * 1024 + 11, 7),
+                                            PatternBytes(28 * 1024 * 1024 + 5, 9)};
     std::vector<std::unique_ptr<CSftpConnection>> connections;
     std::vector<std::string> received(files.size());
     std::vector<std::unique_ptr<CSftpRetrieve>> retrieves;
