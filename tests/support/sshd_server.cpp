@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/support/child_process.h"
 #include "tests/support/loopback.h"
 
 namespace fs = std::filesystem;
@@ -30,10 +31,6 @@ constexpr const char* kSshd = "/usr/sbin/sshd";
 constexpr const char* kKeygen = "/usr/bin/ssh-keygen";
 constexpr auto kStartTimeout = 10s;
 constexpr int kLaunchAttempts = 3;
-
-std::runtime_error SystemError(const std::string& what) {
-    return std::runtime_error(what + ": " + std::strerror(errno));
-}
 
 std::string ReadText(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -51,63 +48,6 @@ void WriteText(const fs::path& file, std::string_view text, mode_t mode) {
     if (!out)
         throw std::runtime_error("cannot write " + file.string());
     fs::permissions(file, static_cast<fs::perms>(mode));
-}
-
-// Starts argv in a process group of its own with stdin from /dev/null and its output into
-// `output`; only async-signal-safe calls after fork, as the test may have other threads.
-pid_t Spawn(const std::vector<std::string>& argv, const fs::path& output) {
-    std::vector<char*> args;
-    for (const auto& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (in < 0 || out < 0) {
-        auto error = SystemError("open " + output.string());
-        ::close(in);
-        ::close(out);
-        throw error;
-    }
-    const pid_t parent = ::getpid();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setpgid(0, 0);
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent)
-            ::_exit(127);
-        struct sigaction action {};
-        action.sa_handler = SIG_DFL;
-        ::sigaction(SIGPIPE, &action, nullptr);
-        sigset_t none;
-        ::sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        ::dup2(in, 0);
-        ::dup2(out, 1);
-        ::dup2(out, 2);
-        ::close_range(3, ~0U, 0);
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
-    ::close(in);
-    ::close(out);
-    if (pid < 0)
-        throw SystemError("fork");
-    ::setpgid(pid, pid);
-    return pid;
-}
-
-std::uint16_t FreePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = Loopback(0);
-    socklen_t length = sizeof address;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        auto error = SystemError("bind 127.0.0.1:0");
-        ::close(fd);
-        throw error;
-    }
-    ::close(fd);
-    return ntohs(address.sin_port);
 }
 
 // A key pair made by ssh-keygen; returns the public key line.
