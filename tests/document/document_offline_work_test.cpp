@@ -156,6 +156,9 @@ TEST_F(OfflineWork, AMatchWhoseFolderCannotBeShownYetIsKept) {
     session.doc->FindFile(); // shows /pub/readme.txt; /pub/sub/old-readme.doc remains
     // The subfolder is due for a refresh while the connection is busy: it cannot be shown.
     session.doc->GetServer()->FindFolderByPath("/pub/sub")->SetDate(kUnknownTime);
+    // What the document posted so far has come back first: the comms thread sets the status as
+    // it ends a request, and would overwrite the busy state set here.
+    ASSERT_TRUE(session.PumpUntilIdle());
     session.comms->Status().SetCommsStatus(COMMS_TRANSFERRING);
     session.doc->FindNext();
     EXPECT_EQ(session.host.MessageTexts(),
